@@ -250,7 +250,7 @@ std::string typeName(ColType t, Engine e)
 {
     switch (t) {
     case ColType::Integer: return e == Engine::Postgres ? "bigint" : "INTEGER";
-    case ColType::Numeric: return e == Engine::Postgres ? "numeric" : "NUMERIC";
+    case ColType::Numeric: return e == Engine::Postgres ? "numeric" : "REAL";  // REAL: SQLite would store 12.0 as an integer and divide integers
     case ColType::Text: return e == Engine::Postgres ? "varchar(4000)" : "TEXT";
     case ColType::Timestamp: return e == Engine::Postgres ? "timestamp(0)" : "TIMESTAMP";
     case ColType::Bytes: return e == Engine::Postgres ? "bytea" : "BLOB";
