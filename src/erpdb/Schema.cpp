@@ -26,6 +26,13 @@ std::vector<Table> buildCatalog()
                  {},
                  {},
                  {{"ix_talvo_session_name", {"name"}}}});
+    // Wording shown to users for raw database messages: the first pattern (by `ordem`)
+    // found in a message gives its sentence.
+    t.push_back({"talvo", "traducao_erro",
+                 {nn("ordem", I), nn("padrao", T), nn("mensagem", T)},
+                 {"ordem"},
+                 {},
+                 {}});
     t.push_back({"talvo", "usuario_empresa",
                  {nn("usuario", T), nn("codigo_empresa", I)},
                  {"usuario", "codigo_empresa"},
@@ -120,7 +127,8 @@ std::vector<Table> buildCatalog()
                  {"codigo_empresa", "codigo_material", "data"},
                  {{{"codigo_material"}, "talvo_mat.material", {"codigo_material"}},
                   {{"codigo_empresa"}, "talvo_fis.empresa", {"codigo_empresa"}}},
-                 {}});
+                 // Covers the cost lookup (one index probe per valued movement row).
+                 {{"ix_custo_medio_diario_vigencia", {"codigo_empresa", "codigo_material", "data", "custo_medio"}}}});
     t.push_back({"talvo_mat", "saldo_estoque",
                  {nn("codigo_material", I), nn("codigo_almoxarifado", I), nn("data_saldo", D),
                   c("quantidade_atual", N), c("quantidade_atual2", N)},

@@ -1,0 +1,125 @@
+#include "PostgresErp.h"
+
+#include "PostgresRoutines.h"
+#include "RoutineData.h"
+#include "Schema.h"
+
+namespace erpdb::postgres {
+
+namespace {
+
+const char *const kRole = "talvo_user";
+
+std::string schemaList()
+{
+    std::string out;
+    for (const auto &s : schemas()) out += (out.empty() ? "" : ", ") + s;
+    return out;
+}
+
+// The host writes its connection parameters (a password among them) into
+// talvo.talvo_session: every session sees and changes only the rows it wrote.
+std::vector<std::string> sessionTableSecurity()
+{
+    return {
+        "ALTER TABLE talvo.talvo_session ALTER COLUMN session_id SET DEFAULT pg_catalog.pg_backend_pid()",
+        "ALTER TABLE talvo.talvo_session ENABLE ROW LEVEL SECURITY",
+        "ALTER TABLE talvo.talvo_session FORCE ROW LEVEL SECURITY",
+        "CREATE POLICY talvo_session_propria ON talvo.talvo_session"
+        " USING (session_id = pg_catalog.pg_backend_pid())"
+        " WITH CHECK (session_id = pg_catalog.pg_backend_pid())",
+    };
+}
+
+std::vector<std::string> errorTranslationRows()
+{
+    std::vector<std::string> out;
+    int order = 0;
+    for (const auto &row : errorTranslations())
+        out.push_back("INSERT INTO talvo.traducao_erro (ordem, padrao, mensagem) VALUES (" + std::to_string(++order) +
+                      ", " + quoteLiteral(row.pattern) + ", " + quoteLiteral(row.sentence) + ")");
+    return out;
+}
+
+// The role is shared by every database of the server: another database may have
+// created it already, even at the same moment.
+const char *const kCreateRole = R"sql(DO $$
+BEGIN
+  IF NOT EXISTS (SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = 'talvo_user') THEN
+    BEGIN
+      CREATE ROLE talvo_user NOLOGIN;
+    EXCEPTION WHEN duplicate_object OR unique_violation THEN
+      NULL;
+    END;
+  END IF;
+END
+$$)sql";
+
+std::vector<std::string> grants()
+{
+    const std::string list = schemaList();
+    const std::string role = kRole;
+    std::vector<std::string> out{
+        kCreateRole,
+        "GRANT USAGE ON SCHEMA " + list + " TO " + role,
+        "GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA " + list + " TO " + role,
+        "GRANT EXECUTE ON ALL ROUTINES IN SCHEMA " + list + " TO " + role,
+        "GRANT SELECT ON public.dual TO " + role,
+    };
+    return out;
+}
+
+bool run(PGconn *conn, const std::string &sql, std::string *error)
+{
+    PGresult *r = PQexec(conn, sql.c_str());
+    const ExecStatusType status = PQresultStatus(r);
+    const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+    if (!ok && error) *error = r ? PQresultErrorMessage(r) : PQerrorMessage(conn);
+    PQclear(r);
+    return ok;
+}
+
+// Runs the statements in one transaction; rolls back on the first failure.
+bool runInTransaction(PGconn *conn, const std::vector<std::string> &statements, std::string *error)
+{
+    if (!conn) {
+        if (error) *error = "Conexão PostgreSQL inexistente.";
+        return false;
+    }
+    if (!run(conn, "BEGIN", error)) return false;
+    bool ok = run(conn, "SET LOCAL client_min_messages = warning", error) &&
+              run(conn, "SET LOCAL client_encoding = 'UTF8'", error);
+    for (size_t i = 0; ok && i < statements.size(); ++i) ok = run(conn, statements[i], error);
+    if (ok) ok = run(conn, "COMMIT", error);
+    if (!ok) PQclear(PQexec(conn, "ROLLBACK"));
+    return ok;
+}
+
+} // namespace
+
+std::vector<std::string> setupStatements()
+{
+    std::vector<std::string> out;
+    for (const auto &s : schemas()) out.push_back("CREATE SCHEMA " + s);
+    for (const auto &t : tables())
+        for (auto &sql : createTableStatements(t, Engine::Postgres)) out.push_back(std::move(sql));
+    for (auto &sql : sessionTableSecurity()) out.push_back(std::move(sql));
+    for (auto &sql : errorTranslationRows()) out.push_back(std::move(sql));
+    out.push_back("CREATE VIEW public.dual AS SELECT 'X'::varchar(1) AS dummy");
+    for (auto &sql : routineStatements()) out.push_back(std::move(sql));
+    for (auto &sql : grants()) out.push_back(std::move(sql));
+    return out;
+}
+
+bool install(PGconn *conn, std::string *error)
+{
+    return runInTransaction(conn, setupStatements(), error);
+}
+
+bool uninstall(PGconn *conn, std::string *error)
+{
+    return runInTransaction(conn, {"DROP VIEW IF EXISTS public.dual", "DROP SCHEMA IF EXISTS " + schemaList() + " CASCADE"},
+                            error);
+}
+
+} // namespace erpdb::postgres

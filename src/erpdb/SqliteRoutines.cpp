@@ -1,0 +1,421 @@
+// The ERP's stored routines on SQLite: application-defined functions that do their
+// work by SQL on the calling connection. Statements are prepared once per connection
+// and kept, since several routines run once per row of a report.
+#include "SqliteErp.h"
+
+#include "RoutineData.h"
+#include "SqliteSessionState.h"
+
+#include <array>
+#include <cstdio>
+#include <memory>
+
+namespace erpdb::sqlite {
+
+namespace {
+
+// --- Session state --------------------------------------------------------------------------
+
+const char *const kCreateState =
+    "CREATE TEMP TABLE IF NOT EXISTS sessao_erp (usuario TEXT NOT NULL, empresa NUMERIC);"
+    "CREATE TEMP TABLE IF NOT EXISTS sessao_nls (parametro TEXT PRIMARY KEY, valor TEXT NOT NULL);"
+    "INSERT INTO temp.sessao_erp (usuario) SELECT '' WHERE NOT EXISTS (SELECT 1 FROM temp.sessao_erp);";
+
+// --- Cached statements ------------------------------------------------------------------------
+
+enum Sql {
+    GetEmpresa,
+    SetEmpresa,
+    GetUsuario,
+    SetNls,
+    Permissao,
+    PossuiFilhos,
+    CustoMedio,
+    NextDay,
+    MensagemErro,
+    GravaInconsistencia,
+    ZeraInconsistencia,
+    RegistraInconsistencia,
+    SqlCount
+};
+
+const std::array<const char *, SqlCount> kSql{
+    "SELECT empresa FROM temp.sessao_erp",
+    "UPDATE temp.sessao_erp SET empresa = ?1",
+    "SELECT usuario FROM temp.sessao_erp",
+    "INSERT OR REPLACE INTO temp.sessao_nls (parametro, valor) VALUES (?1, ?2)",
+    "SELECT EXISTS (SELECT 1 FROM talvo.usuario_empresa u"
+    " WHERE u.codigo_empresa = ?1"
+    " AND u.usuario IN ((SELECT upper(s.usuario) FROM temp.sessao_erp s), '*'))",
+    "SELECT EXISTS (SELECT 1 FROM talvo_fis.conta_contabil c WHERE c.codigo_conta_pai = ?1)",
+    // The cost in force on a day: the latest row dated before the next day. ?3 is that
+    // next day as 'YYYY-MM-DD', which sorts after every time of the day before.
+    "SELECT c.custo_medio FROM talvo_mat.custo_medio_diario c"
+    " WHERE c.codigo_empresa = ?1 AND c.codigo_material = ?2 AND c.data < ?3"
+    " ORDER BY c.data DESC LIMIT 1",
+    "SELECT date(?1, '+1 day')",
+    "SELECT coalesce((SELECT t.mensagem FROM talvo.traducao_erro t"
+    " WHERE instr(?1, t.padrao) > 0 ORDER BY t.ordem LIMIT 1), ?1)",
+    "INSERT INTO talvo_fis.inconsistencia_contabilizacao"
+    " (codigo_empresa, data, chave, especie, documento, descricao_erro)"
+    " SELECT codigo_empresa, data, chave, especie, documento, descricao_erro"
+    " FROM talvo_fis.inconsistencia_registro ORDER BY id_registro",
+    "DELETE FROM talvo_fis.inconsistencia_registro",
+    "INSERT INTO talvo_fis.inconsistencia_registro"
+    " (id_registro, codigo_empresa, data, chave, especie, documento, descricao_erro)"
+    " SELECT coalesce(max(id_registro), 0) + 1, ?1, date('now', 'localtime') || ' 00:00:00', ?2, ?3, ?4, ?5"
+    " FROM talvo_fis.inconsistencia_registro",
+};
+
+// The routines' statements of one connection. They are finalized when the connection
+// starts closing (sqlite3_close refuses to close while statements exist), and prepared
+// again if a routine runs after that.
+class Routines {
+public:
+    explicit Routines(sqlite3 *db) : m_db(db) {}
+    ~Routines() { finalizeAll(); }
+    Routines(const Routines &) = delete;
+    Routines &operator=(const Routines &) = delete;
+
+    sqlite3 *db() const { return m_db; }
+
+    // The statement, prepared on first use; nullptr when it cannot be prepared.
+    sqlite3_stmt *statement(Sql id)
+    {
+        sqlite3_stmt *&stmt = m_stmts[id];
+        if (!stmt && sqlite3_prepare_v3(m_db, kSql[id], -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(stmt);
+            stmt = nullptr;
+        }
+        return stmt;
+    }
+
+    // Finalizes the statements still alive (someone may have finalized every statement
+    // of the connection before closing it).
+    void finalizeAll()
+    {
+        for (sqlite3_stmt *&stmt : m_stmts) {
+            if (!stmt) continue;
+            for (sqlite3_stmt *s = sqlite3_next_stmt(m_db, nullptr); s; s = sqlite3_next_stmt(m_db, s)) {
+                if (s == stmt) {
+                    sqlite3_finalize(stmt);
+                    break;
+                }
+            }
+            stmt = nullptr;
+        }
+    }
+
+    // Buffer for the day bound of the cost lookup (bound as static text).
+    char nextDay[16] = {};
+
+private:
+    sqlite3 *m_db;
+    std::array<sqlite3_stmt *, SqlCount> m_stmts{};
+};
+
+int onConnectionEvent(unsigned mask, void *context, void *, void *)
+{
+    if (mask == SQLITE_TRACE_CLOSE) static_cast<Routines *>(context)->finalizeAll();
+    return 0;
+}
+
+Routines &routines(sqlite3_context *ctx)
+{
+    return **static_cast<std::shared_ptr<Routines> *>(sqlite3_user_data(ctx));
+}
+
+// Resets a statement when the routine is done with it, so it holds no lock.
+class Use {
+public:
+    Use(Routines &r, Sql id) : m_stmt(r.statement(id)) {}
+    ~Use()
+    {
+        if (m_stmt) {
+            sqlite3_reset(m_stmt);
+            sqlite3_clear_bindings(m_stmt);
+        }
+    }
+    Use(const Use &) = delete;
+    Use &operator=(const Use &) = delete;
+    sqlite3_stmt *get() const { return m_stmt; }
+    explicit operator bool() const { return m_stmt != nullptr; }
+
+private:
+    sqlite3_stmt *m_stmt;
+};
+
+void resultDbError(sqlite3_context *ctx, sqlite3 *db)
+{
+    sqlite3_result_error(ctx, sqlite3_errmsg(db), -1);
+    sqlite3_result_error_code(ctx, sqlite3_extended_errcode(db) == SQLITE_OK ? SQLITE_ERROR
+                                                                             : sqlite3_extended_errcode(db));
+}
+
+// Runs a statement that returns one value (or none) and makes it the routine's result;
+// no row gives NULL.
+void resultOfQuery(sqlite3_context *ctx, const Use &q)
+{
+    Routines &r = routines(ctx);
+    if (!q) return resultDbError(ctx, r.db());
+    const int rc = sqlite3_step(q.get());
+    if (rc == SQLITE_ROW)
+        sqlite3_result_value(ctx, sqlite3_column_value(q.get(), 0));
+    else if (rc == SQLITE_DONE)
+        sqlite3_result_null(ctx);
+    else
+        resultDbError(ctx, r.db());
+}
+
+// Runs a statement that returns no rows; true when it succeeded (otherwise the error
+// is the routine's result).
+bool runCommand(sqlite3_context *ctx, const Use &q)
+{
+    Routines &r = routines(ctx);
+    if (!q || sqlite3_step(q.get()) != SQLITE_DONE) {
+        resultDbError(ctx, r.db());
+        return false;
+    }
+    return true;
+}
+
+// --- Session routines ---------------------------------------------------------------------
+
+void getEmpresa(sqlite3_context *ctx, int, sqlite3_value **)
+{
+    Use q(routines(ctx), GetEmpresa);
+    resultOfQuery(ctx, q);
+}
+
+void setEmpresa(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    // A company code is a number; a text that reads as one is taken as that number.
+    const int type = sqlite3_value_numeric_type(argv[0]);
+    if (type == SQLITE_TEXT || type == SQLITE_BLOB)
+        return sqlite3_result_error(ctx, "Código de empresa inválido: não é um número.", -1);
+    Use q(routines(ctx), SetEmpresa);
+    if (q) sqlite3_bind_value(q.get(), 1, argv[0]);
+    if (runCommand(ctx, q)) sqlite3_result_null(ctx);
+}
+
+void sessionUser(sqlite3_context *ctx, int, sqlite3_value **)
+{
+    Use q(routines(ctx), GetUsuario);
+    resultOfQuery(ctx, q);
+}
+
+void setNlsParameters(sqlite3_context *ctx, int, sqlite3_value **)
+{
+    for (const auto &p : nlsParameters()) {
+        Use q(routines(ctx), SetNls);
+        if (q) {
+            sqlite3_bind_text(q.get(), 1, p.name.c_str(), int(p.name.size()), SQLITE_STATIC);
+            sqlite3_bind_text(q.get(), 2, p.value.c_str(), int(p.value.size()), SQLITE_STATIC);
+        }
+        if (!runCommand(ctx, q)) return;
+    }
+    sqlite3_result_null(ctx);
+}
+
+// --- Lookups --------------------------------------------------------------------------------
+
+void permissaoEmpresa(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    Use q(routines(ctx), Permissao);
+    if (q) sqlite3_bind_value(q.get(), 1, argv[0]);
+    resultOfQuery(ctx, q);
+}
+
+void possuiFilhos(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    Use q(routines(ctx), PossuiFilhos);
+    if (q) sqlite3_bind_value(q.get(), 1, argv[0]);
+    resultOfQuery(ctx, q);
+}
+
+bool isDigits(const unsigned char *s, int n)
+{
+    for (int i = 0; i < n; ++i)
+        if (s[i] < '0' || s[i] > '9') return false;
+    return true;
+}
+
+int number(const unsigned char *s, int n)
+{
+    int v = 0;
+    for (int i = 0; i < n; ++i) v = v * 10 + (s[i] - '0');
+    return v;
+}
+
+int daysInMonth(int y, int m)
+{
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    return m == 2 && leap ? 29 : days[m - 1];
+}
+
+// The day after the date of `text` as 'YYYY-MM-DD', for texts that begin with a date
+// 'YYYY-MM-DD' (alone or followed by a time). False for anything else.
+bool nextDayOfIsoText(const unsigned char *s, int n, char (&out)[16])
+{
+    if (n < 10 || (n > 10 && s[10] != ' ' && s[10] != 'T')) return false;
+    if (!isDigits(s, 4) || s[4] != '-' || !isDigits(s + 5, 2) || s[7] != '-' || !isDigits(s + 8, 2)) return false;
+    int y = number(s, 4), m = number(s + 5, 2), d = number(s + 8, 2);
+    if (m < 1 || m > 12 || d < 1 || d > daysInMonth(y, m)) return false;
+    if (d < daysInMonth(y, m)) {
+        ++d;
+    } else if (m < 12) {
+        ++m;
+        d = 1;
+    } else {
+        ++y;
+        m = 1;
+        d = 1;
+    }
+    std::snprintf(out, sizeof out, "%04d-%02d-%02d", y, m, d);
+    return true;
+}
+
+// Average unit cost of a material for a company on a date: the cost of the latest
+// daily cost row on or before that day (a time of day counts as the day), 0 when there
+// is none, NULL when an argument is NULL.
+void custoMedio(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL ||
+        sqlite3_value_type(argv[2]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+
+    Routines &r = routines(ctx);
+    const bool isText = sqlite3_value_type(argv[1]) == SQLITE_TEXT;
+    const unsigned char *text = isText ? sqlite3_value_text(argv[1]) : nullptr;
+    if (!text || !nextDayOfIsoText(text, sqlite3_value_bytes(argv[1]), r.nextDay)) {
+        // Any other form SQLite's date functions read (a Julian day number, 'now', ...).
+        Use day(r, NextDay);
+        if (!day) return resultDbError(ctx, r.db());
+        sqlite3_bind_value(day.get(), 1, argv[1]);
+        if (sqlite3_step(day.get()) != SQLITE_ROW || sqlite3_column_type(day.get(), 0) != SQLITE_TEXT)
+            return sqlite3_result_error(ctx, "Data inválida para o custo médio.", -1);
+        std::snprintf(r.nextDay, sizeof r.nextDay, "%s", sqlite3_column_text(day.get(), 0));
+    }
+
+    Use q(r, CustoMedio);
+    if (!q) return resultDbError(ctx, r.db());
+    sqlite3_bind_value(q.get(), 1, argv[2]);
+    sqlite3_bind_value(q.get(), 2, argv[0]);
+    sqlite3_bind_text(q.get(), 3, r.nextDay, -1, SQLITE_STATIC);
+    const int rc = sqlite3_step(q.get());
+    if (rc == SQLITE_ROW)
+        sqlite3_result_value(ctx, sqlite3_column_value(q.get(), 0));
+    else if (rc == SQLITE_DONE)
+        sqlite3_result_int(ctx, 0);
+    else
+        resultDbError(ctx, r.db());
+}
+
+// --- Messages and accounting ----------------------------------------------------------------
+
+void mensagemErro(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    Use q(routines(ctx), MensagemErro);
+    if (q) sqlite3_bind_value(q.get(), 1, argv[0]);
+    resultOfQuery(ctx, q);
+}
+
+void gravaInconsistencia(sqlite3_context *ctx, int, sqlite3_value **)
+{
+    Use q(routines(ctx), GravaInconsistencia);
+    if (runCommand(ctx, q)) sqlite3_result_null(ctx);
+}
+
+void zeraInconsistencia(sqlite3_context *ctx, int, sqlite3_value **)
+{
+    Use q(routines(ctx), ZeraInconsistencia);
+    if (runCommand(ctx, q)) sqlite3_result_null(ctx);
+}
+
+// An on-line posting of a document that fails: the package records the inconsistency
+// (company, key, kind, document, description) and the posting ends with the
+// CTB_ONLINE error. The record is written by its own statement, so it stays when the
+// calling statement fails: committed at once in autocommit mode, kept in the open
+// transaction otherwise.
+void contabilizaDocumento(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    Use q(routines(ctx), RegistraInconsistencia);
+    if (q)
+        for (int i = 0; i < 5; ++i) sqlite3_bind_value(q.get(), i + 1, argv[i]);
+    if (!runCommand(ctx, q)) return;
+    const unsigned char *description = sqlite3_value_text(argv[4]);
+    const std::string message =
+        std::string(kCtbOnlineMessage) + (description ? reinterpret_cast<const char *>(description) : "");
+    sqlite3_result_error(ctx, message.c_str(), int(message.size()));
+}
+
+struct RoutineDef {
+    const char *dottedName;
+    int arguments;
+    void (*function)(sqlite3_context *, int, sqlite3_value **);
+};
+
+const RoutineDef kRoutines[] = {
+    {"talvo.pkg_talvo.set_empresa", 1, setEmpresa},
+    {"talvo.pkg_talvo.get_empresa", 0, getEmpresa},
+    {"talvo.set_nls_parameters", 0, setNlsParameters},
+    {"talvo.permissao_empresa", 1, permissaoEmpresa},
+    {"talvo_fis.pkg_conta_contabil.possui_filhos", 1, possuiFilhos},
+    {"talvo_mat.custo_medio", 3, custoMedio},
+    {"talvo.pkg_erro.mensagem_erro", 1, mensagemErro},
+    {"talvo_fis.pkg_inconsistencia_contabil.grava_inconsistencia", 0, gravaInconsistencia},
+    {"talvo_fis.pkg_inconsistencia_contabil.zera_inconsistencia", 0, zeraInconsistencia},
+    {"talvo_fis.pkg_contabilizacao.contabiliza_documento", 5, contabilizaDocumento},
+    {"talvo_user", 0, sessionUser},
+};
+
+void releaseRoutines(void *p) { delete static_cast<std::shared_ptr<Routines> *>(p); }
+
+} // namespace
+
+bool createSessionState(sqlite3 *db, const std::string &user, std::string *error)
+{
+    char *message = nullptr;
+    if (sqlite3_exec(db, kCreateState, nullptr, nullptr, &message) != SQLITE_OK) {
+        if (error) *error = message ? message : sqlite3_errmsg(db);
+        sqlite3_free(message);
+        return false;
+    }
+    sqlite3_stmt *stmt = nullptr;
+    bool ok = sqlite3_prepare_v2(db, "UPDATE temp.sessao_erp SET usuario = ?1", -1, &stmt, nullptr) == SQLITE_OK;
+    if (ok) {
+        sqlite3_bind_text(stmt, 1, user.c_str(), int(user.size()), SQLITE_STATIC);
+        ok = sqlite3_step(stmt) == SQLITE_DONE;
+    }
+    if (!ok && error) *error = sqlite3_errmsg(db);
+    sqlite3_finalize(stmt);
+    return ok;
+}
+
+bool registerRoutines(sqlite3 *db, std::string *error)
+{
+    // One set of cached statements per connection, shared by every routine; it goes
+    // when the last routine is unregistered (the connection closed or the routines
+    // registered again).
+    auto shared = std::make_shared<Routines>(db);
+    sqlite3_trace_v2(db, SQLITE_TRACE_CLOSE, onConnectionEvent, shared.get());
+    for (const auto &def : kRoutines) {
+        auto *handle = new std::shared_ptr<Routines>(shared);
+        const std::string name = routineName(def.dottedName);
+        if (sqlite3_create_function_v2(db, name.c_str(), def.arguments, SQLITE_UTF8, handle, def.function, nullptr,
+                                       nullptr, releaseRoutines) != SQLITE_OK) {
+            // sqlite3_create_function_v2 has already released `handle`. All or nothing:
+            // take back the routines registered so far and the close hook.
+            if (error) *error = "Não foi possível registrar a rotina " + name + ": " + sqlite3_errmsg(db);
+            for (const auto &registered : kRoutines)
+                sqlite3_create_function_v2(db, routineName(registered.dottedName).c_str(), registered.arguments,
+                                           SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
+            sqlite3_trace_v2(db, 0, nullptr, nullptr);
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace erpdb::sqlite
