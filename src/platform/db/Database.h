@@ -57,6 +57,7 @@ public:
 
     // Opens the own connection of a driver from a parameter list. Replaceable so that
     // the embedded engine can open a whole database folder (schemas and routines).
+    // An empty opener brings back the built-in one.
     using Opener = std::function<std::unique_ptr<Connection>(const QStringList &params)>;
     static void setOpener(const QString &driver, Opener opener);
 
@@ -74,5 +75,8 @@ private:
 
 // Wraps a native handle of the given driver without taking ownership.
 std::unique_ptr<Connection> borrowConnection(const QString &driver, void *nativeHandle);
+
+// The value of `name` in a list of NAME=VALUE lines ("" when absent; name case-insensitive).
+QString paramValue(const QStringList &params, const QString &name);
 
 } // namespace db

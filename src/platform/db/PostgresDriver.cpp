@@ -1,0 +1,374 @@
+#include "PostgresDriver.h"
+#include "Database.h"
+#include "Error.h"
+#include <libpq-fe.h>
+#include <atomic>
+#include <charconv>
+
+namespace db {
+
+namespace {
+
+// Type OIDs of the built-in types (pg_type.oid).
+enum : Oid {
+    kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26,
+    kFloat4 = 700, kFloat8 = 701, kDate = 1082, kTimestamp = 1114, kTimestampTz = 1184, kNumeric = 1700,
+};
+
+constexpr int kFetchSize = 2000;
+
+struct ResultDeleter {
+    void operator()(PGresult *r) const { PQclear(r); }
+};
+using Result = std::unique_ptr<PGresult, ResultDeleter>;
+
+QString trimmedText(const char *s)
+{
+    return QString::fromUtf8(s ? s : "").trimmed();
+}
+
+Error resultError(PGconn *conn, const PGresult *res)
+{
+    if (!res)
+        return Error(trimmedText(PQerrorMessage(conn)));
+    QString message = trimmedText(PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY));
+    if (message.isEmpty())
+        message = trimmedText(PQresultErrorMessage(res));
+    if (message.isEmpty())
+        message = trimmedText(PQerrorMessage(conn));
+    return Error(message, QString::fromLatin1(PQresultErrorField(res, PG_DIAG_SQLSTATE)));
+}
+
+// Takes over `raw` and throws db::Error unless the statement succeeded.
+Result checked(PGconn *conn, PGresult *raw)
+{
+    Result r(raw);
+    const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_EMPTY_QUERY)
+        return r;
+    throw resultError(conn, r.get());
+}
+
+// Statement parameters in libpq's form. Text goes untyped so that the server gives it
+// the type its context asks for, as with a literal.
+struct EncodedParams {
+    std::vector<Oid> types;
+    std::vector<QByteArray> data;
+    std::vector<const char *> values;
+    std::vector<int> lengths;
+    std::vector<int> formats;
+
+    explicit EncodedParams(const std::vector<Value> &params)
+    {
+        const size_t n = params.size();
+        types.assign(n, 0);
+        data.resize(n);
+        values.assign(n, nullptr);
+        lengths.assign(n, 0);
+        formats.assign(n, 0);
+        for (size_t i = 0; i < n; ++i) {
+            const Value &v = params[i];
+            switch (v.type()) {
+            case FieldType::Null:
+                continue;
+            case FieldType::Integer:
+                types[i] = kInt8;
+                data[i] = QByteArray::number(v.toInt());
+                break;
+            case FieldType::Float:
+                types[i] = kFloat8;
+                data[i] = QByteArray::number(v.toDouble(), 'g', 17);
+                break;
+            case FieldType::DateTime:
+                types[i] = kTimestamp;
+                data[i] = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1();
+                break;
+            case FieldType::Text:
+                data[i] = v.toText().toUtf8();
+                break;
+            case FieldType::Bytes:
+                types[i] = kBytea;
+                data[i] = v.toBytes();
+                formats[i] = 1;
+                break;
+            }
+            values[i] = data[i].constData();
+            lengths[i] = int(data[i].size());
+        }
+    }
+
+    PGresult *exec(PGconn *conn, const QByteArray &sql) const
+    {
+        return PQexecParams(conn, sql.constData(), int(values.size()), types.data(), values.data(), lengths.data(),
+                            formats.data(), 0);
+    }
+};
+
+enum class Kind { Integer, Bool, Float, Date, DateTz, Bytes, Text };
+
+Kind kindOf(Oid type)
+{
+    switch (type) {
+    case kInt2: case kInt4: case kInt8: case kOid: return Kind::Integer;
+    case kBool: return Kind::Bool;
+    case kNumeric: case kFloat4: case kFloat8: return Kind::Float;
+    case kDate: case kTimestamp: return Kind::Date;
+    case kTimestampTz: return Kind::DateTz;
+    case kBytea: return Kind::Bytes;
+    default: return Kind::Text;
+    }
+}
+
+FieldType fieldTypeOf(Kind k)
+{
+    switch (k) {
+    case Kind::Integer: case Kind::Bool: return FieldType::Integer;
+    case Kind::Float: return FieldType::Float;
+    case Kind::Date: case Kind::DateTz: return FieldType::DateTime;
+    case Kind::Bytes: return FieldType::Bytes;
+    case Kind::Text: return FieldType::Text;
+    }
+    return FieldType::Text;
+}
+
+// One cell of a text-format result. A value that does not read as its column's type
+// (a special value such as 'infinity') comes back as text.
+Value cellValue(const PGresult *r, int row, int col, Kind kind)
+{
+    if (PQgetisnull(r, row, col))
+        return Value();
+    const char *p = PQgetvalue(r, row, col);
+    const int len = PQgetlength(r, row, col);
+    switch (kind) {
+    case Kind::Integer: {
+        qint64 v = 0;
+        const auto [end, ec] = std::from_chars(p, p + len, v);
+        if (ec == std::errc() && end == p + len)
+            return Value(v);
+        break;
+    }
+    case Kind::Bool:
+        return Value(qint64(len > 0 && p[0] == 't' ? 1 : 0));
+    case Kind::Float: {
+        double v = 0;
+        const auto [end, ec] = std::from_chars(p, p + len, v);
+        if (ec == std::errc() && end == p + len)
+            return Value(v);
+        break;
+    }
+    case Kind::Date:
+    case Kind::DateTz: {
+        QString text = QString::fromLatin1(p, len);
+        if (kind == Kind::DateTz) {
+            // The wall-clock time of the session's time zone; the offset is dropped.
+            const qsizetype offset = std::max(text.lastIndexOf(QLatin1Char('+')), text.lastIndexOf(QLatin1Char('-')));
+            if (offset > 10)
+                text.truncate(offset);
+        }
+        const QDateTime dt = parseCanonicalDateTime(text);
+        if (dt.isValid())
+            return Value(dt);
+        break;
+    }
+    case Kind::Bytes: {
+        size_t size = 0;
+        unsigned char *bytes = PQunescapeBytea(reinterpret_cast<const unsigned char *>(p), &size);
+        if (!bytes)
+            throw Error(QStringLiteral("Sem memória para ler um campo binário"));
+        const QByteArray out(reinterpret_cast<const char *>(bytes), qsizetype(size));
+        PQfreemem(bytes);
+        return Value(out);
+    }
+    case Kind::Text:
+        break;
+    }
+    return Value(QString::fromUtf8(p, len));
+}
+
+// Column names and kinds of a result.
+struct Shape {
+    std::vector<ColumnInfo> columns;
+    std::vector<Kind> kinds;
+
+    void read(const PGresult *r)
+    {
+        const int n = PQnfields(r);
+        for (int i = 0; i < n; ++i) {
+            const Kind k = kindOf(PQftype(r, i));
+            kinds.push_back(k);
+            columns.push_back({QString::fromUtf8(PQfname(r, i)), fieldTypeOf(k)});
+        }
+    }
+
+    void readRow(const PGresult *r, int row, std::vector<Value> &out) const
+    {
+        out.resize(kinds.size());
+        for (int i = 0; i < int(kinds.size()); ++i)
+            out[i] = cellValue(r, row, i, kinds[i]);
+    }
+};
+
+// All rows of one result, already on the client.
+class ResultCursor : public Cursor {
+public:
+    explicit ResultCursor(Result r) : m_result(std::move(r)) { m_shape.read(m_result.get()); }
+    const std::vector<ColumnInfo> &columns() const override { return m_shape.columns; }
+    bool fetch(std::vector<Value> &row) override
+    {
+        if (m_next >= PQntuples(m_result.get()))
+            return false;
+        m_shape.readRow(m_result.get(), m_next++, row);
+        return true;
+    }
+
+private:
+    Result m_result;
+    Shape m_shape;
+    int m_next = 0;
+};
+
+// A server-side cursor read in batches. Each FETCH is a complete round trip, so the
+// connection runs other statements between batches; the cursor is held across
+// transactions and closed when this object goes.
+class ServerCursor : public Cursor {
+public:
+    ServerCursor(PGconn *conn, QByteArray name) : m_conn(conn), m_name(std::move(name)) {}
+    ~ServerCursor() override
+    {
+        if (PQstatus(m_conn) == CONNECTION_OK)
+            PQclear(PQexec(m_conn, "CLOSE " + m_name));   // fails harmlessly if the transaction is gone
+    }
+
+    void fetchBatch()
+    {
+        m_batch = checked(m_conn, PQexec(m_conn, "FETCH " + QByteArray::number(kFetchSize) + " FROM " + m_name));
+        if (m_shape.columns.empty() && m_shape.kinds.empty())
+            m_shape.read(m_batch.get());
+        m_next = 0;
+        m_last = PQntuples(m_batch.get()) < kFetchSize;
+    }
+
+    const std::vector<ColumnInfo> &columns() const override { return m_shape.columns; }
+    bool fetch(std::vector<Value> &row) override
+    {
+        if (m_next >= PQntuples(m_batch.get())) {
+            if (m_last)
+                return false;
+            fetchBatch();
+            if (PQntuples(m_batch.get()) == 0)
+                return false;
+        }
+        m_shape.readRow(m_batch.get(), m_next++, row);
+        return true;
+    }
+
+private:
+    PGconn *m_conn;
+    QByteArray m_name;
+    Result m_batch;
+    Shape m_shape;
+    int m_next = 0;
+    bool m_last = false;
+};
+
+void ignoreNotice(void *, const char *) {}
+
+class PostgresConnection : public Connection {
+public:
+    PostgresConnection(PGconn *conn, bool owns) : m_conn(conn), m_owns(owns) {}
+    ~PostgresConnection() override
+    {
+        if (m_owns)
+            PQfinish(m_conn);
+    }
+
+    QString driverName() const override { return QStringLiteral("POSTGRES"); }
+    PlaceholderStyle placeholderStyle() const override { return PlaceholderStyle::PostgresDollar; }
+    void *nativeHandle() const override { return m_conn; }
+    bool ownsHandle() const override { return m_owns; }
+
+    std::unique_ptr<Cursor> execute(const QString &sql, const std::vector<Value> &params, bool streaming) override
+    {
+        const EncodedParams encoded(params);
+        if (!streaming)
+            return std::make_unique<ResultCursor>(checked(m_conn, encoded.exec(m_conn, sql.toUtf8())));
+
+        static std::atomic<quint64> counter{0};
+        const QByteArray name = "auditoria_cursor_" + QByteArray::number(++counter);
+        checked(m_conn, encoded.exec(m_conn, "DECLARE " + name + " NO SCROLL CURSOR WITH HOLD FOR " + sql.toUtf8()));
+        auto cursor = std::make_unique<ServerCursor>(m_conn, name);
+        cursor->fetchBatch();   // gives the columns (and closes the cursor again on failure)
+        return cursor;
+    }
+
+    qint64 executeCommand(const QString &sql, const std::vector<Value> &params) override
+    {
+        // Without parameters the text may hold several commands (a script).
+        const QByteArray text = sql.toUtf8();
+        const Result r = params.empty() ? checked(m_conn, PQexec(m_conn, text.constData()))
+                                        : checked(m_conn, EncodedParams(params).exec(m_conn, text));
+        return QByteArray(PQcmdTuples(r.get())).toLongLong();
+    }
+
+private:
+    PGconn *m_conn;
+    bool m_owns;
+};
+
+} // namespace
+
+std::unique_ptr<Connection> openPostgres(const QStringList &params)
+{
+    // Later entries override what the connection string sets.
+    std::vector<QByteArray> keys{"dbname"};
+    std::vector<QByteArray> values{paramValue(params, QStringLiteral("SERVER NAME")).toUtf8()};
+    const QString user = paramValue(params, QStringLiteral("USER NAME"));
+    const QString password = paramValue(params, QStringLiteral("PASSWORD"));
+    if (!user.isEmpty()) {
+        keys.push_back("user");
+        values.push_back(user.toUtf8());
+    }
+    if (!password.isEmpty()) {
+        keys.push_back("password");
+        values.push_back(password.toUtf8());
+    }
+    keys.push_back("client_encoding");
+    values.push_back("UTF8");
+    keys.push_back("fallback_application_name");
+    values.push_back("auditoria");
+
+    std::vector<const char *> k, v;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        k.push_back(keys[i].constData());
+        v.push_back(values[i].constData());
+    }
+    k.push_back(nullptr);
+    v.push_back(nullptr);
+
+    PGconn *conn = PQconnectdbParams(k.data(), v.data(), 1);
+    if (!conn)
+        throw Error(QStringLiteral("Sem memória para abrir a conexão com o PostgreSQL"));
+    if (PQstatus(conn) != CONNECTION_OK) {
+        const QString message = trimmedText(PQerrorMessage(conn));
+        PQfinish(conn);
+        throw Error(message);
+    }
+    PQsetNoticeProcessor(conn, ignoreNotice, nullptr);
+    return std::make_unique<PostgresConnection>(conn, true);
+}
+
+std::unique_ptr<Connection> borrowPostgres(pg_conn *handle)
+{
+    if (!handle)
+        throw Error(QStringLiteral("Conexão PostgreSQL nula: não há banco de dados para anexar"));
+    if (PQstatus(handle) != CONNECTION_OK) {
+        QString message = QStringLiteral("A conexão PostgreSQL não está aberta");
+        const QString detail = trimmedText(PQerrorMessage(handle));
+        if (!detail.isEmpty())
+            message += QStringLiteral(": ") + detail;
+        throw Error(message);
+    }
+    return std::make_unique<PostgresConnection>(handle, false);
+}
+
+} // namespace db

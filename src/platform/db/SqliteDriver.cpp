@@ -1,0 +1,271 @@
+#include "SqliteDriver.h"
+#include "Error.h"
+#include <sqlite3.h>
+
+namespace db {
+
+namespace {
+
+Error sqliteError(sqlite3 *db)
+{
+    return Error(QString::fromUtf8(sqlite3_errmsg(db)));
+}
+
+// The type of a column from its declared type, by the same substrings SQLite uses for
+// column affinity, plus DATE/TIME for date-times; Null when nothing is declared.
+FieldType declaredType(const char *decl)
+{
+    if (!decl || !*decl)
+        return FieldType::Null;
+    const QByteArray t = QByteArray(decl).toUpper();
+    if (t.contains("INT"))
+        return FieldType::Integer;
+    if (t.contains("CHAR") || t.contains("CLOB") || t.contains("TEXT"))
+        return FieldType::Text;
+    if (t.contains("BLOB"))
+        return FieldType::Bytes;
+    if (t.contains("REAL") || t.contains("FLOA") || t.contains("DOUB") || t.contains("NUM") || t.contains("DEC"))
+        return FieldType::Float;
+    if (t.contains("DATE") || t.contains("TIME"))
+        return FieldType::DateTime;
+    return FieldType::Null;
+}
+
+// The exact forms in which date-times are stored: "yyyy-MM-dd HH:mm:ss" or "yyyy-MM-dd".
+QDateTime storedDateTime(const QString &text)
+{
+    if (text.size() != 19 && text.size() != 10)
+        return {};
+    if (text.size() == 19 && text.at(10) != QLatin1Char(' '))
+        return {};
+    return parseCanonicalDateTime(text);
+}
+
+class SqliteCursor : public Cursor {
+public:
+    // Takes over `stmt` (null for a statement of only blanks or comments) and steps to
+    // the first row, which decides the type of columns that declare none.
+    SqliteCursor(sqlite3 *db, sqlite3_stmt *stmt) : m_db(db), m_stmt(stmt)
+    {
+        if (!m_stmt) {
+            m_done = true;
+            return;
+        }
+        const int n = sqlite3_column_count(m_stmt);
+        m_declared.reserve(n);
+        for (int i = 0; i < n; ++i)
+            m_declared.push_back(declaredType(sqlite3_column_decltype(m_stmt, i)));
+        try {
+            m_pending = step();
+        } catch (...) {
+            sqlite3_finalize(m_stmt);
+            throw;
+        }
+        m_columns.reserve(n);
+        for (int i = 0; i < n; ++i) {
+            ColumnInfo c;
+            c.name = QString::fromUtf8(sqlite3_column_name(m_stmt, i));
+            c.type = m_declared[i];
+            if (c.type == FieldType::Null && m_pending)
+                c.type = readValue(i).type();
+            m_columns.push_back(c);
+        }
+    }
+    ~SqliteCursor() override { sqlite3_finalize(m_stmt); }
+
+    const std::vector<ColumnInfo> &columns() const override { return m_columns; }
+
+    bool fetch(std::vector<Value> &row) override
+    {
+        if (m_pending) {
+            m_pending = false;
+        } else if (m_done || !step()) {
+            return false;
+        }
+        row.resize(m_columns.size());
+        for (int i = 0; i < int(m_columns.size()); ++i)
+            row[i] = readValue(i);
+        return true;
+    }
+
+private:
+    bool step()
+    {
+        const int rc = sqlite3_step(m_stmt);
+        if (rc == SQLITE_ROW)
+            return true;
+        m_done = true;
+        if (rc == SQLITE_DONE)
+            return false;
+        throw sqliteError(m_db);
+    }
+
+    Value readValue(int i) const
+    {
+        const FieldType declared = m_declared[i];
+        switch (sqlite3_column_type(m_stmt, i)) {
+        case SQLITE_INTEGER: {
+            const qint64 v = sqlite3_column_int64(m_stmt, i);
+            const bool floatColumn = declared == FieldType::Float
+                || (declared == FieldType::Null && i < int(m_columns.size()) && m_columns[i].type == FieldType::Float);
+            return floatColumn ? Value(double(v)) : Value(v);
+        }
+        case SQLITE_FLOAT:
+            return Value(sqlite3_column_double(m_stmt, i));
+        case SQLITE_TEXT: {
+            const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i));
+            const QString text = QString::fromUtf8(p, sqlite3_column_bytes(m_stmt, i));
+            QDateTime dt;
+            if (declared == FieldType::DateTime)
+                dt = parseCanonicalDateTime(text);
+            else if (declared == FieldType::Null)
+                dt = storedDateTime(text);
+            return dt.isValid() ? Value(dt) : Value(text);
+        }
+        case SQLITE_BLOB: {
+            const auto *p = static_cast<const char *>(sqlite3_column_blob(m_stmt, i));
+            return Value(QByteArray(p, sqlite3_column_bytes(m_stmt, i)));
+        }
+        default:
+            return Value();
+        }
+    }
+
+    sqlite3 *m_db;
+    sqlite3_stmt *m_stmt;
+    std::vector<FieldType> m_declared;
+    std::vector<ColumnInfo> m_columns;
+    bool m_pending = false;   // the first row was stepped to but not yet handed out
+    bool m_done = false;
+};
+
+void bindParams(sqlite3 *db, sqlite3_stmt *stmt, const std::vector<Value> &params)
+{
+    const int count = sqlite3_bind_parameter_count(stmt);
+    for (int i = 1; i <= count && i <= int(params.size()); ++i) {
+        const Value &v = params[i - 1];
+        int rc = SQLITE_OK;
+        switch (v.type()) {
+        case FieldType::Null:
+            rc = sqlite3_bind_null(stmt, i);
+            break;
+        case FieldType::Integer:
+            rc = sqlite3_bind_int64(stmt, i, v.toInt());
+            break;
+        case FieldType::Float:
+            rc = sqlite3_bind_double(stmt, i, v.toDouble());
+            break;
+        case FieldType::DateTime:
+        case FieldType::Text: {
+            const QByteArray text = v.toCanonicalText().toUtf8();
+            rc = sqlite3_bind_text64(stmt, i, text.constData(), sqlite3_uint64(text.size()), SQLITE_TRANSIENT,
+                                     SQLITE_UTF8);
+            break;
+        }
+        case FieldType::Bytes: {
+            const QByteArray bytes = v.toBytes();
+            rc = bytes.isEmpty() ? sqlite3_bind_zeroblob(stmt, i, 0)
+                                 : sqlite3_bind_blob64(stmt, i, bytes.constData(), sqlite3_uint64(bytes.size()),
+                                                       SQLITE_TRANSIENT);
+            break;
+        }
+        }
+        if (rc != SQLITE_OK)
+            throw sqliteError(db);
+    }
+}
+
+// Owns a prepared statement until it is handed on.
+struct Statement {
+    sqlite3_stmt *stmt = nullptr;
+    ~Statement() { sqlite3_finalize(stmt); }
+    sqlite3_stmt *release()
+    {
+        sqlite3_stmt *s = stmt;
+        stmt = nullptr;
+        return s;
+    }
+};
+
+class SqliteConnection : public Connection {
+public:
+    SqliteConnection(sqlite3 *db, bool owns) : m_db(db), m_owns(owns) {}
+    ~SqliteConnection() override
+    {
+        if (m_owns)
+            sqlite3_close_v2(m_db);
+    }
+
+    QString driverName() const override { return QStringLiteral("SQLITE"); }
+    PlaceholderStyle placeholderStyle() const override { return PlaceholderStyle::SqliteNumbered; }
+    void *nativeHandle() const override { return m_db; }
+    bool ownsHandle() const override { return m_owns; }
+
+    std::unique_ptr<Cursor> execute(const QString &sql, const std::vector<Value> &params, bool) override
+    {
+        // Only the first statement runs; whatever follows it (a ";", blanks) is ignored.
+        const QByteArray text = sql.toUtf8();
+        Statement s;
+        if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &s.stmt, nullptr) != SQLITE_OK)
+            throw sqliteError(m_db);
+        if (s.stmt)
+            bindParams(m_db, s.stmt, params);
+        return std::make_unique<SqliteCursor>(m_db, s.release());
+    }
+
+    qint64 executeCommand(const QString &sql, const std::vector<Value> &params) override
+    {
+        // Runs every statement of the text in turn (a script), each with the parameters it names.
+        const QByteArray text = sql.toUtf8();
+        const char *p = text.constData();
+        const char *end = p + text.size();
+        qint64 affected = 0;
+        while (p < end) {
+            Statement s;
+            const char *tail = nullptr;
+            if (sqlite3_prepare_v2(m_db, p, int(end - p), &s.stmt, &tail) != SQLITE_OK)
+                throw sqliteError(m_db);
+            p = tail ? tail : end;
+            if (!s.stmt)
+                continue;
+            bindParams(m_db, s.stmt, params);
+            const sqlite3_int64 before = sqlite3_total_changes64(m_db);
+            int rc;
+            while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
+            }
+            if (rc != SQLITE_DONE)
+                throw sqliteError(m_db);
+            if (sqlite3_total_changes64(m_db) != before)
+                affected += sqlite3_changes64(m_db);
+        }
+        return affected;
+    }
+
+private:
+    sqlite3 *m_db;
+    bool m_owns;
+};
+
+} // namespace
+
+std::unique_ptr<Connection> openSqlite(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close_v2(db);
+        throw Error(message);
+    }
+    sqlite3_busy_timeout(db, 5000);
+    return std::make_unique<SqliteConnection>(db, true);
+}
+
+std::unique_ptr<Connection> borrowSqlite(sqlite3 *handle)
+{
+    if (!handle)
+        throw Error(QStringLiteral("Conexão SQLite nula: não há banco de dados para anexar"));
+    return std::make_unique<SqliteConnection>(handle, false);
+}
+
+} // namespace db
