@@ -153,6 +153,8 @@ private slots:
     void dateTimesRoundTrip();
     void bytesRoundTrip_data();
     void bytesRoundTrip();
+    void columnTypes_data();
+    void columnTypes();
     void fieldNames_data();
     void fieldNames();
     void attachSeesTheHostSession_data() { addEngines(); }
@@ -424,6 +426,74 @@ void TstDbEngines::bytesRoundTrip()
     QVERIFY(!q.fieldByName("b").isNull());
     QCOMPARE(q.fieldByName("b").asBytes(), bytes);
     QCOMPARE(q.fieldByName("tamanho").asInteger(), qint64(bytes.size()));
+}
+
+void TstDbEngines::columnTypes_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<db::FieldType>("type");
+    QTest::addColumn<db::Value>("value");
+
+    using T = db::FieldType;
+    const QDateTime day = at(2024, 1, 2);
+    QTest::newRow("sqlite: integer") << kSqlite << "select 7 as v" << T::Integer << db::Value(7);
+    QTest::newRow("sqlite: real") << kSqlite << "select 1.5 as v" << T::Float << db::Value(1.5);
+    QTest::newRow("sqlite: text") << kSqlite << "select 'abc' as v" << T::Text << db::Value("abc");
+    QTest::newRow("sqlite: stored date") << kSqlite << "select '2024-01-02' as v" << T::DateTime << db::Value(day);
+    QTest::newRow("sqlite: stored date-time") << kSqlite << "select '2024-01-02 10:00:00' as v" << T::DateTime
+                                               << db::Value(at(2024, 1, 2, 10));
+    QTest::newRow("sqlite: date-like text") << kSqlite << "select '2024-01-02 10:00' as v" << T::Text
+                                             << db::Value("2024-01-02 10:00");
+    QTest::newRow("sqlite: blob") << kSqlite << "select x'00ff' as v" << T::Bytes << db::Value(QByteArray("\0\xff", 2));
+    QTest::newRow("sqlite: null") << kSqlite << "select null as v" << T::Null << db::Value();
+    QTest::newRow("sqlite: numeric column") << kSqlite << "select n as v from t_tipos" << T::Float << db::Value(12.0);
+    QTest::newRow("sqlite: date column") << kSqlite << "select d as v from t_tipos" << T::DateTime << db::Value(day);
+    QTest::newRow("sqlite: text column holding a date") << kSqlite << "select t as v from t_tipos" << T::Text
+                                                         << db::Value("2024-01-02");
+    QTest::newRow("sqlite: empty text column") << kSqlite << "select t as v from t_tipos where 0" << T::Text
+                                                << db::Value();
+
+    QTest::newRow("postgres: boolean") << kPostgres << "select true as v" << T::Integer << db::Value(1);
+    QTest::newRow("postgres: smallint") << kPostgres << "select 3::int2 as v" << T::Integer << db::Value(3);
+    QTest::newRow("postgres: bigint") << kPostgres << "select 9007199254740993::int8 as v" << T::Integer
+                                      << db::Value(qint64(9007199254740993));
+    QTest::newRow("postgres: numeric") << kPostgres << "select 1.50::numeric(10,2) as v" << T::Float << db::Value(1.5);
+    QTest::newRow("postgres: real") << kPostgres << "select 2.5::float4 as v" << T::Float << db::Value(2.5);
+    QTest::newRow("postgres: date") << kPostgres << "select date '2024-01-02' as v" << T::DateTime << db::Value(day);
+    QTest::newRow("postgres: time zone dropped") << kPostgres << "select timestamptz '2024-01-02 10:00:00.5-03' as v"
+                                                 << T::DateTime
+                                                 << db::Value(at(2024, 1, 2, 10).addMSecs(500));
+    QTest::newRow("postgres: bytea") << kPostgres << "select '\\x00ff'::bytea as v" << T::Bytes
+                                     << db::Value(QByteArray("\0\xff", 2));
+    QTest::newRow("postgres: varchar") << kPostgres << "select 'abc'::varchar as v" << T::Text << db::Value("abc");
+    QTest::newRow("postgres: interval as text") << kPostgres << "select interval '1 day' as v" << T::Text
+                                                << db::Value("1 day");
+    QTest::newRow("postgres: special date as text") << kPostgres << "select 'infinity'::timestamp as v" << T::DateTime
+                                                    << db::Value("infinity");
+}
+
+void TstDbEngines::columnTypes()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, sql);
+    QFETCH(db::FieldType, type);
+    QFETCH(db::Value, value);
+    REQUIRE_ENGINE(engine);
+    const auto database = ownDatabase(engine);
+    if (engine == kSqlite) {
+        run("drop table if exists t_tipos");
+        run("create table t_tipos (n numeric(15,2), d date, t varchar(20))");
+        run("insert into t_tipos values (12, '2024-01-02 00:00:00', '2024-01-02')");
+    } else {
+        run("set time zone 'America/Sao_Paulo'");
+    }
+
+    db::Query q;
+    q.setSql(sql);
+    q.open();
+    QCOMPARE(q.field(0).type(), type);
+    QCOMPARE(q.field(0).value(), value);
 }
 
 void TstDbEngines::fieldNames_data()
