@@ -1,0 +1,452 @@
+#include "AuditStatements.h"
+
+#include "db/Error.h"
+
+namespace audit {
+
+namespace {
+
+// The few places where the engines spell a thing differently, kept in one table.
+struct Dialect {
+    Engine engine;
+
+    bool pg() const { return engine == Engine::Postgres; }
+
+    QString truncDay(const QString &x) const
+    {
+        return pg() ? QStringLiteral("date_trunc('day', %1)").arg(x)
+                    : QStringLiteral("datetime(%1, 'start of day')").arg(x);
+    }
+    QString truncMonth(const QString &x) const
+    {
+        return pg() ? QStringLiteral("date_trunc('month', %1)").arg(x)
+                    : QStringLiteral("datetime(%1, 'start of month')").arg(x);
+    }
+    // Date parameters arrive as date-times at 00:00.
+    QString date(const QString &param) const
+    {
+        return pg() ? QStringLiteral("cast(:%1 as timestamp)").arg(param) : QStringLiteral(":%1").arg(param);
+    }
+    QString dayBefore(const QString &param) const
+    {
+        return pg() ? QStringLiteral("(cast(:%1 as timestamp) - interval '1 day')").arg(param)
+                    : QStringLiteral("datetime(:%1, '-1 day')").arg(param);
+    }
+    // Codes (company, warehouse, account) are whole numbers; PostgreSQL compares them
+    // as bigint so that the key indexes stay usable.
+    QString code(const QString &param) const
+    {
+        return pg() ? QStringLiteral("cast(:%1 as bigint)").arg(param) : QStringLiteral(":%1").arg(param);
+    }
+    QString text(const QString &param) const
+    {
+        return pg() ? QStringLiteral("cast(:%1 as varchar)").arg(param) : QStringLiteral(":%1").arg(param);
+    }
+    QString numberToText(const QString &x) const
+    {
+        return pg() ? QStringLiteral("cast(%1 as varchar)").arg(x) : QStringLiteral("cast(%1 as text)").arg(x);
+    }
+    QString textToNumber(const QString &x) const
+    {
+        return pg() ? QStringLiteral("cast(%1 as bigint)").arg(x) : QStringLiteral("cast(%1 as integer)").arg(x);
+    }
+    QString custoMedio(const QString &material, const QString &date, const QString &company) const
+    {
+        return QStringLiteral("%1(%2, %3, %4)")
+            .arg(pg() ? QStringLiteral("talvo_mat.custo_medio") : QStringLiteral("talvo_mat_custo_medio"),
+                 material, date, company);
+    }
+    // The product parameter means "all products" when it is a number equal to 0: a text
+    // made only of zeros (the product field holds digits only).
+    QString allProducts() const
+    {
+        return pg() ? QStringLiteral("trim(cast(:p_codigo_produto as varchar)) ~ '^0+$'")
+                    : QStringLiteral("(trim(:p_codigo_produto) <> '' and trim(:p_codigo_produto) not glob '*[^0]*')");
+    }
+};
+
+// Filters shared by the sources.
+QString productFilter(const Dialect &d)
+{
+    return QStringLiteral("(%1 or p.codigo_produto = %2)").arg(d.allProducts(), d.text(QStringLiteral("p_codigo_produto")));
+}
+
+QString warehouseFilter(const Dialect &d, const QString &column)
+{
+    const QString p = d.code(QStringLiteral("p_codigo_almoxarifado"));
+    return QStringLiteral("(%1 = 0 or %2 = %1)").arg(p, column);
+}
+
+QString periodFilter(const Dialect &d, const QString &column)
+{
+    return QStringLiteral("%1 between %2 and %3")
+        .arg(column, d.date(QStringLiteral("p_data_inicial")), d.date(QStringLiteral("p_data_final")));
+}
+
+QString companyEquals(const Dialect &d, const QString &column)
+{
+    return QStringLiteral("%1 = %2").arg(column, d.code(QStringLiteral("p_codigo_empresa")));
+}
+
+// What one movement source puts in each column of the movement set.
+struct Source {
+    QString dataSaldo, codigoAlmoxarifado, origem, documento, quantidade, peso, operacao, dataCusto;
+    int ordem;
+    QString chave;          // key of the source row: the last tie-breaker of the output order
+    QStringList from;       // FROM and joins, products as p, warehouse as a
+    QStringList where;      // conditions besides the shared ones
+    QStringList groupBy;    // non-empty for a source that sums its rows
+};
+
+// Joins from the product p to its material, group and family, shared by every source.
+const QStringList &materialJoins()
+{
+    static const QStringList joins{
+        QStringLiteral("       join talvo_mat.material m on m.codigo_material = p.codigo_material"),
+        QStringLiteral("       join talvo_mat.grupo g on g.codigo_grupo = m.codigo_grupo and g.codigo_familia = m.codigo_familia"),
+        QStringLiteral("       join talvo_mat.familia f on f.codigo_familia = g.codigo_familia"),
+    };
+    return joins;
+}
+
+QStringList sourceLines(const Dialect &d, const Source &s, bool countOnly)
+{
+    QStringList out;
+    if (countOnly) {
+        out << QStringLiteral("select 1 as um");
+    } else {
+        out << QStringLiteral("select p.sequencial_produto, %1 codigo_produto, m.codigo_material,")
+                   .arg(d.textToNumber(QStringLiteral("p.codigo_produto")))
+            << QStringLiteral("       p.descricao descricao_produto, g.codigo_grupo, g.nome nome_grupo,")
+            << QStringLiteral("       f.codigo_familia, f.nome nome_familia,")
+            << QStringLiteral("       %1 data_saldo, %2 codigo_almoxarifado, %3 origem, %4 documento,")
+                   .arg(s.dataSaldo, s.codigoAlmoxarifado, s.origem, s.documento)
+            << QStringLiteral("       a.codigo_empresa, %1 quantidade, %2 peso, %3 operacao,")
+                   .arg(s.quantidade, s.peso, s.operacao)
+            << QStringLiteral("       %1 data_custo, %2 ordem, %3 chave").arg(s.dataCusto).arg(s.ordem).arg(s.chave);
+    }
+    out << s.from << materialJoins();
+    QStringList conditions = s.where;
+    conditions << QStringLiteral("m.tipo_material = 'P'") << productFilter(d);
+    for (int i = 0; i < conditions.size(); ++i)
+        out << QStringLiteral("%1 %2").arg(i == 0 ? QStringLiteral(" where") : QStringLiteral("   and"), conditions[i]);
+    if (!s.groupBy.isEmpty())
+        out << QStringLiteral(" group by %1").arg(s.groupBy.join(QStringLiteral(", ")));
+    return out;
+}
+
+QList<Source> sources(const Dialect &d)
+{
+    QList<Source> list;
+    const QString dayBefore = d.dayBefore(QStringLiteral("p_data_inicial"));
+
+    // 1. Opening balance: the balance row of the day before the period, principal products only.
+    list << Source{dayBefore,
+                   QStringLiteral("a.codigo_almoxarifado"),
+                   QStringLiteral("'CC'"),
+                   QStringLiteral("'Saldo Inicial'"),
+                   QStringLiteral("ss.quantidade_atual2"),
+                   QStringLiteral("ss.quantidade_atual"),
+                   QStringLiteral("case when ss.quantidade_atual >= 0 then 'E' else 'S' end"),
+                   dayBefore,
+                   1,
+                   QStringLiteral("0"),
+                   {QStringLiteral("  from talvo_mat.saldo_estoque ss"),
+                    QStringLiteral("       join talvo_ven.produto p on p.codigo_material = ss.codigo_material"),
+                    QStringLiteral("       join talvo_mat.almoxarifado a on a.codigo_almoxarifado = ss.codigo_almoxarifado"),
+                    QStringLiteral("       join talvo_fis.empresa e on e.codigo_empresa = a.codigo_empresa")},
+                   {QStringLiteral("ss.data_saldo = %1").arg(dayBefore),
+                    QStringLiteral("p.principal = 1"),
+                    warehouseFilter(d, QStringLiteral("ss.codigo_almoxarifado")),
+                    QStringLiteral("(%1 = 0 or a.codigo_empresa = %1)").arg(d.code(QStringLiteral("p_codigo_empresa"))),
+                    QStringLiteral("coalesce(ss.quantidade_atual2, 0) + round(coalesce(ss.quantidade_atual, 0), 3) <> 0")},
+                   {}};
+
+    const QString invoiceDay = d.truncDay(QStringLiteral("nfe.data_saida_entrada"));
+    const QString invoiceNumber = d.numberToText(QStringLiteral("nfe.numero_documento"));
+    const QStringList invoiceConditions{companyEquals(d, QStringLiteral("nfe.codigo_empresa")),
+                                        periodFilter(d, QStringLiteral("nfe.data_saida_entrada")),
+                                        warehouseFilter(d, QStringLiteral("a.codigo_almoxarifado")),
+                                        QStringLiteral("nfe.situacao = 'A'")};
+
+    // 2. Entry invoice items: every product of the invoiced material.
+    list << Source{invoiceDay,
+                   QStringLiteral("cc.codigo_almoxarifado"),
+                   QStringLiteral("'NF'"),
+                   invoiceNumber,
+                   QStringLiteral("ie.quantidade_caixa"),
+                   QStringLiteral("ie.quantidade"),
+                   QStringLiteral("'E'"),
+                   invoiceDay,
+                   2,
+                   QStringLiteral("ie.sequencial_item_entrada"),
+                   {QStringLiteral("  from talvo_mat.item_entrada ie"),
+                    QStringLiteral("       join talvo_mat.nota_entrada ne on ne.sequencial_nota_entrada = ie.sequencial_nota_entrada"),
+                    QStringLiteral("       join talvo_nfe.nota_fiscal nfe on nfe.id_nota_fiscal = ne.id_nota_fiscal"),
+                    QStringLiteral("       join talvo_ven.produto p on p.codigo_material = ie.codigo_material"),
+                    QStringLiteral("       join talvo_mat.conta_corrente_estoque cc on cc.sequencial_material = ie.sequencial_material"),
+                    QStringLiteral("       join talvo_mat.almoxarifado a on a.codigo_almoxarifado = cc.codigo_almoxarifado")},
+                   invoiceConditions + QStringList{QStringLiteral("ie.quantidade > 0")},
+                   {}};
+
+    const QStringList productionConditions{companyEquals(d, QStringLiteral("id.id_unidade")),
+                                           periodFilter(d, QStringLiteral("id.data")),
+                                           warehouseFilter(d, QStringLiteral("a.codigo_almoxarifado"))};
+
+    // 3. Production output, dated on the first day of the production month.
+    list << Source{d.truncMonth(QStringLiteral("id.data")),
+                   QStringLiteral("a.codigo_almoxarifado"),
+                   QStringLiteral("'OP'"),
+                   d.numberToText(QStringLiteral("idp.id_ordem_producao")),
+                   QStringLiteral("idp.caixas"),
+                   QStringLiteral("idp.peso"),
+                   QStringLiteral("'E'"),
+                   QStringLiteral("id.data"),
+                   3,
+                   QStringLiteral("idp.id_industrial_produto"),
+                   {QStringLiteral("  from talvo_cst.industrial_produto idp"),
+                    QStringLiteral("       join talvo_cst.industrial id on id.id_industrial = idp.id_industrial"),
+                    QStringLiteral("       join talvo_pcp.linha_producao lp on lp.id_linha_producao = id.id_linha_producao"),
+                    QStringLiteral("       join talvo_ven.produto p on p.sequencial_produto = idp.id_produto"),
+                    QStringLiteral("       join talvo_mat.almoxarifado a on a.codigo_almoxarifado = lp.codigo_almoxarifado_producao")},
+                   productionConditions,
+                   {}};
+
+    // 4. Production consumption, in the period of its production record.
+    list << Source{d.truncDay(QStringLiteral("mp.data_consumo")),
+                   QStringLiteral("a.codigo_almoxarifado"),
+                   QStringLiteral("'OP'"),
+                   d.numberToText(QStringLiteral("mp.id_ordem_producao")),
+                   QStringLiteral("-mp.quantidade"),
+                   QStringLiteral("-mp.peso"),
+                   QStringLiteral("'S'"),
+                   QStringLiteral("mp.data_consumo"),
+                   4,
+                   QStringLiteral("mp.id_industrial_mp"),
+                   {QStringLiteral("  from talvo_cst.industrial_mp mp"),
+                    QStringLiteral("       join talvo_cst.industrial id on id.id_industrial = mp.id_industrial"),
+                    QStringLiteral("       join talvo_pcp.linha_producao lp on lp.id_linha_producao = id.id_linha_producao"),
+                    QStringLiteral("       join talvo_ven.produto p on p.sequencial_produto = mp.id_produto_acabado"),
+                    QStringLiteral("       join talvo_mat.almoxarifado a on a.codigo_almoxarifado = lp.codigo_almoxarifado_producao")},
+                   productionConditions,
+                   {}};
+
+    // 5. Service invoice items.
+    list << Source{invoiceDay,
+                   QStringLiteral("cc.codigo_almoxarifado"),
+                   QStringLiteral("'NF'"),
+                   invoiceNumber,
+                   QStringLiteral("-ins.quantidade"),
+                   QStringLiteral("-ins.peso"),
+                   QStringLiteral("'S'"),
+                   invoiceDay,
+                   5,
+                   QStringLiteral("ins.sequencial_item_nota_servico"),
+                   {QStringLiteral("  from talvo_mat.item_nota_servico ins"),
+                    QStringLiteral("       join talvo_mat.nota_saida ns on ns.sequencial_nota_saida = ins.sequencial_nota_saida"),
+                    QStringLiteral("       join talvo_nfe.nota_fiscal nfe on nfe.id_nota_fiscal = ns.id_nota_fiscal"),
+                    QStringLiteral("       join talvo_ven.produto p on p.sequencial_produto = ins.sequencial_produto"),
+                    QStringLiteral("       join talvo_ven.conta_corrente_produto cc on cc.sequencial_conta_corrente = ins.sequencial_conta_corrente"),
+                    QStringLiteral("       join talvo_mat.almoxarifado a on a.codigo_almoxarifado = cc.codigo_almoxarifado")},
+                   invoiceConditions + QStringList{QStringLiteral("ins.quantidade > 0")},
+                   {}};
+
+    // 6. Sales order items shipped by item.
+    list << Source{invoiceDay,
+                   QStringLiteral("cc.codigo_almoxarifado"),
+                   QStringLiteral("'NF'"),
+                   invoiceNumber,
+                   QStringLiteral("-ip.quantidade_faturar"),
+                   QStringLiteral("-ip.quantidade_peso"),
+                   QStringLiteral("'S'"),
+                   invoiceDay,
+                   6,
+                   QStringLiteral("ip.sequencial_item_pedido"),
+                   {QStringLiteral("  from talvo_ven.item_pedido ip"),
+                    QStringLiteral("       join talvo_mat.nota_saida ns on ns.sequencial_pedido = ip.sequencial_pedido"),
+                    QStringLiteral("       join talvo_nfe.nota_fiscal nfe on nfe.id_nota_fiscal = ns.id_nota_fiscal"),
+                    QStringLiteral("       join talvo_ven.produto p on p.sequencial_produto = ip.sequencial_produto"),
+                    QStringLiteral("       join talvo_ven.conta_corrente_produto cc on cc.sequencial_conta_corrente = ip.sequencial_conta_corrente"),
+                    QStringLiteral("       join talvo_mat.almoxarifado a on a.codigo_almoxarifado = cc.codigo_almoxarifado")},
+                   invoiceConditions + QStringList{QStringLiteral("ip.modo_embarque = 'B'")},
+                   {}};
+
+    // 7. Sales order lots shipped by lot: one exit row per invoice, product and lot warehouse.
+    list << Source{invoiceDay,
+                   QStringLiteral("ipl.codigo_almoxarifado"),
+                   QStringLiteral("'NF'"),
+                   invoiceNumber,
+                   QStringLiteral("-sum(ipl.quantidade)"),
+                   QStringLiteral("-sum(ipl.peso)"),
+                   QStringLiteral("'S'"),
+                   invoiceDay,
+                   7,
+                   QStringLiteral("min(ipl.sequencial_item_pedido_lote)"),
+                   {QStringLiteral("  from talvo_ven.item_pedido_lote ipl"),
+                    QStringLiteral("       join talvo_ven.item_pedido ip on ip.sequencial_item_pedido = ipl.sequencial_item_pedido"),
+                    QStringLiteral("       join talvo_mat.nota_saida ns on ns.sequencial_pedido = ip.sequencial_pedido"),
+                    QStringLiteral("       join talvo_nfe.nota_fiscal nfe on nfe.id_nota_fiscal = ns.id_nota_fiscal"),
+                    QStringLiteral("       join talvo_ven.produto p on p.sequencial_produto = ipl.sequencial_produto"),
+                    QStringLiteral("       join talvo_mat.almoxarifado a on a.codigo_almoxarifado = ipl.codigo_almoxarifado")},
+                   invoiceConditions + QStringList{QStringLiteral("ip.modo_embarque = 'L'")},
+                   {QStringLiteral("p.sequencial_produto"), QStringLiteral("p.codigo_produto"), QStringLiteral("m.codigo_material"),
+                    QStringLiteral("p.descricao"), QStringLiteral("g.codigo_grupo"), QStringLiteral("g.nome"),
+                    QStringLiteral("f.codigo_familia"), QStringLiteral("f.nome"), invoiceDay,
+                    QStringLiteral("ipl.codigo_almoxarifado"), QStringLiteral("nfe.numero_documento"),
+                    QStringLiteral("a.codigo_empresa")}};
+    return list;
+}
+
+QStringList movementSet(const Dialect &d, bool countOnly)
+{
+    QStringList out;
+    const auto list = sources(d);
+    for (int i = 0; i < list.size(); ++i) {
+        if (i > 0) out << QStringLiteral(" union all");
+        out << sourceLines(d, list[i], countOnly);
+    }
+    return out;
+}
+
+// The movement set joined to the product's fiscal classification, group account mapping
+// and stock account, valued at the average cost of its cost date (once per row).
+QStringList enrichedMovements(const Dialect &d, bool planningGroup)
+{
+    QStringList out;
+    out << QStringLiteral("with movimento as (");
+    out << movementSet(d, false);
+    out << QStringLiteral("),")
+        << QStringLiteral("movimento_valorizado as materialized (")
+        << QStringLiteral("select x.codigo_produto, x.codigo_material, x.descricao_produto, x.codigo_grupo, x.nome_grupo,")
+        << QStringLiteral("       x.codigo_familia, x.nome_familia, x.data_saldo, x.codigo_almoxarifado, x.origem,")
+        << QStringLiteral("       x.documento, x.codigo_empresa, x.quantidade, x.peso, x.operacao,")
+        << QStringLiteral("       %1 valor_unitario,")
+               .arg(d.custoMedio(QStringLiteral("x.codigo_material"), QStringLiteral("x.data_custo"), QStringLiteral("x.codigo_empresa")))
+        << QStringLiteral("       x.ordem, x.chave, cf.codigo_ncm, gc.conta_estoque, g.codigo_empenho,")
+        << QStringLiteral("       c.conta, c.descricao conta_descricao")
+        << QStringLiteral("  from movimento x")
+        << QStringLiteral("       join talvo_ven.produto p on p.sequencial_produto = x.sequencial_produto")
+        << QStringLiteral("       join talvo_mat.material m on m.codigo_material = p.codigo_material")
+        << QStringLiteral("       join talvo_fis.classificacao_fiscal cf on cf.id_classificacao_fiscal = p.id_classificacao_fiscal")
+        << QStringLiteral("       join talvo_mat.grupo g on g.codigo_grupo = m.codigo_grupo and g.codigo_familia = m.codigo_familia")
+        << QStringLiteral("       join talvo_mat.grupo_conta_contabil gc on gc.codigo_grupo = m.codigo_grupo and gc.codigo_familia = m.codigo_familia")
+        << QStringLiteral("       left join talvo_fis.conta_contabil c on c.codigo_conta_contabil = gc.conta_estoque");
+    if (planningGroup)
+        out << QStringLiteral("       join talvo_pcp.grupo gr on gr.id_grupo = p.id_grupo")
+            << QStringLiteral("       join talvo_pcp.familia fr on fr.id_familia = gr.id_familia");
+    out << QStringLiteral(" where (%1 = 0 or gc.conta_estoque = %1)").arg(d.code(QStringLiteral("conta_estoque")))
+        << QStringLiteral(")");
+    return out;
+}
+
+// An average cost: value over weight, 0 when the weight is 0. Weights carry three
+// decimals; a sum of binary floating-point weights that should be 0 can come out as
+// 1e-15, so "0" is tested at a millionth of a unit.
+QString averageCost(const QString &value, const QString &weight)
+{
+    return QStringLiteral("case when abs(%2) < 0.0000005 then 0 else %1 / %2 end").arg(value, weight);
+}
+
+const QStringList kDescriptiveColumns{
+    QStringLiteral("codigo_produto"), QStringLiteral("codigo_material"), QStringLiteral("descricao_produto"),
+    QStringLiteral("codigo_grupo"), QStringLiteral("nome_grupo"), QStringLiteral("codigo_familia"),
+    QStringLiteral("nome_familia"), QStringLiteral("codigo_almoxarifado"), QStringLiteral("codigo_ncm"),
+    QStringLiteral("conta_estoque"), QStringLiteral("codigo_empenho"), QStringLiteral("conta"),
+    QStringLiteral("conta_descricao")};
+
+const QStringList kMeasures{QStringLiteral("saldo_inicial"), QStringLiteral("entradas"), QStringLiteral("saidas"),
+                            QStringLiteral("saldo_final")};
+
+} // namespace
+
+Engine engineOfDriver(const QString &driver)
+{
+    const QString d = driver.trimmed().toUpper();
+    if (d == QLatin1String("SQLITE")) return Engine::Sqlite;
+    if (d == QLatin1String("POSTGRES")) return Engine::Postgres;
+    throw db::Error(QStringLiteral("Driver de banco de dados desconhecido: '%1'").arg(driver));
+}
+
+QStringList statementRelatorioAnalitico(Engine engine)
+{
+    const Dialect d{engine};
+    // Output order: product, date, operation ("E" before "S"); then source, warehouse and
+    // the source row's key, so that rows agreeing on the first three come in one fixed order.
+    const QString window = QStringLiteral(
+        "partition by codigo_produto order by data_saldo, operacao, ordem, codigo_almoxarifado, chave "
+        "rows between unbounded preceding and current row");
+    QStringList out = enrichedMovements(d, false);
+    out << QStringLiteral("select codigo_produto, codigo_material, descricao_produto, codigo_grupo, nome_grupo,")
+        << QStringLiteral("       codigo_familia, nome_familia, data_saldo, codigo_almoxarifado, origem, documento,")
+        << QStringLiteral("       codigo_empresa, quantidade, peso, operacao, valor_unitario, ordem,")
+        << QStringLiteral("       codigo_ncm, conta_estoque, codigo_empenho, conta, conta_descricao,")
+        << QStringLiteral("       peso * valor_unitario total_movimento,")
+        << QStringLiteral("       sum(peso * valor_unitario) over w saldo_valor,")
+        << QStringLiteral("       sum(peso) over w saldo_peso,")
+        << QStringLiteral("       %1 saldo_valor_medio,")
+               .arg(averageCost(QStringLiteral("sum(peso * valor_unitario) over w"), QStringLiteral("sum(peso) over w")))
+        << QStringLiteral("       row_number() over w exibir_produto")
+        << QStringLiteral("  from movimento_valorizado")
+        << QStringLiteral("window w as (%1)").arg(window)
+        << QStringLiteral(" order by codigo_produto, data_saldo, operacao, ordem, codigo_almoxarifado, chave");
+    return out;
+}
+
+QStringList statementRelatorioSintetico(Engine engine)
+{
+    const Dialect d{engine};
+    const QString groupColumns = kDescriptiveColumns.join(QStringLiteral(", "));
+    QStringList out = enrichedMovements(d, true);
+    out << QStringLiteral(", por_almoxarifado as (")
+        << QStringLiteral("select %1,").arg(groupColumns)
+        << QStringLiteral("       sum(case when origem = 'CC' then peso else 0 end) saldo_inicial_peso,")
+        << QStringLiteral("       sum(case when origem = 'CC' then peso * valor_unitario else 0 end) saldo_inicial_valor,")
+        << QStringLiteral("       sum(case when origem <> 'CC' and operacao = 'E' then peso else 0 end) entradas_peso,")
+        << QStringLiteral("       sum(case when origem <> 'CC' and operacao = 'E' then peso * valor_unitario else 0 end) entradas_valor,")
+        << QStringLiteral("       sum(case when origem <> 'CC' and operacao = 'S' then peso else 0 end) saidas_peso,")
+        << QStringLiteral("       sum(case when origem <> 'CC' and operacao = 'S' then peso * valor_unitario else 0 end) saidas_valor")
+        << QStringLiteral("  from movimento_valorizado")
+        << QStringLiteral(" group by %1").arg(groupColumns)
+        << QStringLiteral("), com_saldo_final as (")
+        << QStringLiteral("select b.*,")
+        << QStringLiteral("       coalesce(saldo_inicial_peso, 0) + coalesce(entradas_peso, 0) + coalesce(saidas_peso, 0) saldo_final_peso,")
+        << QStringLiteral("       coalesce(saldo_inicial_valor, 0) + coalesce(entradas_valor, 0) + coalesce(saidas_valor, 0) saldo_final_valor")
+        << QStringLiteral("  from por_almoxarifado b")
+        << QStringLiteral("), com_totais as (")
+        << QStringLiteral("select t.*,");
+    QStringList totals;
+    for (const auto &m : kMeasures) {
+        for (const auto &part : {QStringLiteral("peso"), QStringLiteral("valor")}) {
+            totals << QStringLiteral("       sum(%1_%2) over () total_%1_%2").arg(m, part)
+                   << QStringLiteral("       sum(%1_%2) over (partition by codigo_produto) total_pr_%1_%2").arg(m, part);
+        }
+    }
+    out << totals.join(QStringLiteral(",\n")).split(QLatin1Char('\n'));
+    out << QStringLiteral("  from com_saldo_final t")
+        << QStringLiteral(")")
+        << QStringLiteral("select %1,").arg(groupColumns);
+    for (const auto &m : kMeasures) {
+        for (const auto &prefix : {QString(), QStringLiteral("total_"), QStringLiteral("total_pr_")}) {
+            const QString peso = prefix + m + QStringLiteral("_peso");
+            const QString valor = prefix + m + QStringLiteral("_valor");
+            out << QStringLiteral("       %1, %2, %3 %4_cmp,")
+                       .arg(peso, valor, averageCost(valor, peso), prefix + m);
+        }
+    }
+    out << QStringLiteral("       row_number() over (partition by codigo_produto order by codigo_almoxarifado) exibir_produto")
+        << QStringLiteral("  from com_totais")
+        << QStringLiteral(" order by codigo_produto, codigo_almoxarifado");
+    return out;
+}
+
+QStringList statementContagemMovimentos(Engine engine)
+{
+    const Dialect d{engine};
+    QStringList out;
+    out << QStringLiteral("select count(*) movimentos from (");
+    out << movementSet(d, true);
+    out << QStringLiteral(") x");
+    return out;
+}
+
+} // namespace audit

@@ -1,0 +1,519 @@
+// The two stock audit statements on a small hand-built fixture, on SQLite and on
+// PostgreSQL, with every expected row written out.
+#include "audit/AuditStatements.h"
+#include "db/Database.h"
+#include "db/Error.h"
+#include "db/Query.h"
+#include "erpdb/PostgresErp.h"
+#include "erpdb/SqliteErp.h"
+#include "support/TestDatabases.h"
+
+#include <QtTest>
+#include <libpq-fe.h>
+#include <memory>
+
+namespace {
+
+// Period of most cases: 3 to 31 March 2026 (the opening balance is that of 2 March).
+const QStringList kFixture{
+    "insert into talvo_fis.empresa (codigo_empresa, razao_social) values (1, 'FRIGORIFICO TESTE LTDA')",
+    "insert into talvo_fis.empresa (codigo_empresa, razao_social) values (2, 'OUTRA EMPRESA SA')",
+    "insert into talvo_fis.conta_contabil (codigo_conta_contabil, conta, descricao, classificacao, codigo_conta_pai, analitica) values (100, 100, 'ESTOQUES', '1.1.03', null, 0)",
+    "insert into talvo_fis.conta_contabil (codigo_conta_contabil, conta, descricao, classificacao, codigo_conta_pai, analitica) values (101, 101, 'ESTOQUE CARNES', '1.1.03.001', 100, 1)",
+    "insert into talvo_fis.conta_contabil (codigo_conta_contabil, conta, descricao, classificacao, codigo_conta_pai, analitica) values (102, 102, 'ESTOQUE MIUDOS', '1.1.03.002', 100, 1)",
+    "insert into talvo_fis.classificacao_fiscal (id_classificacao_fiscal, codigo_ncm, descricao) values (1, '02013000', 'Carnes desossadas')",
+    "insert into talvo_pcp.familia (id_familia, descricao) values (1, 'Bovinos PCP')",
+    "insert into talvo_pcp.grupo (id_grupo, descricao, id_familia) values (1, 'Cortes PCP', 1)",
+    "insert into talvo_mat.almoxarifado (codigo_almoxarifado, nome, codigo_empresa, ativo) values (10, 'Câmara Fria 1', 1, 1)",
+    "insert into talvo_mat.almoxarifado (codigo_almoxarifado, nome, codigo_empresa, ativo) values (11, 'Câmara Fria 2', 1, 1)",
+    "insert into talvo_mat.almoxarifado (codigo_almoxarifado, nome, codigo_empresa, ativo) values (12, 'Produção', 1, 1)",
+    "insert into talvo_mat.almoxarifado (codigo_almoxarifado, nome, codigo_empresa, ativo) values (20, 'Outra Câmara', 2, 1)",
+    "insert into talvo_pcp.linha_producao (id_linha_producao, descricao, codigo_almoxarifado_producao) values (1, 'Desossa', 12)",
+    "insert into talvo_mat.familia (codigo_familia, nome) values (1, 'Bovinos')",
+    "insert into talvo_mat.familia (codigo_familia, nome) values (2, 'Suínos')",
+    "insert into talvo_mat.grupo (codigo_grupo, codigo_familia, nome, codigo_empenho) values (1, 1, 'Carcaças', 7)",
+    "insert into talvo_mat.grupo (codigo_grupo, codigo_familia, nome, codigo_empenho) values (2, 1, 'Miúdos', 8)",
+    "insert into talvo_mat.grupo (codigo_grupo, codigo_familia, nome, codigo_empenho) values (1, 2, 'Cortes Suínos', 9)",
+    "insert into talvo_mat.grupo_conta_contabil (codigo_grupo, codigo_familia, conta_estoque) values (1, 1, 101)",
+    "insert into talvo_mat.grupo_conta_contabil (codigo_grupo, codigo_familia, conta_estoque) values (2, 1, 102)",
+    "insert into talvo_mat.material (codigo_material, descricao, tipo_material, codigo_grupo, codigo_familia) values (1, 'Traseiro', 'P', 1, 1)",
+    "insert into talvo_mat.material (codigo_material, descricao, tipo_material, codigo_grupo, codigo_familia) values (2, 'Fígado', 'P', 2, 1)",
+    "insert into talvo_mat.material (codigo_material, descricao, tipo_material, codigo_grupo, codigo_familia) values (3, 'Dianteiro', 'P', 1, 1)",
+    "insert into talvo_mat.material (codigo_material, descricao, tipo_material, codigo_grupo, codigo_familia) values (4, 'Pernil', 'P', 1, 2)",
+    "insert into talvo_mat.material (codigo_material, descricao, tipo_material, codigo_grupo, codigo_familia) values (5, 'Contrafilé', 'P', 1, 1)",
+    "insert into talvo_mat.material (codigo_material, descricao, tipo_material, codigo_grupo, codigo_familia) values (6, 'Caixa de papelão', 'M', 1, 1)",
+    "insert into talvo_mat.material (codigo_material, descricao, tipo_material, codigo_grupo, codigo_familia) values (7, 'Coração', 'P', 2, 1)",
+    // 1002 shares the material of 1001 without being principal; 2001 has no planning group;
+    // 3001 no fiscal classification; 4001 a group without account mapping; 6001 is packaging.
+    "insert into talvo_ven.produto (sequencial_produto, codigo_produto, descricao, codigo_material, principal, id_classificacao_fiscal, id_grupo) values (1, '1001', 'Traseiro Resfriado', 1, 1, 1, 1)",
+    "insert into talvo_ven.produto (sequencial_produto, codigo_produto, descricao, codigo_material, principal, id_classificacao_fiscal, id_grupo) values (2, '1002', 'Traseiro Congelado', 1, 0, 1, 1)",
+    "insert into talvo_ven.produto (sequencial_produto, codigo_produto, descricao, codigo_material, principal, id_classificacao_fiscal, id_grupo) values (3, '2001', 'Fígado Bovino', 2, 1, 1, null)",
+    "insert into talvo_ven.produto (sequencial_produto, codigo_produto, descricao, codigo_material, principal, id_classificacao_fiscal, id_grupo) values (4, '3001', 'Dianteiro', 3, 1, null, 1)",
+    "insert into talvo_ven.produto (sequencial_produto, codigo_produto, descricao, codigo_material, principal, id_classificacao_fiscal, id_grupo) values (5, '4001', 'Pernil Suíno', 4, 1, 1, 1)",
+    "insert into talvo_ven.produto (sequencial_produto, codigo_produto, descricao, codigo_material, principal, id_classificacao_fiscal, id_grupo) values (6, '5001', 'Contrafilé', 5, 1, 1, 1)",
+    "insert into talvo_ven.produto (sequencial_produto, codigo_produto, descricao, codigo_material, principal, id_classificacao_fiscal, id_grupo) values (7, '6001', 'Caixa', 6, 1, 1, 1)",
+    "insert into talvo_ven.produto (sequencial_produto, codigo_produto, descricao, codigo_material, principal, id_classificacao_fiscal, id_grupo) values (8, '7001', 'Coração Bovino', 7, 1, 1, 1)",
+    // Average costs: material 1 changes on 10 March, material 5 on 16 March; company 2 has its own.
+    "insert into talvo_mat.custo_medio_diario (codigo_empresa, codigo_material, data, custo_medio) values (1, 1, '2026-01-01 00:00:00', 10)",
+    "insert into talvo_mat.custo_medio_diario (codigo_empresa, codigo_material, data, custo_medio) values (1, 1, '2026-03-10 00:00:00', 12)",
+    "insert into talvo_mat.custo_medio_diario (codigo_empresa, codigo_material, data, custo_medio) values (1, 2, '2026-01-01 00:00:00', 5)",
+    "insert into talvo_mat.custo_medio_diario (codigo_empresa, codigo_material, data, custo_medio) values (1, 3, '2026-01-01 00:00:00', 7)",
+    "insert into talvo_mat.custo_medio_diario (codigo_empresa, codigo_material, data, custo_medio) values (1, 4, '2026-01-01 00:00:00', 9)",
+    "insert into talvo_mat.custo_medio_diario (codigo_empresa, codigo_material, data, custo_medio) values (1, 5, '2026-01-01 00:00:00', 20)",
+    "insert into talvo_mat.custo_medio_diario (codigo_empresa, codigo_material, data, custo_medio) values (1, 5, '2026-03-16 00:00:00', 22)",
+    "insert into talvo_mat.custo_medio_diario (codigo_empresa, codigo_material, data, custo_medio) values (1, 7, '2026-01-01 00:00:00', 8)",
+    "insert into talvo_mat.custo_medio_diario (codigo_empresa, codigo_material, data, custo_medio) values (2, 1, '2026-01-01 00:00:00', 99)",
+    // Balances. Material 5 in warehouse 10 has none on 2 March (only on the 1st); material 2
+    // starts negative; material 7's balance rounds to zero; material 3 has no fiscal class.
+    "insert into talvo_mat.saldo_estoque (codigo_material, codigo_almoxarifado, data_saldo, quantidade_atual, quantidade_atual2) values (1, 10, '2026-02-27 00:00:00', 90, 9)",
+    "insert into talvo_mat.saldo_estoque (codigo_material, codigo_almoxarifado, data_saldo, quantidade_atual, quantidade_atual2) values (1, 10, '2026-03-02 00:00:00', 100, 10)",
+    "insert into talvo_mat.saldo_estoque (codigo_material, codigo_almoxarifado, data_saldo, quantidade_atual, quantidade_atual2) values (1, 10, '2026-03-30 00:00:00', 140, 14)",
+    "insert into talvo_mat.saldo_estoque (codigo_material, codigo_almoxarifado, data_saldo, quantidade_atual, quantidade_atual2) values (2, 11, '2026-03-02 00:00:00', -5, 0)",
+    "insert into talvo_mat.saldo_estoque (codigo_material, codigo_almoxarifado, data_saldo, quantidade_atual, quantidade_atual2) values (5, 10, '2026-03-01 00:00:00', 50, 5)",
+    "insert into talvo_mat.saldo_estoque (codigo_material, codigo_almoxarifado, data_saldo, quantidade_atual, quantidade_atual2) values (5, 11, '2026-03-02 00:00:00', 30, 3)",
+    "insert into talvo_mat.saldo_estoque (codigo_material, codigo_almoxarifado, data_saldo, quantidade_atual, quantidade_atual2) values (7, 10, '2026-03-02 00:00:00', 0.0004, 0)",
+    "insert into talvo_mat.saldo_estoque (codigo_material, codigo_almoxarifado, data_saldo, quantidade_atual, quantidade_atual2) values (3, 10, '2026-03-02 00:00:00', 10, 1)",
+    "insert into talvo_mat.saldo_estoque (codigo_material, codigo_almoxarifado, data_saldo, quantidade_atual, quantidade_atual2) values (1, 20, '2026-03-02 00:00:00', 77, 7)",
+    // Fiscal documents: 5002 is cancelled, 5003 lies on the end date with a time of day,
+    // 5004 belongs to company 2, 6004 lies on the end date at midnight.
+    "insert into talvo_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, numero_documento, serie, tipo, situacao, data_emissao, data_saida_entrada) values (1, 1, 5001, '1', 'E', 'A', '2026-03-10 08:30:00', '2026-03-10 08:30:00')",
+    "insert into talvo_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, numero_documento, serie, tipo, situacao, data_emissao, data_saida_entrada) values (2, 1, 5002, '1', 'E', 'C', '2026-03-11 00:00:00', '2026-03-11 00:00:00')",
+    "insert into talvo_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, numero_documento, serie, tipo, situacao, data_emissao, data_saida_entrada) values (3, 1, 5003, '1', 'E', 'A', '2026-03-31 14:25:00', '2026-03-31 14:25:00')",
+    "insert into talvo_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, numero_documento, serie, tipo, situacao, data_emissao, data_saida_entrada) values (4, 2, 5004, '1', 'E', 'A', '2026-03-12 00:00:00', '2026-03-12 00:00:00')",
+    "insert into talvo_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, numero_documento, serie, tipo, situacao, data_emissao, data_saida_entrada) values (5, 1, 6001, '1', 'S', 'A', '2026-03-20 10:00:00', '2026-03-20 10:00:00')",
+    "insert into talvo_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, numero_documento, serie, tipo, situacao, data_emissao, data_saida_entrada) values (6, 1, 6002, '1', 'S', 'A', '2026-03-25 00:00:00', '2026-03-25 00:00:00')",
+    "insert into talvo_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, numero_documento, serie, tipo, situacao, data_emissao, data_saida_entrada) values (7, 1, 6003, '1', 'S', 'A', '2026-03-26 11:00:00', '2026-03-26 11:00:00')",
+    "insert into talvo_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, numero_documento, serie, tipo, situacao, data_emissao, data_saida_entrada) values (8, 1, 6004, '1', 'E', 'A', '2026-03-31 00:00:00', '2026-03-31 00:00:00')",
+    "insert into talvo_mat.conta_corrente_estoque (sequencial_material, codigo_material, codigo_almoxarifado, data_movimento, operacao, quantidade, peso) values (1, 1, 10, '2026-03-10 08:30:00', 'E', 5, 50)",
+    "insert into talvo_mat.conta_corrente_estoque (sequencial_material, codigo_material, codigo_almoxarifado, data_movimento, operacao, quantidade, peso) values (2, 1, 10, '2026-03-11 00:00:00', 'E', 1, 10)",
+    "insert into talvo_mat.conta_corrente_estoque (sequencial_material, codigo_material, codigo_almoxarifado, data_movimento, operacao, quantidade, peso) values (3, 1, 10, '2026-03-31 14:25:00', 'E', 1, 10)",
+    "insert into talvo_mat.conta_corrente_estoque (sequencial_material, codigo_material, codigo_almoxarifado, data_movimento, operacao, quantidade, peso) values (4, 1, 20, '2026-03-12 00:00:00', 'E', 1, 10)",
+    "insert into talvo_mat.conta_corrente_estoque (sequencial_material, codigo_material, codigo_almoxarifado, data_movimento, operacao, quantidade, peso) values (5, 2, 11, '2026-03-31 00:00:00', 'E', 1, 8)",
+    "insert into talvo_mat.conta_corrente_estoque (sequencial_material, codigo_material, codigo_almoxarifado, data_movimento, operacao, quantidade, peso) values (6, 6, 10, '2026-03-10 08:30:00', 'E', 1, 100)",
+    "insert into talvo_mat.nota_entrada (sequencial_nota_entrada, id_nota_fiscal, codigo_fornecedor) values (1, 1, 900)",
+    "insert into talvo_mat.nota_entrada (sequencial_nota_entrada, id_nota_fiscal, codigo_fornecedor) values (2, 2, 900)",
+    "insert into talvo_mat.nota_entrada (sequencial_nota_entrada, id_nota_fiscal, codigo_fornecedor) values (3, 3, 900)",
+    "insert into talvo_mat.nota_entrada (sequencial_nota_entrada, id_nota_fiscal, codigo_fornecedor) values (4, 4, 900)",
+    "insert into talvo_mat.nota_entrada (sequencial_nota_entrada, id_nota_fiscal, codigo_fornecedor) values (5, 8, 900)",
+    "insert into talvo_mat.item_entrada (sequencial_item_entrada, sequencial_nota_entrada, codigo_material, sequencial_material, quantidade, quantidade_caixa, valor_unitario) values (1, 1, 1, 1, 50, 5, 11)",
+    "insert into talvo_mat.item_entrada (sequencial_item_entrada, sequencial_nota_entrada, codigo_material, sequencial_material, quantidade, quantidade_caixa, valor_unitario) values (2, 2, 1, 2, 10, 1, 11)",
+    "insert into talvo_mat.item_entrada (sequencial_item_entrada, sequencial_nota_entrada, codigo_material, sequencial_material, quantidade, quantidade_caixa, valor_unitario) values (3, 3, 1, 3, 10, 1, 11)",
+    "insert into talvo_mat.item_entrada (sequencial_item_entrada, sequencial_nota_entrada, codigo_material, sequencial_material, quantidade, quantidade_caixa, valor_unitario) values (4, 4, 1, 4, 10, 1, 11)",
+    "insert into talvo_mat.item_entrada (sequencial_item_entrada, sequencial_nota_entrada, codigo_material, sequencial_material, quantidade, quantidade_caixa, valor_unitario) values (5, 5, 2, 5, 8, 1, 4)",
+    "insert into talvo_mat.item_entrada (sequencial_item_entrada, sequencial_nota_entrada, codigo_material, sequencial_material, quantidade, quantidade_caixa, valor_unitario) values (6, 1, 6, 6, 100, 1, 1)",
+    "insert into talvo_mat.item_entrada (sequencial_item_entrada, sequencial_nota_entrada, codigo_material, sequencial_material, quantidade, quantidade_caixa, valor_unitario) values (7, 1, 1, 1, 0, 0, 11)",
+    // Production: record 1 on 15 March, record 2 on the end date (its consumption on 1 April),
+    // record 3 after and record 4 before the period.
+    "insert into talvo_cst.industrial (id_industrial, data, id_unidade, id_linha_producao) values (1, '2026-03-15 10:00:00', 1, 1)",
+    "insert into talvo_cst.industrial (id_industrial, data, id_unidade, id_linha_producao) values (2, '2026-03-31 00:00:00', 1, 1)",
+    "insert into talvo_cst.industrial (id_industrial, data, id_unidade, id_linha_producao) values (3, '2026-04-01 00:00:00', 1, 1)",
+    "insert into talvo_cst.industrial (id_industrial, data, id_unidade, id_linha_producao) values (4, '2026-03-02 23:00:00', 1, 1)",
+    "insert into talvo_cst.industrial_produto (id_industrial_produto, id_industrial, id_produto, id_ordem_producao, caixas, peso) values (1, 1, 6, 9001, 4, 40)",
+    "insert into talvo_cst.industrial_produto (id_industrial_produto, id_industrial, id_produto, id_ordem_producao, caixas, peso) values (2, 4, 6, 9000, 1, 5)",
+    "insert into talvo_cst.industrial_produto (id_industrial_produto, id_industrial, id_produto, id_ordem_producao, caixas, peso) values (3, 3, 6, 9002, 1, 5)",
+    "insert into talvo_cst.industrial_produto (id_industrial_produto, id_industrial, id_produto, id_ordem_producao, caixas, peso) values (4, 1, 3, 9001, 1, 2)",
+    "insert into talvo_cst.industrial_mp (id_industrial_mp, id_industrial, id_produto_acabado, id_ordem_producao, data_consumo, quantidade, peso) values (1, 1, 6, 9001, '2026-03-16 09:00:00', 4, 40)",
+    "insert into talvo_cst.industrial_mp (id_industrial_mp, id_industrial, id_produto_acabado, id_ordem_producao, data_consumo, quantidade, peso) values (2, 2, 6, 9003, '2026-04-01 06:00:00', 1, 1)",
+    // Exits: a service invoice, an order shipped by item, an order shipped by lot.
+    "insert into talvo_mat.nota_saida (sequencial_nota_saida, id_nota_fiscal, sequencial_pedido) values (1, 5, null)",
+    "insert into talvo_mat.nota_saida (sequencial_nota_saida, id_nota_fiscal, sequencial_pedido) values (2, 6, 500)",
+    "insert into talvo_mat.nota_saida (sequencial_nota_saida, id_nota_fiscal, sequencial_pedido) values (3, 7, 501)",
+    "insert into talvo_ven.conta_corrente_produto (sequencial_conta_corrente, sequencial_produto, codigo_almoxarifado, data_movimento, operacao, quantidade, peso) values (1, 6, 11, '2026-03-20 10:00:00', 'S', 3, 30)",
+    "insert into talvo_ven.conta_corrente_produto (sequencial_conta_corrente, sequencial_produto, codigo_almoxarifado, data_movimento, operacao, quantidade, peso) values (2, 6, 10, '2026-03-25 00:00:00', 'S', 1, 5)",
+    "insert into talvo_mat.item_nota_servico (sequencial_item_nota_servico, sequencial_nota_saida, sequencial_produto, sequencial_conta_corrente, quantidade, peso) values (1, 1, 6, 1, 3, 30)",
+    "insert into talvo_mat.item_nota_servico (sequencial_item_nota_servico, sequencial_nota_saida, sequencial_produto, sequencial_conta_corrente, quantidade, peso) values (2, 1, 6, 1, 0, 1)",
+    "insert into talvo_ven.item_pedido (sequencial_item_pedido, sequencial_pedido, sequencial_produto, sequencial_conta_corrente, modo_embarque, quantidade_faturar, quantidade_peso, valor_unitario) values (1, 500, 6, 2, 'B', 1, 5, 30)",
+    "insert into talvo_ven.item_pedido (sequencial_item_pedido, sequencial_pedido, sequencial_produto, sequencial_conta_corrente, modo_embarque, quantidade_faturar, quantidade_peso, valor_unitario) values (2, 501, 1, null, 'L', 3, 6, 30)",
+    "insert into talvo_ven.item_pedido_lote (sequencial_item_pedido_lote, sequencial_item_pedido, sequencial_produto, codigo_almoxarifado, lote, quantidade, peso) values (1, 2, 1, 10, 'L1', 1, 3)",
+    "insert into talvo_ven.item_pedido_lote (sequencial_item_pedido_lote, sequencial_item_pedido, sequencial_produto, codigo_almoxarifado, lote, quantidade, peso) values (2, 2, 1, 10, 'L2', 1, 2)",
+    "insert into talvo_ven.item_pedido_lote (sequencial_item_pedido_lote, sequencial_item_pedido, sequencial_produto, codigo_almoxarifado, lote, quantidade, peso) values (3, 2, 1, 11, 'L3', 1, 1)",
+};
+
+struct Filters {
+    QDate from{2026, 3, 3};
+    QDate to{2026, 3, 31};
+    double company = 1;
+    double warehouse = 0;
+    QString product = QStringLiteral("0");
+    double account = 0;
+};
+
+QString number(const db::Value &v)
+{
+    if (v.isNull()) return QStringLiteral("null");
+    const double x = v.toDouble();
+    QString s = QString::number(x, 'f', 4);
+    return s == QLatin1String("-0.0000") ? QStringLiteral("0.0000") : s;
+}
+
+} // namespace
+
+class TestAuditQueries : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void analytic_data();
+    void analytic();
+    void synthetic_data();
+    void synthetic();
+    void enrichmentColumns_data();
+    void enrichmentColumns();
+    void sameOrderOnEveryRun_data();
+    void sameOrderOnEveryRun();
+
+private:
+    void addEngineRows(const char *tag);
+    QStringList analyticRows(const QString &alias, const Filters &f);
+    QStringList syntheticRows(const QString &alias, const Filters &f);
+    void bind(db::Query &q, const Filters &f);
+    QStringList expectedAnalytic(const QString &scenario) const;
+    QStringList expectedSynthetic(const QString &scenario) const;
+    static Filters filtersOf(const QString &scenario);
+
+    testsupport::SqliteTempDir m_sqliteDir;
+    sqlite3 *m_sqlite = nullptr;
+    std::unique_ptr<db::Database> m_sqliteDb;
+    std::unique_ptr<testsupport::PgTestDatabase> m_pgTestDb;
+    PGconn *m_pg = nullptr;
+    std::unique_ptr<db::Database> m_pgDb;
+};
+
+void TestAuditQueries::initTestCase()
+{
+    std::string err;
+    m_sqlite = erpdb::sqlite::open(m_sqliteDir.path().toStdString(), true, erpdb::sqlite::kDefaultUser, &err);
+    QVERIFY2(m_sqlite, err.c_str());
+    QVERIFY2(erpdb::sqlite::createSchema(m_sqlite, &err), err.c_str());
+    m_sqliteDb = std::make_unique<db::Database>(QStringLiteral("audit_sqlite"));
+    m_sqliteDb->setDriver(QStringLiteral("SQLITE"));
+    m_sqliteDb->attach(m_sqlite);
+
+    if (!testsupport::pgAdminConninfo().isEmpty()) {
+        m_pgTestDb = std::make_unique<testsupport::PgTestDatabase>();
+        m_pg = PQconnectdb(m_pgTestDb->conninfo().toUtf8().constData());
+        QVERIFY2(PQstatus(m_pg) == CONNECTION_OK, PQerrorMessage(m_pg));
+        QVERIFY2(erpdb::postgres::install(m_pg, &err), err.c_str());
+        m_pgDb = std::make_unique<db::Database>(QStringLiteral("audit_pg"));
+        m_pgDb->setDriver(QStringLiteral("POSTGRES"));
+        m_pgDb->attach(m_pg);
+    }
+
+    for (db::Database *d : {m_sqliteDb.get(), m_pgDb.get()}) {
+        if (!d) continue;
+        db::Query q(d->alias());
+        for (const auto &stmt : kFixture) {
+            q.setSql(stmt);
+            q.execSQL();
+        }
+    }
+}
+
+void TestAuditQueries::cleanupTestCase()
+{
+    m_pgDb.reset();
+    m_sqliteDb.reset();
+    if (m_pg) PQfinish(m_pg);
+    m_pgTestDb.reset();
+    if (m_sqlite) sqlite3_close(m_sqlite);
+}
+
+void TestAuditQueries::bind(db::Query &q, const Filters &f)
+{
+    q.paramByName(QStringLiteral("p_codigo_produto")).setAsString(f.product);
+    q.paramByName(QStringLiteral("p_codigo_almoxarifado")).setAsFloat(f.warehouse);
+    q.paramByName(QStringLiteral("p_codigo_empresa")).setAsFloat(f.company);
+    q.paramByName(QStringLiteral("p_data_inicial")).setAsDate(f.from);
+    q.paramByName(QStringLiteral("p_data_final")).setAsDate(f.to);
+    q.paramByName(QStringLiteral("conta_estoque")).setAsFloat(f.account);
+}
+
+QStringList TestAuditQueries::analyticRows(const QString &alias, const Filters &f)
+{
+    db::Query q(alias);
+    q.setSql(audit::statementRelatorioAnalitico(audit::engineOfDriver(db::Database::byAlias(alias).driver())));
+    bind(q, f);
+    q.open();
+    QStringList rows;
+    for (; !q.eof(); q.next()) {
+        const auto v = [&](const char *name) { return q.fieldByName(QString::fromLatin1(name)).value(); };
+        rows << QStringList{v("codigo_produto").toCanonicalText(),
+                            v("data_saldo").toDateTime().date().toString(Qt::ISODate),
+                            v("codigo_almoxarifado").toCanonicalText(),
+                            v("origem").toText(),
+                            v("documento").toText(),
+                            v("operacao").toText(),
+                            number(v("quantidade")),
+                            number(v("peso")),
+                            number(v("valor_unitario")),
+                            number(v("total_movimento")),
+                            number(v("saldo_peso")),
+                            number(v("saldo_valor")),
+                            number(v("saldo_valor_medio")),
+                            v("exibir_produto").toCanonicalText()}
+                    .join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+QStringList TestAuditQueries::syntheticRows(const QString &alias, const Filters &f)
+{
+    db::Query q(alias);
+    q.setSql(audit::statementRelatorioSintetico(audit::engineOfDriver(db::Database::byAlias(alias).driver())));
+    bind(q, f);
+    q.open();
+    QStringList rows;
+    for (; !q.eof(); q.next()) {
+        QStringList cells{q.fieldByName(QStringLiteral("codigo_produto")).value().toCanonicalText(),
+                          q.fieldByName(QStringLiteral("codigo_almoxarifado")).value().toCanonicalText()};
+        for (const QString &prefix : {QString(), QStringLiteral("total_pr_"), QStringLiteral("total_")}) {
+            QStringList block;
+            for (const QString &m : {QStringLiteral("saldo_inicial"), QStringLiteral("entradas"),
+                                     QStringLiteral("saidas"), QStringLiteral("saldo_final")}) {
+                for (const QString &part : {QStringLiteral("_peso"), QStringLiteral("_valor"), QStringLiteral("_cmp")})
+                    block << number(q.fieldByName(prefix + m + part).value());
+            }
+            cells << block.join(QLatin1Char(' '));
+        }
+        cells << q.fieldByName(QStringLiteral("exibir_produto")).value().toCanonicalText();
+        rows << cells.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+Filters TestAuditQueries::filtersOf(const QString &scenario)
+{
+    Filters f;
+    if (scenario == QLatin1String("reversed period")) {
+        f.from = QDate(2026, 3, 31);
+        f.to = QDate(2026, 3, 3);
+    } else if (scenario == QLatin1String("every company")) {
+        f.company = 0;
+    } else if (scenario == QLatin1String("product 1001")) {
+        f.product = QStringLiteral("1001");
+    } else if (scenario == QLatin1String("product 000")) {
+        f.product = QStringLiteral("000");
+    } else if (scenario == QLatin1String("product emptied")) {
+        f.product = QString();
+    } else if (scenario == QLatin1String("warehouse 11")) {
+        f.warehouse = 11;
+    } else if (scenario == QLatin1String("account 102")) {
+        f.account = 102;
+    } else if (scenario == QLatin1String("account 100 (parent)")) {
+        f.account = 100;
+    }
+    return f;
+}
+
+// Analytic rows: product|date|warehouse|origin|document|E/S|quantity|weight|unit cost|
+// movement total|running weight|running value|running average|position in product.
+QStringList TestAuditQueries::expectedAnalytic(const QString &scenario) const
+{
+    // Product 1001: opening of 2 March at the cost then in force (10), the entry invoice of
+    // 10 March (cost 12 from that day), the lots of invoice 6003 summed per warehouse.
+    const QStringList p1001{
+        "1001|2026-03-02|10|CC|Saldo Inicial|E|10.0000|100.0000|10.0000|1000.0000|100.0000|1000.0000|10.0000|1",
+        "1001|2026-03-10|10|NF|5001|E|5.0000|50.0000|12.0000|600.0000|150.0000|1600.0000|10.6667|2",
+        "1001|2026-03-26|10|NF|6003|S|-2.0000|-5.0000|12.0000|-60.0000|145.0000|1540.0000|10.6207|3",
+        "1001|2026-03-26|11|NF|6003|S|-1.0000|-1.0000|12.0000|-12.0000|144.0000|1528.0000|10.6111|4",
+    };
+    // Product 1002 shares material 1: the entry reaches it, the opening balance does not.
+    const QStringList p1002{
+        "1002|2026-03-10|10|NF|5001|E|5.0000|50.0000|12.0000|600.0000|50.0000|600.0000|12.0000|1",
+    };
+    // Product 2001: production output dated on the 1st sorts before the negative opening.
+    const QStringList p2001{
+        "2001|2026-03-01|12|OP|9001|E|1.0000|2.0000|5.0000|10.0000|2.0000|10.0000|5.0000|1",
+        "2001|2026-03-02|11|CC|Saldo Inicial|S|0.0000|-5.0000|5.0000|-25.0000|-3.0000|-15.0000|5.0000|2",
+        "2001|2026-03-31|11|NF|6004|E|1.0000|8.0000|5.0000|40.0000|5.0000|25.0000|5.0000|3",
+    };
+    // Product 5001: no opening in warehouse 10 (no balance on 2 March there); its running
+    // weight returns to 0 on 20 March (average 0 although the value is not); the consumption
+    // of a production record of 31 March is dated 1 April.
+    const QStringList p5001{
+        "5001|2026-03-01|12|OP|9001|E|4.0000|40.0000|20.0000|800.0000|40.0000|800.0000|20.0000|1",
+        "5001|2026-03-02|11|CC|Saldo Inicial|E|3.0000|30.0000|20.0000|600.0000|70.0000|1400.0000|20.0000|2",
+        "5001|2026-03-16|12|OP|9001|S|-4.0000|-40.0000|22.0000|-880.0000|30.0000|520.0000|17.3333|3",
+        "5001|2026-03-20|11|NF|6001|S|-3.0000|-30.0000|22.0000|-660.0000|0.0000|-140.0000|0.0000|4",
+        "5001|2026-03-25|10|NF|6002|S|-1.0000|-5.0000|22.0000|-110.0000|-5.0000|-250.0000|50.0000|5",
+        "5001|2026-04-01|12|OP|9003|S|-1.0000|-1.0000|22.0000|-22.0000|-6.0000|-272.0000|45.3333|6",
+    };
+    if (scenario == QLatin1String("period of March")) return p1001 + p1002 + p2001 + p5001;
+    if (scenario == QLatin1String("product 000")) return p1001 + p1002 + p2001 + p5001;
+    if (scenario == QLatin1String("account 101")) return p1001 + p1002 + p5001;
+    if (scenario == QLatin1String("product 1001")) return p1001;
+    if (scenario == QLatin1String("product emptied")) return {};
+    if (scenario == QLatin1String("account 100 (parent)")) return {};
+    if (scenario == QLatin1String("reversed period"))
+        return {"1001|2026-03-30|10|CC|Saldo Inicial|E|14.0000|140.0000|12.0000|1680.0000|140.0000|1680.0000|12.0000|1"};
+    if (scenario == QLatin1String("every company"))
+        // Company 0 reaches the opening balances of every company and no movement.
+        return {"1001|2026-03-02|10|CC|Saldo Inicial|E|10.0000|100.0000|10.0000|1000.0000|100.0000|1000.0000|10.0000|1",
+                "1001|2026-03-02|20|CC|Saldo Inicial|E|7.0000|77.0000|99.0000|7623.0000|177.0000|8623.0000|48.7175|2",
+                "2001|2026-03-02|11|CC|Saldo Inicial|S|0.0000|-5.0000|5.0000|-25.0000|-5.0000|-25.0000|5.0000|1",
+                "5001|2026-03-02|11|CC|Saldo Inicial|E|3.0000|30.0000|20.0000|600.0000|30.0000|600.0000|20.0000|1"};
+    if (scenario == QLatin1String("warehouse 11"))
+        return {"1001|2026-03-26|11|NF|6003|S|-1.0000|-1.0000|12.0000|-12.0000|-1.0000|-12.0000|12.0000|1",
+                "2001|2026-03-02|11|CC|Saldo Inicial|S|0.0000|-5.0000|5.0000|-25.0000|-5.0000|-25.0000|5.0000|1",
+                "2001|2026-03-31|11|NF|6004|E|1.0000|8.0000|5.0000|40.0000|3.0000|15.0000|5.0000|2",
+                "5001|2026-03-02|11|CC|Saldo Inicial|E|3.0000|30.0000|20.0000|600.0000|30.0000|600.0000|20.0000|1",
+                "5001|2026-03-20|11|NF|6001|S|-3.0000|-30.0000|22.0000|-660.0000|0.0000|-60.0000|0.0000|2"};
+    if (scenario == QLatin1String("account 102")) return p2001;
+    return {QStringLiteral("unknown scenario")};
+}
+
+// Synthetic rows: product|warehouse|the 12 row measures|the 12 product totals|the 12 grand
+// totals|position in product. Each block: opening, entries, exits, closing as weight value cmp.
+QStringList TestAuditQueries::expectedSynthetic(const QString &scenario) const
+{
+    if (scenario == QLatin1String("period of March") || scenario == QLatin1String("account 101")) {
+        const QString total =
+            "130.0000 1600.0000 12.3077 140.0000 2000.0000 14.2857 -82.0000 -1744.0000 21.2683 188.0000 1856.0000 9.8723";
+        const QString pr1001 =
+            "100.0000 1000.0000 10.0000 50.0000 600.0000 12.0000 -6.0000 -72.0000 12.0000 144.0000 1528.0000 10.6111";
+        const QString pr1002 =
+            "0.0000 0.0000 0.0000 50.0000 600.0000 12.0000 0.0000 0.0000 0.0000 50.0000 600.0000 12.0000";
+        const QString pr5001 =
+            "30.0000 600.0000 20.0000 40.0000 800.0000 20.0000 -76.0000 -1672.0000 22.0000 -6.0000 -272.0000 45.3333";
+        // Product 2001 has no planning group: it is not in the synthetic report.
+        return {
+            "1001|10|100.0000 1000.0000 10.0000 50.0000 600.0000 12.0000 -5.0000 -60.0000 12.0000 145.0000 1540.0000 10.6207|" + pr1001 + "|" + total + "|1",
+            "1001|11|0.0000 0.0000 0.0000 0.0000 0.0000 0.0000 -1.0000 -12.0000 12.0000 -1.0000 -12.0000 12.0000|" + pr1001 + "|" + total + "|2",
+            "1002|10|0.0000 0.0000 0.0000 50.0000 600.0000 12.0000 0.0000 0.0000 0.0000 50.0000 600.0000 12.0000|" + pr1002 + "|" + total + "|1",
+            "5001|10|0.0000 0.0000 0.0000 0.0000 0.0000 0.0000 -5.0000 -110.0000 22.0000 -5.0000 -110.0000 22.0000|" + pr5001 + "|" + total + "|1",
+            "5001|11|30.0000 600.0000 20.0000 0.0000 0.0000 0.0000 -30.0000 -660.0000 22.0000 0.0000 -60.0000 0.0000|" + pr5001 + "|" + total + "|2",
+            "5001|12|0.0000 0.0000 0.0000 40.0000 800.0000 20.0000 -41.0000 -902.0000 22.0000 -1.0000 -102.0000 102.0000|" + pr5001 + "|" + total + "|3",
+        };
+    }
+    if (scenario == QLatin1String("reversed period")) {
+        const QString m = "140.0000 1680.0000 12.0000 0.0000 0.0000 0.0000 0.0000 0.0000 0.0000 140.0000 1680.0000 12.0000";
+        return {"1001|10|" + m + "|" + m + "|" + m + "|1"};
+    }
+    if (scenario == QLatin1String("every company")) {
+        // The opening of 2001 (negative) is not listed: no planning group.
+        const QString pr1001 = "177.0000 8623.0000 48.7175 0.0000 0.0000 0.0000 0.0000 0.0000 0.0000 177.0000 8623.0000 48.7175";
+        const QString total = "207.0000 9223.0000 44.5556 0.0000 0.0000 0.0000 0.0000 0.0000 0.0000 207.0000 9223.0000 44.5556";
+        return {
+            "1001|10|100.0000 1000.0000 10.0000 0.0000 0.0000 0.0000 0.0000 0.0000 0.0000 100.0000 1000.0000 10.0000|" + pr1001 + "|" + total + "|1",
+            "1001|20|77.0000 7623.0000 99.0000 0.0000 0.0000 0.0000 0.0000 0.0000 0.0000 77.0000 7623.0000 99.0000|" + pr1001 + "|" + total + "|2",
+            "5001|11|30.0000 600.0000 20.0000 0.0000 0.0000 0.0000 0.0000 0.0000 0.0000 30.0000 600.0000 20.0000|"
+                "30.0000 600.0000 20.0000 0.0000 0.0000 0.0000 0.0000 0.0000 0.0000 30.0000 600.0000 20.0000|" + total + "|1",
+        };
+    }
+    if (scenario == QLatin1String("account 102") || scenario == QLatin1String("product emptied")) return {};
+    return {QStringLiteral("unknown scenario")};
+}
+
+void TestAuditQueries::addEngineRows(const char *tag)
+{
+    const QString scenario = QString::fromLatin1(tag);
+    QTest::newRow(qPrintable(QStringLiteral("sqlite: ") + scenario)) << QStringLiteral("audit_sqlite") << scenario;
+    QTest::newRow(qPrintable(QStringLiteral("postgres: ") + scenario)) << QStringLiteral("audit_pg") << scenario;
+}
+
+void TestAuditQueries::analytic_data()
+{
+    QTest::addColumn<QString>("alias");
+    QTest::addColumn<QString>("scenario");
+    for (const char *s : {"period of March", "reversed period", "every company", "product 1001", "product 000",
+                          "product emptied", "warehouse 11", "account 101", "account 102", "account 100 (parent)"})
+        addEngineRows(s);
+}
+
+void TestAuditQueries::analytic()
+{
+    QFETCH(QString, alias);
+    QFETCH(QString, scenario);
+    if (!db::Database::find(alias)) QSKIP("AUDITORIA_PG_CONNINFO is not set");
+    Filters f = filtersOf(scenario);
+    if (scenario == QLatin1String("account 101")) f.account = 101;
+    QCOMPARE(analyticRows(alias, f), expectedAnalytic(scenario));
+}
+
+void TestAuditQueries::synthetic_data()
+{
+    QTest::addColumn<QString>("alias");
+    QTest::addColumn<QString>("scenario");
+    for (const char *s : {"period of March", "reversed period", "every company", "account 101", "account 102",
+                          "product emptied"})
+        addEngineRows(s);
+}
+
+void TestAuditQueries::synthetic()
+{
+    QFETCH(QString, alias);
+    QFETCH(QString, scenario);
+    if (!db::Database::find(alias)) QSKIP("AUDITORIA_PG_CONNINFO is not set");
+    Filters f = filtersOf(scenario);
+    if (scenario == QLatin1String("account 101")) f.account = 101;
+    QCOMPARE(syntheticRows(alias, f), expectedSynthetic(scenario));
+}
+
+void TestAuditQueries::enrichmentColumns_data()
+{
+    QTest::addColumn<QString>("alias");
+    QTest::newRow("sqlite") << QStringLiteral("audit_sqlite");
+    QTest::newRow("postgres") << QStringLiteral("audit_pg");
+}
+
+// The descriptive and enrichment columns of one analytic and one synthetic row.
+void TestAuditQueries::enrichmentColumns()
+{
+    QFETCH(QString, alias);
+    if (!db::Database::find(alias)) QSKIP("AUDITORIA_PG_CONNINFO is not set");
+    const audit::Engine engine = audit::engineOfDriver(db::Database::byAlias(alias).driver());
+    Filters f;
+    f.product = QStringLiteral("1001");
+    for (bool analytic : {true, false}) {
+        db::Query q(alias);
+        q.setSql(analytic ? audit::statementRelatorioAnalitico(engine) : audit::statementRelatorioSintetico(engine));
+        bind(q, f);
+        q.open();
+        QVERIFY(!q.eof());
+        QCOMPARE(q.fieldByName("codigo_produto").value().type(), db::FieldType::Integer);
+        QCOMPARE(q.fieldByName("codigo_material").asInteger(), 1);
+        QCOMPARE(q.fieldByName("descricao_produto").asString(), QStringLiteral("Traseiro Resfriado"));
+        QCOMPARE(q.fieldByName("codigo_grupo").asInteger(), 1);
+        QCOMPARE(q.fieldByName("nome_grupo").asString(), QStringLiteral("Carcaças"));
+        QCOMPARE(q.fieldByName("codigo_familia").asInteger(), 1);
+        QCOMPARE(q.fieldByName("nome_familia").asString(), QStringLiteral("Bovinos"));
+        QCOMPARE(q.fieldByName("codigo_ncm").asString(), QStringLiteral("02013000"));
+        QCOMPARE(q.fieldByName("conta_estoque").asInteger(), 101);
+        QCOMPARE(q.fieldByName("codigo_empenho").asInteger(), 7);
+        QCOMPARE(q.fieldByName("conta").asInteger(), 101);
+        QCOMPARE(q.fieldByName("conta_descricao").asString(), QStringLiteral("ESTOQUE CARNES"));
+        if (analytic) {
+            QCOMPARE(q.fieldByName("codigo_empresa").asInteger(), 1);
+            QCOMPARE(q.fieldByName("ordem").asInteger(), 1);
+            QCOMPARE(q.fieldByName("data_saldo").value().type(), db::FieldType::DateTime);
+        }
+    }
+}
+
+void TestAuditQueries::sameOrderOnEveryRun_data()
+{
+    enrichmentColumns_data();
+}
+
+// Rows that tie on product, date and operation (the lots of one invoice in two warehouses)
+// come in the same order on every run, streamed or cached.
+void TestAuditQueries::sameOrderOnEveryRun()
+{
+    QFETCH(QString, alias);
+    if (!db::Database::find(alias)) QSKIP("AUDITORIA_PG_CONNINFO is not set");
+    const QStringList first = analyticRows(alias, Filters{});
+    for (int i = 0; i < 3; ++i) QCOMPARE(analyticRows(alias, Filters{}), first);
+    db::Query q(alias);
+    q.setForwardOnly(true);
+    q.setSql(audit::statementRelatorioAnalitico(audit::engineOfDriver(db::Database::byAlias(alias).driver())));
+    bind(q, Filters{});
+    q.open();
+    int n = 0;
+    for (; !q.eof(); q.next()) ++n;
+    QCOMPARE(n, first.size());
+}
+
+QTEST_GUILESS_MAIN(TestAuditQueries)
+#include "tst_audit_queries.moc"
