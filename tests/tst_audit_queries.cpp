@@ -14,7 +14,6 @@
 
 namespace {
 
-// Period of most cases: 3 to 31 March 2026 (the opening balance is that of 2 March).
 const QStringList kFixture{
     "insert into talvo_fis.empresa (codigo_empresa, razao_social) values (1, 'FRIGORIFICO TESTE LTDA')",
     "insert into talvo_fis.empresa (codigo_empresa, razao_social) values (2, 'OUTRA EMPRESA SA')",
@@ -129,13 +128,14 @@ const QStringList kFixture{
     "insert into talvo_ven.item_pedido_lote (sequencial_item_pedido_lote, sequencial_item_pedido, sequencial_produto, codigo_almoxarifado, lote, quantidade, peso) values (3, 2, 1, 11, 'L3', 1, 1)",
 };
 
-struct Filters {
-    QDate from{2026, 3, 3};
-    QDate to{2026, 3, 31};
-    double company = 1;
-    double warehouse = 0;
-    QString product = QStringLiteral("0");
-    double account = 0;
+// Most cases: company 1, 3 to 31 March 2026 (the opening balance is that of 2 March).
+struct Filters : audit::AuditFilters {
+    Filters()
+    {
+        company = 1;
+        from = QDate(2026, 3, 3);
+        to = QDate(2026, 3, 31);
+    }
 };
 
 QString number(const db::Value &v)
@@ -168,7 +168,6 @@ private:
     void addEngineRows(const char *tag);
     QStringList analyticRows(const QString &alias, const Filters &f);
     QStringList syntheticRows(const QString &alias, const Filters &f);
-    void bind(db::Query &q, const Filters &f);
     QStringList expectedAnalytic(const QString &scenario) const;
     QStringList expectedSynthetic(const QString &scenario) const;
     static Filters filtersOf(const QString &scenario);
@@ -220,21 +219,11 @@ void TestAuditQueries::cleanupTestCase()
     if (m_sqlite) sqlite3_close(m_sqlite);
 }
 
-void TestAuditQueries::bind(db::Query &q, const Filters &f)
-{
-    q.paramByName(QStringLiteral("p_codigo_produto")).setAsString(f.product);
-    q.paramByName(QStringLiteral("p_codigo_almoxarifado")).setAsFloat(f.warehouse);
-    q.paramByName(QStringLiteral("p_codigo_empresa")).setAsFloat(f.company);
-    q.paramByName(QStringLiteral("p_data_inicial")).setAsDate(f.from);
-    q.paramByName(QStringLiteral("p_data_final")).setAsDate(f.to);
-    q.paramByName(QStringLiteral("conta_estoque")).setAsFloat(f.account);
-}
-
 QStringList TestAuditQueries::analyticRows(const QString &alias, const Filters &f)
 {
     db::Query q(alias);
     q.setSql(audit::statementRelatorioAnalitico(audit::engineOfDriver(db::Database::byAlias(alias).driver())));
-    bind(q, f);
+    audit::bindParameters(q, f);
     q.open();
     QStringList rows;
     for (; !q.eof(); q.next()) {
@@ -262,7 +251,7 @@ QStringList TestAuditQueries::syntheticRows(const QString &alias, const Filters 
 {
     db::Query q(alias);
     q.setSql(audit::statementRelatorioSintetico(audit::engineOfDriver(db::Database::byAlias(alias).driver())));
-    bind(q, f);
+    audit::bindParameters(q, f);
     q.open();
     QStringList rows;
     for (; !q.eof(); q.next()) {
@@ -469,7 +458,7 @@ void TestAuditQueries::enrichmentColumns()
     for (bool analytic : {true, false}) {
         db::Query q(alias);
         q.setSql(analytic ? audit::statementRelatorioAnalitico(engine) : audit::statementRelatorioSintetico(engine));
-        bind(q, f);
+        audit::bindParameters(q, f);
         q.open();
         QVERIFY(!q.eof());
         QCOMPARE(q.fieldByName("codigo_produto").value().type(), db::FieldType::Integer);
@@ -508,7 +497,7 @@ void TestAuditQueries::sameOrderOnEveryRun()
     db::Query q(alias);
     q.setForwardOnly(true);
     q.setSql(audit::statementRelatorioAnalitico(audit::engineOfDriver(db::Database::byAlias(alias).driver())));
-    bind(q, Filters{});
+    audit::bindParameters(q, Filters{});
     q.open();
     int n = 0;
     for (; !q.eof(); q.next()) ++n;

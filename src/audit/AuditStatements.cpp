@@ -1,6 +1,7 @@
 #include "AuditStatements.h"
 
 #include "db/Error.h"
+#include "db/Query.h"
 
 namespace audit {
 
@@ -447,6 +448,16 @@ QStringList statementContagemMovimentos(Engine engine)
     out << movementSet(d, true);
     out << QStringLiteral(") x");
     return out;
+}
+
+void bindParameters(db::Query &q, const AuditFilters &f)
+{
+    q.paramByName(QStringLiteral("p_codigo_produto")).setAsString(f.product);
+    q.paramByName(QStringLiteral("p_codigo_almoxarifado")).setAsFloat(f.warehouse);
+    q.paramByName(QStringLiteral("p_codigo_empresa")).setAsFloat(f.company);
+    q.paramByName(QStringLiteral("p_data_inicial")).setAsDate(f.from);
+    q.paramByName(QStringLiteral("p_data_final")).setAsDate(f.to);
+    q.paramByName(QStringLiteral("conta_estoque")).setAsFloat(f.account);
 }
 
 } // namespace audit

@@ -3,8 +3,13 @@
 // Both take the named parameters p_data_inicial, p_data_final (dates), p_codigo_empresa,
 // p_codigo_almoxarifado, conta_estoque (numbers; 0 = all) and p_codigo_produto (the
 // product code as text; a text of digits equal to 0 = all products).
+#include <QDate>
 #include <QString>
 #include <QStringList>
+
+namespace db {
+class Query;
+}
 
 namespace audit {
 
@@ -20,5 +25,19 @@ QStringList statementRelatorioSintetico(Engine engine);
 // The least work any correct statement must do: one count over the seven movement
 // sources with the same joins and filters (benchmarks compare the statements to it).
 QStringList statementContagemMovimentos(Engine engine);
+
+// The filters of one run. Codes of 0 and a product text of "0" mean all.
+struct AuditFilters {
+    double company = 0;
+    QDate from;
+    QDate to;
+    double warehouse = 0;
+    QString product = QStringLiteral("0");
+    double account = 0;
+};
+
+// Binds the six parameters by name: the product as text, the codes as floating-point
+// numbers, the period as dates.
+void bindParameters(db::Query &q, const AuditFilters &f);
 
 } // namespace audit
