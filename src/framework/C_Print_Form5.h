@@ -1,0 +1,95 @@
+#pragma once
+#include <platform/ui/Form.h>
+#include <platform/ui/SpeedButton.h>
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace db {
+class Query;
+}
+namespace i18n {
+class Translation;
+}
+namespace report {
+class Report;
+}
+namespace ui {
+class Bevel;
+class Panel;
+class PrintDialog;
+class ToolBar;
+class ToolDivider;
+}
+
+// The base of every report window: a small filter window with "&Visualiza" (show the
+// report on screen) and "&Imprime" (print it). It supplies the frame and toolbar, a
+// guard that runs the two report buttons one click at a time, Enter moving between
+// fields, the print set-up dialog, showing a report in the preview window and the
+// translation of its texts.
+//
+// A descendant binds its own handler to the buttons in its constructor (overriding
+// B_VisualizaClick, which the base binds to B_Visualiza, or assigning B_Imprime's
+// OnClick), and calls the base handler first. The guard takes the bound handlers
+// over in FormCreate.
+class TF_Print_Form5 : public ui::Form {
+    Q_OBJECT
+public:
+    explicit TF_Print_Form5(QWidget *parent = nullptr);
+    ~TF_Print_Form5() override;
+
+    ui::Panel *Panel_ToolBar;
+    ui::Panel *Panel_TopToolBar;
+    ui::ToolBar *ToolBar1;
+    ui::SpeedButton *B_Visualiza;
+    ui::SpeedButton *B_Imprime;
+    ui::SpeedButton *B_Exportar;
+    ui::SpeedButton *B_Envia;
+    ui::SpeedButton *B_Sair;
+    ui::ToolDivider *ToolButton1;
+    ui::Bevel *Bevel_Panel;
+    ui::PrintDialog *PrintDialog1;
+    std::unique_ptr<i18n::Translation> siLang_F_Print_Form5;
+
+    // Slots for descendants; nothing in the base reads them.
+    db::Query *MainTable = nullptr;
+    report::Report *ppRelatorio = nullptr;
+    int QuantidadeColunas = 0;
+    int forma_exportar = 0;
+    QString caminho;
+
+    virtual void FormCreate(QObject *Sender);
+    virtual void FormShow(QObject *Sender);
+    virtual void FormKeyPress(QObject *Sender, QChar &Key);
+    virtual void B_VisualizaClick(QObject *Sender);
+    virtual void B_ImprimeClick(QObject *Sender);
+    virtual void B_SairClick(QObject *Sender);
+    virtual void ToolButton6Click(QObject *Sender);
+    virtual void B_ConfiguraClick(QObject *Sender);
+    // Shows `Report` in the preview window, modally, through the preview hook.
+    virtual void Preview(QObject *Sender, report::Report *Report);
+
+    // The preview window is its own unit. It installs this hook at start-up; the hook
+    // creates the preview window (owned by the application object, kept in F_Preview),
+    // runs its Execute with the report, which returns when the user closes it, and
+    // releases the window, also when Execute fails (the failure then propagates).
+    using PreviewHook = std::function<void(report::Report *Report)>;
+    static void setPreviewHook(PreviewHook hook);
+    static bool hasPreviewHook();
+
+    bool clickInProgress() const { return BotaoClicado; }
+
+protected:
+    void loaded() override;
+
+private:
+    void ExecutaVisualizaFilho(QObject *Sender);
+    void ExecutaImprimeFilho(QObject *Sender);
+    void executaFilho(QObject *Sender, const ui::SpeedButton::Handler &handler);
+
+    bool BotaoClicado = false;
+    ui::SpeedButton::Handler EventoVisualizaFilho;
+    ui::SpeedButton::Handler EventoImprimeFilho;
+};
+
+extern TF_Print_Form5 *F_Print_Form5;
