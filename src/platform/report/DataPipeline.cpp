@@ -1,0 +1,127 @@
+#include "DataPipeline.h"
+#include "Error.h"
+#include "platform/db/Query.h"
+
+namespace report {
+
+QStringList QuerySource::start()
+{
+    if (!m_query.isActive()) {
+        m_query.open();
+    } else if (m_query.forwardOnly()) {
+        const bool atFirstRow = !m_query.eof() && m_query.recNo() == 0;
+        if (!atFirstRow) {
+            m_query.close();
+            m_query.open();
+        }
+    } else {
+        m_query.first();
+    }
+    QStringList names;
+    for (int i = 0; i < m_query.fieldCount(); ++i)
+        names << m_query.field(i).name();
+    return names;
+}
+
+bool QuerySource::fetch(std::vector<db::Value> &row)
+{
+    if (m_query.eof())
+        return false;
+    const int count = m_query.fieldCount();
+    row.resize(count);
+    for (int i = 0; i < count; ++i)
+        row[i] = m_query.field(i).value();
+    m_query.next();
+    return true;
+}
+
+QStringList MemorySource::start()
+{
+    m_next = 0;
+    return m_columns;
+}
+
+bool MemorySource::fetch(std::vector<db::Value> &row)
+{
+    if (m_next >= m_rows.size())
+        return false;
+    row = m_rows[m_next++];
+    return true;
+}
+
+DataPipeline::DataPipeline(const QString &name) : m_name(name) {}
+
+DataPipeline::DataPipeline(const QString &name, db::Query &query) : m_name(name)
+{
+    setQuery(query);
+}
+
+DataPipeline::DataPipeline(const QString &name, std::unique_ptr<RowSource> source)
+    : m_name(name), m_source(std::move(source))
+{
+}
+
+void DataPipeline::setSource(std::unique_ptr<RowSource> source)
+{
+    m_source = std::move(source);
+}
+
+void DataPipeline::setQuery(db::Query &query)
+{
+    m_source = std::make_unique<QuerySource>(query);
+}
+
+void DataPipeline::open()
+{
+    if (!m_source)
+        throw Error(QStringLiteral("O pipeline de dados \"%1\" não tem origem de dados.").arg(m_name));
+    m_columns = m_source->start();
+    m_index.clear();
+    for (int i = int(m_columns.size()) - 1; i >= 0; --i)
+        m_index.insert(m_columns.at(i).toLower(), i);   // the first of equal names wins
+    m_previous.reset();
+    m_current = fetch();
+    m_next = m_current ? fetch() : Row();
+    m_recordNo = m_current ? 0 : -1;
+}
+
+void DataPipeline::next()
+{
+    if (!m_current)
+        return;
+    m_previous = std::move(m_current);
+    m_current = std::move(m_next);
+    m_next = m_current ? fetch() : Row();
+    ++m_recordNo;
+}
+
+DataPipeline::Row DataPipeline::fetch()
+{
+    std::vector<db::Value> row;
+    if (!m_source->fetch(row))
+        return Row();
+    return Row(std::move(row));
+}
+
+int DataPipeline::fieldIndex(const QString &name) const
+{
+    return m_index.value(name.toLower(), -1);
+}
+
+int DataPipeline::requireField(const QString &name) const
+{
+    const int index = fieldIndex(name);
+    if (index < 0)
+        throw Error(QStringLiteral("Campo \"%1\" não encontrado no pipeline de dados \"%2\".").arg(name, m_name));
+    return index;
+}
+
+const db::Value &DataPipeline::at(const Row &row, int index) const
+{
+    static const db::Value null;
+    if (!row || index < 0 || index >= int(row->size()))
+        return null;
+    return (*row)[index];
+}
+
+} // namespace report

@@ -1,0 +1,99 @@
+#pragma once
+#include "platform/db/Value.h"
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace db {
+class Query;
+}
+
+namespace report {
+
+// Rows for a pipeline, read strictly front to back.
+class RowSource {
+public:
+    virtual ~RowSource() = default;
+    // Positions before the first row (re-running the data's statement when it cannot
+    // go back) and returns the column names.
+    virtual QStringList start() = 0;
+    // The next row into `row`; false at the end.
+    virtual bool fetch(std::vector<db::Value> &row) = 0;
+};
+
+// Rows of a db::Query. The query is opened when closed; a query that has moved on is
+// taken back to its first row, by re-running it when it is forward-only (it never
+// goes backwards). After the report the query stays open, at its end.
+class QuerySource : public RowSource {
+public:
+    explicit QuerySource(db::Query &query) : m_query(query) {}
+    QStringList start() override;
+    bool fetch(std::vector<db::Value> &row) override;
+
+private:
+    db::Query &m_query;
+};
+
+// Rows held in memory (reports over computed data).
+class MemorySource : public RowSource {
+public:
+    MemorySource(const QStringList &columns, std::vector<std::vector<db::Value>> rows)
+        : m_columns(columns), m_rows(std::move(rows)) {}
+    QStringList start() override;
+    bool fetch(std::vector<db::Value> &row) override;
+
+private:
+    QStringList m_columns;
+    std::vector<std::vector<db::Value>> m_rows;
+    size_t m_next = 0;
+};
+
+// The report's view of its data: the current row, the row before it and the row after
+// it (read ahead, so that a group's end is known while its last row is still current).
+// Handlers read the current row here, not from the query, which is already ahead.
+class DataPipeline {
+public:
+    explicit DataPipeline(const QString &name = QString());
+    DataPipeline(const QString &name, db::Query &query);
+    DataPipeline(const QString &name, std::unique_ptr<RowSource> source);
+
+    const QString &name() const { return m_name; }
+    void setSource(std::unique_ptr<RowSource> source);
+    void setQuery(db::Query &query);
+
+    // Generation: start at the first row; step to the next one.
+    void open();
+    void next();
+    bool eof() const { return !m_current; }
+    bool hasNext() const { return m_next.has_value(); }
+    bool hasPrevious() const { return m_previous.has_value(); }
+    int recordNo() const { return m_recordNo; }   // 0-based index of the current row
+
+    // Fields by name, case-insensitive. fieldIndex is -1 for an unknown name; the
+    // others throw report::Error for it.
+    const QStringList &fieldNames() const { return m_columns; }
+    int fieldIndex(const QString &name) const;
+    int requireField(const QString &name) const;
+    // Values of the current, previous and next row; Null when there is no such row.
+    const db::Value &value(const QString &field) const { return value(requireField(field)); }
+    const db::Value &value(int index) const { return at(m_current, index); }
+    const db::Value &previousValue(int index) const { return at(m_previous, index); }
+    const db::Value &nextValue(int index) const { return at(m_next, index); }
+
+private:
+    using Row = std::optional<std::vector<db::Value>>;
+    const db::Value &at(const Row &row, int index) const;
+    Row fetch();
+
+    QString m_name;
+    std::unique_ptr<RowSource> m_source;
+    QStringList m_columns;
+    QHash<QString, int> m_index;   // lower-case name -> column
+    Row m_previous, m_current, m_next;
+    int m_recordNo = -1;
+};
+
+} // namespace report

@@ -1,0 +1,311 @@
+#include "DisplayFormat.h"
+#include "Error.h"
+#include "platform/db/FormatSettings.h"
+#include "platform/db/Value.h"
+#include <QLocale>
+#include <cmath>
+
+namespace report {
+
+namespace {
+
+// One section of a number format, e.g. "-#,0.00".
+struct NumberSection {
+    QString prefix;
+    QString suffix;
+    int integerZeros = 0;   // '0' placeholders before the decimal point
+    bool grouping = false;
+    int minDecimals = 0;    // '0' placeholders after the decimal point
+    int maxDecimals = 0;    // '0' and '#' placeholders after the decimal point
+};
+
+bool isDigitChar(QChar c)
+{
+    return c == QLatin1Char('0') || c == QLatin1Char('#') || c == QLatin1Char('.') || c == QLatin1Char(',');
+}
+
+QStringList splitSections(const QString &format)
+{
+    QStringList sections;
+    QString current;
+    QChar quote;
+    for (QChar c : format) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            current += c;
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+            current += c;
+        } else if (c == QLatin1Char(';')) {
+            sections << current;
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    sections << current;
+    return sections;
+}
+
+NumberSection parseSection(const QString &text, const QString &format)
+{
+    enum { Before, Digits, After } state = Before;
+    NumberSection s;
+    bool afterPoint = false;
+    QChar quote;
+    for (QChar c : text) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            else
+                (state == Before ? s.prefix : s.suffix) += c;
+            continue;
+        }
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+            if (state == Digits)
+                state = After;
+            continue;
+        }
+        if (isDigitChar(c)) {
+            if (state == After)
+                throw Error(QStringLiteral("Formato numérico não suportado: \"%1\"").arg(format));
+            state = Digits;
+            if (c == QLatin1Char('.'))
+                afterPoint = true;
+            else if (c == QLatin1Char(','))
+                s.grouping = s.grouping || !afterPoint;
+            else if (afterPoint) {
+                ++s.maxDecimals;
+                if (c == QLatin1Char('0'))
+                    s.minDecimals = s.maxDecimals;
+            } else if (c == QLatin1Char('0')) {
+                ++s.integerZeros;
+            }
+            continue;
+        }
+        if (state == Digits)
+            state = After;
+        (state == Before ? s.prefix : s.suffix) += c;
+    }
+    return s;
+}
+
+// The decimal digits of `magnitude` (>= 0) rounded half away from zero to `decimals`
+// places, from its 15 significant digits (the precision of a double).
+void roundDecimal(double magnitude, int decimals, QString &integerDigits, QString &fractionDigits)
+{
+    integerDigits = QStringLiteral("0");
+    fractionDigits = QString(decimals, QLatin1Char('0'));
+    if (magnitude == 0)
+        return;
+    const QString e = QString::number(magnitude, 'e', 14);   // d.dddddddddddddde+XX
+    const int ePos = e.indexOf(QLatin1Char('e'));
+    const QString digits = e.left(1) + e.mid(2, ePos - 2);
+    const int pointPos = e.mid(ePos + 1).toInt() + 1;       // digits before the decimal point
+    QString whole, fraction;
+    if (pointPos <= 0) {
+        whole = QStringLiteral("0");
+        fraction = QString(-pointPos, QLatin1Char('0')) + digits;
+    } else if (pointPos >= digits.size()) {
+        whole = digits + QString(pointPos - digits.size(), QLatin1Char('0'));
+    } else {
+        whole = digits.left(pointPos);
+        fraction = digits.mid(pointPos);
+    }
+    bool roundUp = false;
+    if (fraction.size() > decimals) {
+        roundUp = fraction.at(decimals) >= QLatin1Char('5');
+        fraction.truncate(decimals);
+    }
+    fraction = fraction.leftJustified(decimals, QLatin1Char('0'));
+    if (roundUp) {
+        QString all = whole + fraction;
+        int i = int(all.size()) - 1;
+        while (i >= 0 && all.at(i) == QLatin1Char('9'))
+            all[i--] = QLatin1Char('0');
+        if (i >= 0)
+            all[i] = QChar(all.at(i).unicode() + 1);
+        else
+            all.prepend(QLatin1Char('1'));
+        whole = all.left(all.size() - decimals);
+        fraction = all.right(decimals);
+    }
+    while (whole.size() > 1 && whole.startsWith(QLatin1Char('0')))
+        whole.remove(0, 1);
+    integerDigits = whole;
+    fractionDigits = fraction;
+}
+
+bool roundsToZero(double magnitude, const NumberSection &s)
+{
+    QString whole, fraction;
+    roundDecimal(magnitude, s.maxDecimals, whole, fraction);
+    return whole == QLatin1String("0") && fraction.count(QLatin1Char('0')) == fraction.size();
+}
+
+QString applySection(double magnitude, const NumberSection &s, const db::FormatSettings &settings)
+{
+    QString whole, fraction;
+    roundDecimal(magnitude, s.maxDecimals, whole, fraction);
+    while (fraction.size() > s.minDecimals && fraction.endsWith(QLatin1Char('0')))
+        fraction.chop(1);
+    if (whole == QLatin1String("0") && s.integerZeros == 0)
+        whole.clear();
+    if (whole.size() < s.integerZeros)
+        whole = whole.rightJustified(s.integerZeros, QLatin1Char('0'));
+    if (s.grouping) {
+        for (int i = int(whole.size()) - 3; i > 0; i -= 3)
+            whole.insert(i, settings.thousandSeparator);
+    }
+    QString result = s.prefix + whole;
+    if (!fraction.isEmpty())
+        result += settings.decimalSeparator + fraction;
+    return result + s.suffix;
+}
+
+} // namespace
+
+QString formatNumber(double value, const QString &format, const db::FormatSettings &settings)
+{
+    if (!std::isfinite(value))
+        return QString::number(value);
+    const QStringList texts = splitSections(format);
+    std::vector<NumberSection> sections;
+    for (const QString &t : texts)
+        sections.push_back(parseSection(t, format));
+    const double magnitude = std::fabs(value);
+
+    const bool hasNegative = texts.size() >= 2 && !texts.at(1).isEmpty();
+    const bool hasZero = texts.size() >= 3 && !texts.at(2).isEmpty();
+    if (value < 0) {
+        const NumberSection &s = hasNegative ? sections[1] : sections[0];
+        if (!roundsToZero(magnitude, s))
+            return hasNegative ? applySection(magnitude, s, settings)
+                               : QLatin1Char('-') + applySection(magnitude, s, settings);
+    }
+    if (hasZero && roundsToZero(magnitude, sections[0]))
+        return applySection(0, sections[2], settings);
+    return applySection(magnitude, sections[0], settings);
+}
+
+bool isDateTimeFormat(const QString &format)
+{
+    QChar quote;
+    for (QChar c : format) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+            continue;
+        }
+        switch (c.toLower().unicode()) {
+        case 'd': case 'm': case 'y': case 'h': case 'n': case 's': case 'z':
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+QString formatDateTime(const QDateTime &value, const QString &format)
+{
+    if (!value.isValid())
+        return QString();
+    const QDate date = value.date();
+    const QTime time = value.time();
+    const QLocale locale;
+    auto two = [](int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
+
+    QString out;
+    bool lastWasHour = false;
+    for (int i = 0; i < format.size();) {
+        const QChar c = format.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            const int end = format.indexOf(c, i + 1);
+            out += format.mid(i + 1, (end < 0 ? format.size() : end) - i - 1);
+            i = end < 0 ? int(format.size()) : end + 1;
+            continue;
+        }
+        const char16_t lower = c.toLower().unicode();
+        int run = 1;
+        while (i + run < format.size() && format.at(i + run).toLower() == c.toLower())
+            ++run;
+        bool isHour = false;
+        switch (lower) {
+        case 'd':
+            out += run == 1 ? QString::number(date.day()) : run == 2 ? two(date.day())
+                 : locale.dayName(date.dayOfWeek(), run == 3 ? QLocale::ShortFormat : QLocale::LongFormat);
+            break;
+        case 'm':
+            if (lastWasHour && run <= 2)
+                out += run == 1 ? QString::number(time.minute()) : two(time.minute());
+            else
+                out += run == 1 ? QString::number(date.month()) : run == 2 ? two(date.month())
+                     : locale.monthName(date.month(), run == 3 ? QLocale::ShortFormat : QLocale::LongFormat);
+            break;
+        case 'y':
+            out += run <= 2 ? two(date.year() % 100) : QString::number(date.year());
+            break;
+        case 'h':
+            out += run == 1 ? QString::number(time.hour()) : two(time.hour());
+            isHour = true;
+            break;
+        case 'n':
+            out += run == 1 ? QString::number(time.minute()) : two(time.minute());
+            break;
+        case 's':
+            out += run == 1 ? QString::number(time.second()) : two(time.second());
+            break;
+        case 'z':
+            out += run >= 3 ? QStringLiteral("%1").arg(time.msec(), 3, 10, QLatin1Char('0'))
+                            : QString::number(time.msec());
+            break;
+        default:
+            out += QString(run, c);
+            i += run;
+            continue;   // separators keep the hour context ("hh:mm")
+        }
+        lastWasHour = isHour;
+        i += run;
+    }
+    return out;
+}
+
+QString formatValue(const db::Value &value, const QString &format, const db::FormatSettings &settings)
+{
+    if (value.isNull())
+        return QString();
+    if (format.isEmpty())
+        return value.toText();
+    const bool dateFormat = isDateTimeFormat(format);
+    switch (value.type()) {
+    case db::FieldType::Integer:
+    case db::FieldType::Float:
+        return dateFormat ? formatDateTime(db::fromDays(value.toDouble()), format)
+                          : formatNumber(value.toDouble(), format, settings);
+    case db::FieldType::DateTime:
+        return dateFormat ? formatDateTime(value.toDateTime(), format) : value.toText();
+    case db::FieldType::Text: {
+        const QString text = value.toText();
+        if (dateFormat) {
+            const QDateTime dt = db::parseCanonicalDateTime(text.trimmed());
+            return dt.isValid() ? formatDateTime(dt, format) : text;
+        }
+        bool ok = false;
+        const double number = QLocale::c().toDouble(text.trimmed(), &ok);
+        return ok ? formatNumber(number, format, settings) : text;
+    }
+    case db::FieldType::Bytes:
+    case db::FieldType::Null:
+        break;
+    }
+    return QString();
+}
+
+} // namespace report

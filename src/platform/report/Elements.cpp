@@ -1,0 +1,28 @@
+#include "Elements.h"
+
+namespace report {
+
+TextElement::TextElement(ElementKind kind, Band *band, const QString &name)
+    : Element(kind, band, name)
+{
+    m_font.setFamily(QStringLiteral("Arial"));
+    m_font.setPointSizeF(10);
+}
+
+void TextElement::setFont(const QFont &font)
+{
+    m_font = font;
+    if (font.pointSizeF() <= 0 && font.pixelSize() > 0)
+        m_font.setPointSizeF(font.pixelSize());   // 72 pixels per inch: one pixel, one point
+}
+
+void TextElement::setFont(const QString &family, double points, bool bold, bool italic)
+{
+    QFont f(family);
+    f.setPointSizeF(points);
+    f.setBold(bold);
+    f.setItalic(italic);
+    m_font = f;
+}
+
+} // namespace report

@@ -1,0 +1,56 @@
+#pragma once
+#include "BandLayout.h"
+#include "Page.h"
+#include <vector>
+
+namespace report {
+
+class Band;
+class Group;
+class Report;
+
+// One pass over the data: bands are laid out as rows arrive and placed on pages, which
+// go to the sink (none in a counting pass) as soon as they are finished. Only the page
+// being filled is held, plus the bands of a group kept together (at most a page's worth).
+class Generator {
+public:
+    Generator(Report &report, int pageCount, PageSink *sink);
+    // Returns the number of pages.
+    int run();
+
+private:
+    void openPage();
+    void closePage();
+    void closeBody();
+    void startGroup(size_t index);
+    void endGroup(size_t index);
+    bool prepare(Band &band);   // runs the band's handler; true when it prints
+    void emitBody(Band &band);
+    void place(LaidOutBand &&band, bool body);
+    void put(LaidOutBand &band);
+    void flushKept();
+    bool pageHasContent() const { return m_y > m_bodyTop + 1e-6; }
+
+    Report &m_report;
+    int m_pageCount;
+    PageSink *m_sink;
+    LayoutContext m_context;
+    std::vector<Group *> m_groups;
+    std::vector<int> m_breakColumns;
+
+    Page m_page;
+    int m_pageNumber = 0;
+    double m_pageTop = 0, m_pageBottom = 0;   // printable area
+    double m_footerHeight = 0, m_pageSummaryHeight = 0;
+    double m_y = 0, m_bodyTop = 0, m_bodyBottom = 0;
+    double m_pageCapacity = 0;   // body height of a page without the title
+    bool m_bodyPlaced = false;
+    bool m_pageSummaryDone = false;
+
+    std::vector<OutlineEntry> m_pendingOutline;
+    const Group *m_keptGroup = nullptr;
+    std::vector<LaidOutBand> m_kept;
+    double m_keptHeight = 0;
+};
+
+} // namespace report

@@ -1,0 +1,68 @@
+#include "PageRenderer.h"
+#include "Page.h"
+#include "TextMetrics.h"
+#include "Units.h"
+#include <QPaintDevice>
+#include <QPainter>
+
+namespace report {
+
+double deviceScale(double dpi)
+{
+    return dpi / kLayoutDpi;
+}
+
+namespace {
+
+struct Drawer {
+    QPainter &p;
+    double fontScale;   // point sizes are resolved at the device's resolution
+
+    void operator()(const TextRun &t) const
+    {
+        if (t.background.isValid())
+            p.fillRect(t.rect, t.background);
+        QFont f = metrics::layoutFont(t.font);
+        f.setPointSizeF(t.font.pointSizeF() * fontScale);
+        p.setFont(f);
+        p.setPen(t.color);
+        p.drawText(t.rect, int(t.alignment | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip), t.text);
+    }
+    void operator()(const LineItem &l) const
+    {
+        p.setPen(QPen(l.color, l.width, l.style, Qt::FlatCap));
+        p.drawLine(l.line);
+    }
+    void operator()(const ShapeItem &s) const
+    {
+        if (s.penWidth > 0)
+            p.setPen(QPen(s.penColor, s.penWidth, s.penStyle, Qt::SquareCap, Qt::MiterJoin));
+        else
+            p.setPen(Qt::NoPen);
+        p.setBrush(s.fill.isValid() ? QBrush(s.fill) : QBrush(Qt::NoBrush));
+        switch (s.type) {
+        case ShapeItem::Type::Rectangle: p.drawRect(s.rect); break;
+        case ShapeItem::Type::RoundedRectangle: p.drawRoundedRect(s.rect, s.radius, s.radius); break;
+        case ShapeItem::Type::Ellipse: p.drawEllipse(s.rect); break;
+        }
+        p.setBrush(Qt::NoBrush);
+    }
+    void operator()(const ImageItem &i) const
+    {
+        p.drawImage(i.rect, i.image, i.source);
+    }
+};
+
+} // namespace
+
+void renderPage(QPainter &painter, const Page &page)
+{
+    painter.save();
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    const Drawer drawer{painter, double(kLayoutDpi) / painter.device()->logicalDpiY()};
+    for (const Primitive &item : page.items)
+        std::visit(drawer, item);
+    painter.restore();
+}
+
+} // namespace report

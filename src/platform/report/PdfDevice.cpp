@@ -1,0 +1,63 @@
+#include "PdfDevice.h"
+#include "Error.h"
+#include "PageRenderer.h"
+#include "Report.h"
+#include "Units.h"
+#include <QPdfWriter>
+#include <QSaveFile>
+
+namespace report {
+
+PdfFileDevice::PdfFileDevice(const QString &path, const PageSetup &setup, const QString &title)
+    : m_path(path), m_setup(setup), m_title(title)
+{
+}
+
+PdfFileDevice::~PdfFileDevice()
+{
+    if (m_painter.isActive())
+        m_painter.end();   // an unfinished document: the save file is discarded
+}
+
+void PdfFileDevice::begin()
+{
+    m_file = std::make_unique<QSaveFile>(m_path);
+    if (!m_file->open(QIODevice::WriteOnly))
+        throw Error(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(m_path, m_file->errorString()));
+    m_writer = std::make_unique<QPdfWriter>(m_file.get());
+    m_writer->setTitle(m_title);
+    m_writer->setCreator(QStringLiteral("Auditoria de Estoque"));
+    m_writer->setPageLayout(m_setup.pageLayout());
+    m_writer->setResolution(kLayoutDpi);   // one device pixel per layout unit
+    m_pages = 0;
+}
+
+void PdfFileDevice::page(Page &&page)
+{
+    if (m_pages == 0) {
+        if (!m_painter.begin(m_writer.get()))
+            throw Error(QStringLiteral("Não foi possível gravar o arquivo \"%1\".").arg(m_path));
+    } else {
+        m_writer->newPage();
+    }
+    ++m_pages;
+    renderPage(m_painter, page);
+}
+
+void PdfFileDevice::end()
+{
+    if (m_pages == 0 && !m_painter.begin(m_writer.get()))   // a document has at least one page
+        throw Error(QStringLiteral("Não foi possível gravar o arquivo \"%1\".").arg(m_path));
+    m_painter.end();
+    m_writer.reset();
+    if (!m_file->commit())
+        throw Error(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(m_path, m_file->errorString()));
+}
+
+void writePdf(Report &report, const QString &path)
+{
+    PdfFileDevice device(path, report.pageSetup(), report.documentName());
+    report.generate(device);
+}
+
+} // namespace report

@@ -1,0 +1,41 @@
+#pragma once
+#include "Page.h"
+#include "PageSetup.h"
+#include <QPainter>
+#include <QString>
+#include <memory>
+
+class QPdfWriter;
+class QSaveFile;
+
+namespace report {
+
+class Report;
+
+// Writes pages into a PDF file as they arrive (nothing but the page being drawn is
+// held). Text stays text. The file is replaced only when the document is complete:
+// a failed generation leaves an existing file as it was.
+class PdfFileDevice : public PageSink {
+public:
+    PdfFileDevice(const QString &path, const PageSetup &setup, const QString &title);
+    ~PdfFileDevice() override;
+
+    void begin() override;
+    void page(Page &&page) override;
+    void end() override;
+
+private:
+    QString m_path;
+    PageSetup m_setup;
+    QString m_title;
+    std::unique_ptr<QSaveFile> m_file;
+    std::unique_ptr<QPdfWriter> m_writer;
+    QPainter m_painter;
+    int m_pages = 0;
+};
+
+// Generates `report` into the PDF file `path`. Throws report::Error when the file
+// cannot be written.
+void writePdf(Report &report, const QString &path);
+
+} // namespace report

@@ -1,0 +1,254 @@
+#include "Viewer.h"
+#include "Error.h"
+#include "PageRenderer.h"
+#include "PrinterDevice.h"
+#include "Report.h"
+#include <QPainter>
+#include <QScrollBar>
+#include <algorithm>
+
+namespace report {
+
+// Collects the pages of a generation for the viewer, reporting progress.
+class ViewerSink : public PageSink {
+public:
+    explicit ViewerSink(Viewer &viewer) : m_viewer(viewer) {}
+    void page(Page &&page) override
+    {
+        m_pages.push_back(std::move(page));
+        m_viewer.setStatus(QStringLiteral("Gerando a página %1...").arg(m_pages.size()));
+    }
+    std::vector<Page> take() { return std::move(m_pages); }
+
+private:
+    Viewer &m_viewer;
+    std::vector<Page> m_pages;
+};
+
+Viewer::Viewer(QWidget *parent) : QAbstractScrollArea(parent)
+{
+    m_background = palette().color(QPalette::Dark);
+    m_pageColor = palette().color(QPalette::Base);
+    setFrameShape(QFrame::NoFrame);
+    verticalScrollBar()->setSingleStep(20);
+    horizontalScrollBar()->setSingleStep(20);
+    updateScrollBars();
+}
+
+Viewer::~Viewer()
+{
+    if (m_report && m_report->viewer() == this)
+        m_report->setViewer(nullptr);
+}
+
+void Viewer::setReport(Report *report)
+{
+    if (m_report && m_report->viewer() == this)
+        m_report->setViewer(nullptr);
+    m_report = report;
+    if (m_report)
+        m_report->setViewer(this);
+    setPages({});
+}
+
+void Viewer::generate()
+{
+    if (!m_report)
+        throw Error(QStringLiteral("Nenhum relatório foi indicado ao visualizador."));
+    ViewerSink sink(*this);
+    try {
+        m_report->generate(sink);
+    } catch (...) {
+        updateStatus();
+        throw;
+    }
+    setPages(sink.take());
+}
+
+void Viewer::setPages(std::vector<Page> pages)
+{
+    m_pages = std::move(pages);
+    m_current = 0;
+    m_cachePage = -1;
+    updateScrollBars();
+    verticalScrollBar()->setValue(0);
+    horizontalScrollBar()->setValue(0);
+    viewport()->update();
+    updateStatus();
+    emit pageChanged(absolutePageNo());
+}
+
+std::vector<OutlineEntry> Viewer::outline() const
+{
+    std::vector<OutlineEntry> entries;
+    for (const Page &p : m_pages)
+        entries.insert(entries.end(), p.outline.begin(), p.outline.end());
+    return entries;
+}
+
+void Viewer::firstPage() { showPage(0); }
+void Viewer::priorPage() { showPage(m_current - 1); }
+void Viewer::nextPage() { showPage(m_current + 1); }
+void Viewer::lastPage() { showPage(pageCount() - 1); }
+void Viewer::gotoPage(int pageNo) { showPage(pageNo - 1); }
+
+void Viewer::showPage(int index)
+{
+    if (m_pages.empty())
+        return;
+    index = std::clamp(index, 0, pageCount() - 1);
+    if (index == m_current)
+        return;
+    m_current = index;
+    updateScrollBars();
+    verticalScrollBar()->setValue(0);
+    viewport()->update();
+    updateStatus();
+    emit pageChanged(absolutePageNo());
+}
+
+void Viewer::setZoomSetting(ZoomSetting setting)
+{
+    m_zoomSetting = setting;
+    updateScrollBars();
+    viewport()->update();
+}
+
+void Viewer::setZoomPercentage(int percent)
+{
+    m_zoomPercentage = std::clamp(percent, 1, 1000);
+    setZoomSetting(ZoomSetting::Percentage);
+}
+
+namespace {
+
+QSizeF pageUnits(const std::vector<Page> &pages, int index)
+{
+    if (pages.empty())
+        return QSizeF(21000, 29700);   // an empty A4 sheet
+    return pages[index].size;
+}
+
+} // namespace
+
+double Viewer::scale() const
+{
+    const QSizeF page = pageUnits(m_pages, m_current);
+    const double width = std::max(1, viewport()->width() - 2 * m_deadSpace);
+    const double height = std::max(1, viewport()->height() - 2 * m_deadSpace);
+    switch (m_zoomSetting) {
+    case ZoomSetting::PageWidth:
+        return width / page.width();
+    case ZoomSetting::WholePage:
+        return std::min(width / page.width(), height / page.height());
+    case ZoomSetting::Percentage:
+        break;
+    }
+    return deviceScale(logicalDpiX()) * m_zoomPercentage / 100.0;
+}
+
+QSize Viewer::pageSizePixels() const
+{
+    const QSizeF page = pageUnits(m_pages, m_current);
+    const double s = scale();
+    return QSize(std::max(1, qRound(page.width() * s)), std::max(1, qRound(page.height() * s)));
+}
+
+QRect Viewer::pageRect() const
+{
+    const QSize size = pageSizePixels();
+    const int contentWidth = size.width() + 2 * m_deadSpace;
+    int x = m_deadSpace - horizontalScrollBar()->value();
+    if (contentWidth < viewport()->width())
+        x = (viewport()->width() - size.width()) / 2;
+    const int y = m_deadSpace - verticalScrollBar()->value();
+    return QRect(QPoint(x, y), size);
+}
+
+void Viewer::updateScrollBars()
+{
+    const QSize size = pageSizePixels();
+    const QSize view = viewport()->size();
+    horizontalScrollBar()->setRange(0, std::max(0, size.width() + 2 * m_deadSpace - view.width()));
+    verticalScrollBar()->setRange(0, std::max(0, size.height() + 2 * m_deadSpace - view.height()));
+    horizontalScrollBar()->setPageStep(view.width());
+    verticalScrollBar()->setPageStep(view.height());
+}
+
+void Viewer::setDeadSpace(int pixels)
+{
+    m_deadSpace = std::max(0, pixels);
+    updateScrollBars();
+    viewport()->update();
+}
+
+void Viewer::setBackgroundColor(const QColor &c)
+{
+    m_background = c;
+    viewport()->update();
+}
+
+void Viewer::setPageColor(const QColor &c)
+{
+    m_pageColor = c;
+    m_cachePage = -1;
+    viewport()->update();
+}
+
+void Viewer::paintEvent(QPaintEvent *)
+{
+    QPainter painter(viewport());
+    painter.fillRect(viewport()->rect(), m_background);
+    const QRect target = pageRect();
+    if (m_pages.empty()) {
+        painter.fillRect(target, m_pageColor);
+        return;
+    }
+    const double s = scale();
+    if (m_cachePage != m_current || m_cacheScale != s) {
+        const qreal ratio = devicePixelRatioF();
+        m_cache = QImage(target.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        m_cache.setDevicePixelRatio(ratio);
+        m_cache.fill(m_pageColor);
+        QPainter pagePainter(&m_cache);
+        pagePainter.scale(s, s);
+        renderPage(pagePainter, m_pages[m_current]);
+        m_cachePage = m_current;
+        m_cacheScale = s;
+    }
+    painter.drawImage(target.topLeft(), m_cache);
+}
+
+void Viewer::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    updateScrollBars();
+}
+
+void Viewer::scrollContentsBy(int, int)
+{
+    viewport()->update();
+}
+
+bool Viewer::print()
+{
+    if (!m_report)
+        throw Error(QStringLiteral("Nenhum relatório foi indicado ao visualizador."));
+    return printReport(*m_report, this);
+}
+
+void Viewer::setStatus(const QString &text)
+{
+    if (text == m_status)
+        return;
+    m_status = text;
+    emit statusChanged(m_status);
+}
+
+void Viewer::updateStatus()
+{
+    setStatus(m_pages.empty() ? QString()
+                              : QStringLiteral("Página %1 de %2").arg(absolutePageNo()).arg(pageCount()));
+}
+
+} // namespace report

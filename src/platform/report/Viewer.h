@@ -1,0 +1,101 @@
+#pragma once
+#include "Page.h"
+#include <QAbstractScrollArea>
+#include <QColor>
+#include <QImage>
+#include <vector>
+
+namespace report {
+
+class Report;
+
+// The Screen device: shows the pages of a report one at a time, with page navigation,
+// zoom and a status text. It has no window of its own; a preview window embeds it.
+// Generated pages are kept by the viewer (pages are compact: text runs, lines and
+// shared images), so paging never re-reads the data; printing generates the report
+// again for the printer.
+class Viewer : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    enum class ZoomSetting { PageWidth, WholePage, Percentage };
+
+    explicit Viewer(QWidget *parent = nullptr);
+    ~Viewer() override;
+
+    Report *report() const { return m_report; }
+    // Shows `report` from now on (its Screen device); drops the pages shown before.
+    void setReport(Report *report);
+    // The report generates its pages into the viewer; the first page is shown. Errors
+    // propagate and leave the pages shown before.
+    void generate();
+    // Shows pages generated elsewhere.
+    void setPages(std::vector<Page> pages);
+    const std::vector<Page> &pages() const { return m_pages; }
+    int pageCount() const { return int(m_pages.size()); }
+    // Outline entries of every page, in order.
+    std::vector<OutlineEntry> outline() const;
+
+    // 1-based number of the page shown; 0 without pages.
+    int absolutePageNo() const { return m_pages.empty() ? 0 : m_current + 1; }
+    void firstPage();
+    void priorPage();
+    void nextPage();
+    void lastPage();
+    // Numbers beyond the pages go to the first or last page.
+    void gotoPage(int pageNo);
+
+    ZoomSetting zoomSetting() const { return m_zoomSetting; }
+    void setZoomSetting(ZoomSetting setting);
+    // Percent of the page's real size on screen; selects the Percentage setting.
+    int zoomPercentage() const { return m_zoomPercentage; }
+    void setZoomPercentage(int percent);
+    // Screen pixels per layout unit at the current zoom.
+    double scale() const;
+
+    QString statusText() const { return m_status; }
+
+    // Prints the report on a printer (the report's print dialog and settings apply).
+    bool print();
+
+    int deadSpace() const { return m_deadSpace; }
+    void setDeadSpace(int pixels);
+    QColor backgroundColor() const { return m_background; }
+    void setBackgroundColor(const QColor &c);
+    QColor pageColor() const { return m_pageColor; }
+    void setPageColor(const QColor &c);
+
+    // Rectangle of the shown page in viewport coordinates.
+    QRect pageRect() const;
+
+signals:
+    void pageChanged(int pageNo);
+    void statusChanged(const QString &text);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    friend class ViewerSink;
+    void showPage(int index);
+    void updateScrollBars();
+    void setStatus(const QString &text);
+    QSize pageSizePixels() const;
+    void updateStatus();
+
+    Report *m_report = nullptr;
+    std::vector<Page> m_pages;
+    int m_current = 0;
+    ZoomSetting m_zoomSetting = ZoomSetting::PageWidth;
+    int m_zoomPercentage = 100;
+    int m_deadSpace = 30;
+    QColor m_background;
+    QColor m_pageColor;
+    QString m_status;
+    QImage m_cache;   // the shown page at the current zoom
+    int m_cachePage = -1;
+    double m_cacheScale = 0;
+};
+
+} // namespace report

@@ -1,0 +1,793 @@
+// The banded report engine: formats, page layout (groups, keep-together, page breaks,
+// page numbers, stretching memos, events), the devices (PDF file, printer, viewer) and
+// the data pipeline over real SQLite queries.
+#include "platform/db/Database.h"
+#include "platform/db/FormatSettings.h"
+#include "platform/db/Query.h"
+#include "report/DataPipeline.h"
+#include "report/DisplayFormat.h"
+#include "report/Error.h"
+#include "report/PdfDevice.h"
+#include "report/PrinterDevice.h"
+#include "report/Report.h"
+#include "report/TextDump.h"
+#include "report/TextMetrics.h"
+#include "report/Units.h"
+#include "report/Viewer.h"
+#include <QImage>
+#include <QPrinter>
+#include <QProcess>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+using namespace report;
+
+namespace {
+
+// Collects the generated pages.
+class PageCollector : public PageSink {
+public:
+    void page(Page &&p) override { pages.push_back(std::move(p)); }
+    std::vector<Page> pages;
+};
+
+struct Found {
+    int page = 0;
+    QRectF rect;   // mm
+};
+
+// Every text run with exactly `text`, in page order.
+QList<Found> findText(const std::vector<Page> &pages, const QString &text)
+{
+    QList<Found> found;
+    for (const Page &p : pages)
+        for (const Primitive &item : p.items)
+            if (const auto *t = std::get_if<TextRun>(&item); t && t->text == text)
+                found << Found{p.number,
+                               QRectF(unitsToMm(t->rect.x()), unitsToMm(t->rect.y()),
+                                      unitsToMm(t->rect.width()), unitsToMm(t->rect.height()))};
+    return found;
+}
+
+// Texts of the runs whose left edge is at `leftMm` (within 0.05 mm), in page order.
+QStringList columnTexts(const std::vector<Page> &pages, double leftMm)
+{
+    QStringList texts;
+    for (const Page &p : pages)
+        for (const Primitive &item : p.items)
+            if (const auto *t = std::get_if<TextRun>(&item); t && std::abs(unitsToMm(t->rect.x()) - leftMm) < 0.05)
+                texts << t->text;
+    return texts;
+}
+
+std::vector<Page> generate(Report &r)
+{
+    PageCollector c;
+    r.generate(c);
+    return std::move(c.pages);
+}
+
+QString run(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return QStringLiteral("<%1 failed: %2>").arg(program, QString::fromLocal8Bit(p.readAllStandardError()));
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+int pdfPageCount(const QString &path)
+{
+    const QString info = run(QStringLiteral("pdfinfo"), {path});
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+// A movement table in a real SQLite file, read through the database layer.
+class MovementData {
+public:
+    struct Row {
+        QString product;
+        int show;          // 1 on a product's first row, then 2, 3...
+        double amount;
+        QString text;
+    };
+
+    explicit MovementData(const QList<Row> &rows)
+    {
+        m_database.setDriver(QStringLiteral("SQLITE"));
+        m_database.setParams({QStringLiteral("SERVER NAME=") + m_dir.filePath(QStringLiteral("report.db"))});
+        exec(QStringLiteral("create table movimento (seq integer primary key, codigo_produto text, "
+                            "exibir_produto integer, valor real, descricao text)"));
+        db::Query insert(kAlias);
+        insert.setSql(QStringLiteral("insert into movimento (codigo_produto, exibir_produto, valor, descricao) "
+                                     "values (:produto, :exibir, :valor, :descricao)"));
+        exec(QStringLiteral("begin"));
+        for (const Row &r : rows) {
+            insert.paramByName(QStringLiteral("produto")).setAsString(r.product);
+            insert.paramByName(QStringLiteral("exibir")).setAsInteger(r.show);
+            insert.paramByName(QStringLiteral("valor")).setAsFloat(r.amount);
+            insert.paramByName(QStringLiteral("descricao")).setAsString(r.text);
+            insert.execSQL();
+        }
+        exec(QStringLiteral("commit"));
+        query.setSql(QStringLiteral("select codigo_produto, exibir_produto, valor, descricao from movimento order by seq"));
+        query.setForwardOnly(true);
+        query.open();
+    }
+
+    // Products "P<i>" with `perGroup` rows each.
+    static QList<Row> groups(int groupCount, int perGroup)
+    {
+        QList<Row> rows;
+        for (int g = 1; g <= groupCount; ++g)
+            for (int i = 1; i <= perGroup; ++i)
+                rows << Row{QStringLiteral("P%1").arg(g), i, g * 100.0 + i, QStringLiteral("linha %1.%2").arg(g).arg(i)};
+        return rows;
+    }
+
+    static inline const QString kAlias = QStringLiteral("RelatorioTeste");
+    db::Query query{kAlias};
+
+private:
+    void exec(const QString &sql)
+    {
+        db::Query q(kAlias);
+        q.setSql(sql);
+        q.execSQL();
+    }
+    QTemporaryDir m_dir;
+    db::Database m_database{kAlias};
+};
+
+// A4 portrait, 10 mm margins: 277 mm of printable height. Header 20 mm, footer 10 mm,
+// detail 5 mm: 247 mm of body, 49 rows a page.
+struct ListReport {
+    explicit ListReport(db::Query &query) : pipeline(QStringLiteral("ppMovimento"), query)
+    {
+        r.pageSetup().margins = QMarginsF(10, 10, 10, 10);
+        r.setDataPipeline(&pipeline);
+
+        Band &header = r.addBand(BandKind::Header, QStringLiteral("ppHeaderBand1"), 20);
+        auto &title = header.add<Label>(QStringLiteral("ppTitulo"));
+        title.setText(QStringLiteral("Relatório de teste"));
+        title.setGeometry(0, 2, 100, 6);
+        title.setFont(QStringLiteral("Arial"), 14, true);
+
+        Band &detail = r.detail();
+        detail.setName(QStringLiteral("ppDetailBand1"));
+        detail.setHeight(5);
+        auto &product = detail.add<DBText>(QStringLiteral("ppDBTextProduto"));
+        product.setField(QStringLiteral("CODIGO_PRODUTO"));
+        product.setGeometry(0, 0.5, 20, 4);
+        auto &amount = detail.add<DBText>(QStringLiteral("ppDBTextValor"));
+        amount.setField(QStringLiteral("valor"));
+        amount.setDisplayFormat(QStringLiteral("#,0.00;-#,0.00"));
+        amount.setAlignment(Qt::AlignRight);
+        amount.setGeometry(40, 0.5, 30, 4);
+
+        Band &footer = r.addBand(BandKind::Footer, QStringLiteral("ppFooterBand1"), 10);
+        auto &pageNo = footer.add<SystemVariable>(QStringLiteral("ppPagina"));
+        pageNo.setType(SystemVariable::Type::PageNumber);
+        pageNo.setGeometry(150, 2, 20, 4);
+        pageNo.setAlignment(Qt::AlignRight);
+    }
+
+    Group &addProductGroup(double footerHeight)
+    {
+        Group &g = r.addGroup(QStringLiteral("ppGroup1"), QStringLiteral("codigo_produto"));
+        g.footer().setHeight(footerHeight);
+        auto &total = g.footer().add<DBText>(QStringLiteral("ppDBTextTotal"));
+        total.setField(QStringLiteral("valor"));
+        total.setDisplayFormat(QStringLiteral("#,0.00;-#,0.00"));
+        total.setGeometry(100, 0.5, 30, 4);
+        return g;
+    }
+
+    DataPipeline pipeline;
+    Report r{QStringLiteral("ppReport1")};
+};
+
+class FormatSeparators {
+public:
+    FormatSeparators(QChar decimal, QChar thousands) : m_saved(db::FormatSettings::module())
+    {
+        db::FormatSettings::module().decimalSeparator = decimal;
+        db::FormatSettings::module().thousandSeparator = thousands;
+    }
+    ~FormatSeparators() { db::FormatSettings::module() = m_saved; }
+
+private:
+    db::FormatSettings m_saved;
+};
+
+} // namespace
+
+class TestReportEngine : public QObject {
+    Q_OBJECT
+
+private slots:
+    void numberFormat_data();
+    void numberFormat();
+    void dateFormat_data();
+    void dateFormat();
+    void numbersPrintWithLocaleSeparators();
+    void groupFootersPrintAtBreaksWithLastRow();
+    void keepTogetherMovesGroupToNextPage_data();
+    void keepTogetherMovesGroupToNextPage();
+    void pageBreaksAndPageNumbers();
+    void pageSummaryClosesEveryPage();
+    void beforePrintHidesElementsAndBands();
+    void reportBeforePrintRunsOncePerGeneration();
+    void stretchingMemoGrowsBand();
+    void bandTallerThanPageContinuesOnNextPage();
+    void textThatDoesNotFit();
+    void emptyDataGivesOnePage();
+    void forwardOnlyQueryIsReadAgainForEachGeneration();
+    void unknownFieldIsReported();
+    void textDumpFormat();
+    void pdfFileHoldsTextsAndPageNumbers();
+    void pdfShapesAndImagesRender();
+    void printerPrintsChosenPageRange();
+    void viewerNavigatesAndZooms();
+};
+
+void TestReportEngine::numberFormat_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("separators");   // decimal, thousands
+    QTest::addColumn<QString>("expected");
+
+    const QString money = QStringLiteral("#,0.00;-#,0.00");
+    QTest::newRow("positive") << 1234.5 << money << ",." << "1.234,50";
+    QTest::newRow("negative") << -1234.5 << money << ",." << "-1.234,50";
+    QTest::newRow("millions") << 1234567.891 << money << ",." << "1.234.567,89";
+    QTest::newRow("zero") << 0.0 << money << ",." << "0,00";
+    QTest::newRow("small") << 0.07 << money << ",." << "0,07";
+    QTest::newRow("negative rounding to zero") << -0.004 << money << ",." << "0,00";
+    QTest::newRow("half away from zero") << 1.005 << money << ",." << "1,01";
+    QTest::newRow("negative half") << -2.345 << money << ",." << "-2,35";
+    QTest::newRow("carry") << 999.995 << money << ",." << "1.000,00";
+    QTest::newRow("dot locale") << -1234.5 << money << ".," << "-1,234.50";
+    QTest::newRow("three decimals") << 2.5 << "0.000" << ",." << "2,500";
+    QTest::newRow("no grouping") << 12345.678 << "0.00" << ",." << "12345,68";
+    QTest::newRow("optional decimals") << 2.5 << "#,0.##" << ",." << "2,5";
+    QTest::newRow("optional decimals whole") << 3.0 << "#,0.##" << ",." << "3";
+    QTest::newRow("no integer zero") << 0.5 << "#.00" << ",." << ",50";
+    QTest::newRow("integer") << 2.5 << "0" << ",." << "3";
+    QTest::newRow("single section negative") << -7.0 << "#,0.00" << ",." << "-7,00";
+    QTest::newRow("parentheses") << -5.0 << "#,0.00;(#,0.00)" << ",." << "(5,00)";
+    QTest::newRow("zero section") << 0.0 << "0.00;-0.00;'zero'" << ",." << "zero";
+    QTest::newRow("literals") << 10.0 << "'R$ '#,0.00' kg'" << ",." << "R$ 10,00 kg";
+    QTest::newRow("leading zeros") << 7.0 << "000" << ",." << "007";
+}
+
+void TestReportEngine::numberFormat()
+{
+    QFETCH(double, value);
+    QFETCH(QString, format);
+    QFETCH(QString, separators);
+    QFETCH(QString, expected);
+    db::FormatSettings settings;
+    settings.decimalSeparator = separators.at(0);
+    settings.thousandSeparator = separators.at(1);
+    QCOMPARE(formatNumber(value, format, settings), expected);
+}
+
+void TestReportEngine::dateFormat_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("date and time") << "dd/mm/yyyy hh:nn" << "05/03/2024 14:07";
+    QTest::newRow("short") << "d/m/yy" << "5/3/24";
+    QTest::newRow("minutes after hour") << "hh:mm:ss" << "14:07:09";
+    QTest::newRow("quoted") << "'dia' dd" << "dia 05";
+}
+
+void TestReportEngine::dateFormat()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, expected);
+    QCOMPARE(formatDateTime(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)), format), expected);
+}
+
+void TestReportEngine::numbersPrintWithLocaleSeparators()
+{
+    FormatSeparators separators(QLatin1Char(','), QLatin1Char('.'));
+    MovementData data({{QStringLiteral("A"), 1, 1234.5, QString()}, {QStringLiteral("A"), 2, -1234.5, QString()},
+                       {QStringLiteral("B"), 1, 0.0, QString()}});
+    ListReport list(data.query);
+    const std::vector<Page> pages = generate(list.r);
+    QCOMPARE(findText(pages, QStringLiteral("1.234,50")).size(), 1);
+    QCOMPARE(findText(pages, QStringLiteral("-1.234,50")).size(), 1);
+    QCOMPARE(findText(pages, QStringLiteral("0,00")).size(), 1);
+    // Right-aligned in a fixed box: the text box is the element's box.
+    QCOMPARE(findText(pages, QStringLiteral("-1.234,50")).first().rect.right(), 10 + 70.0);
+}
+
+void TestReportEngine::groupFootersPrintAtBreaksWithLastRow()
+{
+    MovementData data({{QStringLiteral("A"), 1, 1, QString()}, {QStringLiteral("A"), 2, 2, QString()},
+                       {QStringLiteral("A"), 3, 3, QString()}, {QStringLiteral("B"), 1, 4, QString()},
+                       {QStringLiteral("C"), 1, 5, QString()}, {QStringLiteral("C"), 2, 6, QString()}});
+    ListReport list(data.query);
+    list.addProductGroup(5);
+    FormatSeparators separators(QLatin1Char(','), QLatin1Char('.'));
+    const std::vector<Page> pages = generate(list.r);
+    QCOMPARE(pages.size(), size_t(1));
+
+    // Details and footers in print order, by their top.
+    QList<QPair<double, QString>> printed;
+    for (const Primitive &item : pages[0].items)
+        if (const auto *t = std::get_if<TextRun>(&item); t && t->text.contains(QLatin1Char(',')))
+            printed << qMakePair(t->rect.top(), (unitsToMm(t->rect.left()) > 100 ? "footer " : "detail ") + t->text);
+    std::sort(printed.begin(), printed.end());
+    QStringList order;
+    for (const auto &p : printed)
+        order << p.second;
+    QCOMPARE(order, (QStringList{"detail 1,00", "detail 2,00", "detail 3,00", "footer 3,00", "detail 4,00",
+                                 "footer 4,00", "detail 5,00", "detail 6,00", "footer 6,00"}));
+
+    // One outline entry per page and per group, where the group starts.
+    const std::vector<OutlineEntry> &outline = pages[0].outline;
+    QCOMPARE(outline.size(), size_t(4));
+    QCOMPARE(outline[0].text, QStringLiteral("Página 1"));
+    QCOMPARE(outline[0].level, 0);
+    QCOMPARE(outline[2].text, QStringLiteral("B"));
+    QCOMPARE(outline[2].level, 1);
+    QCOMPARE(unitsToMm(outline[2].top), 10 + 20 + 3 * 5 + 5.0);
+}
+
+void TestReportEngine::keepTogetherMovesGroupToNextPage_data()
+{
+    QTest::addColumn<bool>("keepTogether");
+    QTest::addColumn<int>("pageOfFifthGroupStart");
+    QTest::addColumn<int>("rowsOfFifthGroupOnPageOne");
+    QTest::newRow("kept together") << true << 2 << 0;
+    QTest::newRow("flowing") << false << 1 << 5;
+}
+
+void TestReportEngine::keepTogetherMovesGroupToNextPage()
+{
+    QFETCH(bool, keepTogether);
+    QFETCH(int, pageOfFifthGroupStart);
+    QFETCH(int, rowsOfFifthGroupOnPageOne);
+    // Groups of 10 rows and a 5 mm footer take 55 mm; four take 220 of the 247 mm of a
+    // page body, so the fifth does not fit the 27 mm left.
+    MovementData data(MovementData::groups(6, 10));
+    ListReport list(data.query);
+    list.addProductGroup(5).setKeepTogether(keepTogether);
+    const std::vector<Page> pages = generate(list.r);
+
+    const QList<Found> fifth = findText(pages, QStringLiteral("P5"));
+    QCOMPARE(fifth.size(), 10);
+    QCOMPARE(fifth.first().page, pageOfFifthGroupStart);
+    QCOMPARE(int(std::count_if(fifth.begin(), fifth.end(), [](const Found &f) { return f.page == 1; })),
+             rowsOfFifthGroupOnPageOne);
+    if (keepTogether)
+        QCOMPARE(fifth.first().rect.top(), 10 + 20 + 0.5);   // right under the header
+    // Nothing is lost either way.
+    QCOMPARE(findText(pages, QStringLiteral("P6")).size(), 10);
+}
+
+void TestReportEngine::pageBreaksAndPageNumbers()
+{
+    MovementData data(MovementData::groups(1, 100));
+    ListReport list(data.query);
+    Band *footer = list.r.band(BandKind::Footer);
+    auto &pageSet = footer->add<SystemVariable>(QStringLiteral("ppPaginas"));
+    pageSet.setType(SystemVariable::Type::PageSetDesc);
+    pageSet.setGeometry(0, 2, 60, 4);
+    QCOMPARE(list.r.passes(), 1);
+    QVERIFY(list.r.usesTwoPasses());   // a page count needs two passes
+
+    const std::vector<Page> pages = generate(list.r);
+    QCOMPARE(pages.size(), size_t(3));
+    for (int p = 1; p <= 3; ++p) {
+        const QList<Found> number = findText(pages, QString::number(p));
+        QCOMPARE(number.size(), 1);
+        QCOMPARE(number.first().page, p);
+        QCOMPARE(number.first().rect.top(), 297 - 10 - 10 + 2.0);   // footer at the page bottom
+        QCOMPARE(findText(pages, QStringLiteral("Página %1 de 3").arg(p)).first().page, p);
+        QCOMPARE(findText(pages, QStringLiteral("Relatório de teste"))[p - 1].page, p);
+    }
+    // 49 rows fit a page body of 247 mm.
+    const QList<Found> rows = findText(pages, QStringLiteral("P1"));
+    QCOMPARE(rows.size(), 100);
+    QCOMPARE(rows[48].page, 1);
+    QCOMPARE(rows[49].page, 2);
+    QCOMPARE(rows[49].rect.top(), 10 + 20 + 0.5);
+    QCOMPARE(rows[98].page, 3);
+}
+
+void TestReportEngine::pageSummaryClosesEveryPage()
+{
+    MovementData data(MovementData::groups(1, 60));
+    ListReport list(data.query);
+    Band &closing = list.r.addBand(BandKind::PageSummary, QStringLiteral("ppPageSummary"), 0.5);
+    auto &rule = closing.add<Line>(QStringLiteral("ppLineFecha"));
+    rule.setGeometry(0, 0, 190, 0.5);
+    Band &summary = list.r.addBand(BandKind::Summary, QStringLiteral("ppSummary"), 6);
+    auto &total = summary.add<Label>(QStringLiteral("ppTotalGeral"));
+    total.setText(QStringLiteral("Total geral"));
+    total.setGeometry(0, 1, 40, 4);
+
+    const std::vector<Page> pages = generate(list.r);
+    QCOMPARE(pages.size(), size_t(2));
+    // Room for the page summary is kept: 49 rows still fit (245 + 0.5 <= 247).
+    QCOMPARE(findText(pages, QStringLiteral("P1"))[48].page, 1);
+    QList<double> ruleTops[2];
+    for (const Page &p : pages)
+        for (const Primitive &item : p.items)
+            if (const auto *l = std::get_if<LineItem>(&item))
+                ruleTops[p.number - 1] << unitsToMm(l->line.y1() - l->width / 2);
+    QCOMPARE(ruleTops[0], QList<double>{10 + 20 + 49 * 5.0});   // right after the last row
+    QCOMPARE(ruleTops[1], QList<double>{10 + 20 + 11 * 5.0});
+    // The report summary follows the last page's closing rule.
+    QCOMPARE(findText(pages, QStringLiteral("Total geral")).first().rect.top(), 10 + 20 + 11 * 5.0 + 0.5 + 1);
+}
+
+void TestReportEngine::beforePrintHidesElementsAndBands()
+{
+    // The product prints on its first row only; the product footer only for products
+    // with more than one row (the row printed last before the footer decides).
+    MovementData data({{QStringLiteral("A"), 1, 1, QString()}, {QStringLiteral("A"), 2, 2, QString()},
+                       {QStringLiteral("A"), 3, 3, QString()}, {QStringLiteral("B"), 1, 4, QString()},
+                       {QStringLiteral("C"), 1, 5, QString()}, {QStringLiteral("C"), 2, 6, QString()}});
+    ListReport list(data.query);
+    Group &group = list.addProductGroup(5);
+    group.footer().setName(QStringLiteral("ppGroupFooterBand1"));
+    int detailCalls = 0;
+    list.r.detail().beforePrint = [&](Band &band) {
+        ++detailCalls;
+        Report &r = *band.report();
+        const int show = int(r.dataPipeline()->value(QStringLiteral("EXIBIR_PRODUTO")).toInt());
+        r.findElement(QStringLiteral("ppDBTextProduto"))->setVisible(show == 1);
+        r.findBand(QStringLiteral("ppGroupFooterBand1"))->setVisible(show > 1);
+    };
+    FormatSeparators separators(QLatin1Char(','), QLatin1Char('.'));
+    const std::vector<Page> pages = generate(list.r);
+
+    QCOMPARE(detailCalls, 6);
+    QCOMPARE(columnTexts(pages, 10), (QStringList{"Relatório de teste", "A", "B", "C"}));   // the title, then products
+    QCOMPARE(columnTexts(pages, 110), (QStringList{"3,00", "6,00"}));
+    // B has no footer: C's first row follows B's row directly.
+    QCOMPARE(findText(pages, QStringLiteral("C")).first().rect.top(),
+             findText(pages, QStringLiteral("B")).first().rect.top() + 5);
+}
+
+void TestReportEngine::reportBeforePrintRunsOncePerGeneration()
+{
+    MovementData data(MovementData::groups(2, 2));
+    ListReport list(data.query);
+    list.r.setPasses(2);
+    int calls = 0;
+    list.r.beforePrint = [&](Report &r) {
+        ++calls;
+        r.find<Label>(QStringLiteral("ppTitulo"))->setText(QStringLiteral("Emissão %1").arg(calls));
+    };
+    generate(list.r);
+    const std::vector<Page> pages = generate(list.r);
+    QCOMPARE(calls, 2);
+    QCOMPARE(findText(pages, QStringLiteral("Emissão 2")).size(), 1);
+}
+
+void TestReportEngine::stretchingMemoGrowsBand()
+{
+    const QString longText = QStringLiteral("Descrição longa de um produto que não cabe numa linha só da coluna estreita");
+    MovementData data({{QStringLiteral("A"), 1, 1, longText}, {QStringLiteral("B"), 1, 2, QStringLiteral("curta")}});
+    ListReport list(data.query);
+    auto &memo = list.r.detail().add<DBMemo>(QStringLiteral("ppDBMemoDescricao"));
+    memo.setField(QStringLiteral("DESCRICAO"));
+    memo.setGeometry(80, 0.5, 30, 4);
+    memo.setFont(QStringLiteral("Arial"), 8);
+    memo.setStretch(true);
+    auto &rule = list.r.detail().add<Line>(QStringLiteral("ppLineDireita"));
+    rule.setPosition(Line::Position::Left);
+    rule.setGeometry(120, 0, 1, 5);
+    rule.setStretchWithBand(true);
+
+    const std::vector<Page> pages = generate(list.r);
+    const QStringList lines = metrics::wrapText(memo.font(), longText, mmToUnits(30));
+    QVERIFY(lines.size() >= 3);
+    const double lineHeight = unitsToMm(metrics::lineHeight(memo.font()));
+    const double grown = 0.5 + lines.size() * lineHeight + 0.5;   // the memo's bottom gap is kept
+
+    // Every wrapped line printed, one under the other.
+    for (int i = 0; i < lines.size(); ++i)
+        QVERIFY2(std::abs(findText(pages, lines[i]).first().rect.top() - (30.5 + i * lineHeight)) < 1e-6, qPrintable(lines[i]));
+    // The next row starts below the grown band; the rule grew with the band.
+    QVERIFY(std::abs(findText(pages, QStringLiteral("B")).first().rect.top() - (30 + grown + 0.5)) < 1e-6);
+    QList<double> ruleLengths;
+    for (const Primitive &item : pages[0].items)
+        if (const auto *l = std::get_if<LineItem>(&item))
+            ruleLengths << unitsToMm(l->line.length());
+    QCOMPARE(ruleLengths.size(), 2);
+    QVERIFY(std::abs(ruleLengths[0] - grown) < 1e-6);
+    QVERIFY(std::abs(ruleLengths[1] - 5) < 1e-6);
+}
+
+void TestReportEngine::bandTallerThanPageContinuesOnNextPage()
+{
+    QStringList paragraphs;
+    for (int i = 1; i <= 150; ++i)
+        paragraphs << QStringLiteral("Inconsistência número %1").arg(i);
+    MovementData data({{QStringLiteral("A"), 1, 1, paragraphs.join('\n')}, {QStringLiteral("B"), 1, 2, QString()}});
+    ListReport list(data.query);
+    auto &memo = list.r.detail().add<DBMemo>(QStringLiteral("ppDBMemoErro"));
+    memo.setField(QStringLiteral("DESCRICAO"));
+    memo.setGeometry(80, 0.5, 100, 4);
+    memo.setStretch(true);
+
+    const std::vector<Page> pages = generate(list.r);
+    QVERIFY(pages.size() >= 2);
+    int previousPage = 1;
+    double previousTop = 0;
+    for (const QString &line : paragraphs) {
+        const QList<Found> found = findText(pages, line);
+        QCOMPARE(found.size(), 1);
+        const Found &f = found.first();
+        QVERIFY(f.page > previousPage || (f.page == previousPage && f.rect.top() > previousTop));
+        QVERIFY2(f.rect.bottom() <= 297 - 10 - 10 + 1e-6, qPrintable(line));   // never over the footer
+        previousPage = f.page;
+        previousTop = f.rect.top();
+    }
+    QCOMPARE(findText(pages, QStringLiteral("B")).first().page, previousPage);
+}
+
+void TestReportEngine::textThatDoesNotFit()
+{
+    Report r;
+    r.detail().setHeight(10);
+    const QString longText = QStringLiteral("Texto comprido demais para a caixa");
+    auto &cut = r.detail().add<Label>(QStringLiteral("ppCorta"));
+    cut.setText(longText);
+    cut.setGeometry(0, 0, 15, 4);
+    auto &grows = r.detail().add<Label>(QStringLiteral("ppCresce"));
+    grows.setText(longText);
+    grows.setAlignment(Qt::AlignRight);
+    grows.setAutoSize(true);
+    grows.setGeometry(100, 5, 15, 4);
+
+    const std::vector<Page> pages = generate(r);
+    QCOMPARE(pages.size(), size_t(1));
+    QString cutText;
+    for (const Primitive &item : pages[0].items)
+        if (const auto *t = std::get_if<TextRun>(&item); t && t->rect.top() < mmToUnits(6.35 + 1))
+            cutText = t->text;
+    QVERIFY(!cutText.isEmpty() && longText.startsWith(cutText) && cutText.size() < longText.size());
+    QVERIFY(metrics::textWidth(cut.font(), cutText) <= mmToUnits(15));
+    QVERIFY(metrics::textWidth(cut.font(), longText.left(cutText.size() + 1)) > mmToUnits(15));
+    // Auto-size right-aligned keeps the right edge and takes the text's width.
+    const Found whole = findText(pages, longText).first();
+    QVERIFY(std::abs(whole.rect.right() - (6.35 + 115)) < 1e-6);
+    QVERIFY(std::abs(whole.rect.width() - unitsToMm(metrics::textWidth(grows.font(), longText))) < 1e-6);
+}
+
+void TestReportEngine::emptyDataGivesOnePage()
+{
+    MovementData data({});
+    ListReport list(data.query);
+    list.addProductGroup(5);
+    Band &summary = list.r.addBand(BandKind::Summary, QStringLiteral("ppSummary"), 6);
+    auto &end = summary.add<Label>(QStringLiteral("ppFim"));
+    end.setText(QStringLiteral("Fim"));
+    end.setGeometry(0, 1, 20, 4);
+    const std::vector<Page> pages = generate(list.r);
+    QCOMPARE(pages.size(), size_t(1));
+    QCOMPARE(findText(pages, QStringLiteral("Relatório de teste")).size(), 1);
+    QCOMPARE(findText(pages, QStringLiteral("Fim")).size(), 1);
+    QCOMPARE(findText(pages, QStringLiteral("1")).size(), 1);   // the page number
+}
+
+void TestReportEngine::forwardOnlyQueryIsReadAgainForEachGeneration()
+{
+    MovementData data(MovementData::groups(3, 30));
+    QVERIFY(data.query.forwardOnly());
+    ListReport list(data.query);
+    list.r.setPasses(2);
+    TextDumpSink first, second;
+    list.r.generate(first);
+    QVERIFY(data.query.isActive());
+    QVERIFY(data.query.eof());
+    list.r.generate(second);
+    QCOMPARE(first.pageCount(), 2);
+    QCOMPARE(second.lines(), first.lines());
+    QCOMPARE(second.lines().filter(QStringLiteral("\"P3\"")).size(), 30);
+}
+
+void TestReportEngine::unknownFieldIsReported()
+{
+    MovementData data(MovementData::groups(1, 1));
+    ListReport list(data.query);
+    list.r.find<DBText>(QStringLiteral("ppDBTextValor"))->setField(QStringLiteral("SALDO_INEXISTENTE"));
+    PageCollector sink;
+    try {
+        list.r.generate(sink);
+        QFAIL("no error for an unknown field");
+    } catch (const Error &e) {
+        QVERIFY(e.message().contains(QStringLiteral("SALDO_INEXISTENTE")));
+        QVERIFY(e.message().contains(QStringLiteral("ppMovimento")));
+    }
+}
+
+void TestReportEngine::textDumpFormat()
+{
+    Report r;
+    r.pageSetup().orientation = QPageLayout::Landscape;
+    r.pageSetup().margins = QMarginsF(10, 10, 10, 10);
+    r.detail().setHeight(20);
+    auto &label = r.detail().add<Label>(QStringLiteral("ppLabel"));
+    label.setText(QStringLiteral("Empresa:"));
+    label.setGeometry(10, 2, 30, 4);
+    auto &line = r.detail().add<Line>(QStringLiteral("ppLine"));
+    line.setGeometry(0, 10, 100, 1);
+    line.setPenWidth(0);
+    auto &box = r.detail().add<Shape>(QStringLiteral("ppShape"));
+    box.setGeometry(260, 12, 14.6, 5);
+    box.setPenStyle(Qt::NoPen);
+    box.setFillColor(QColor(215, 215, 215));
+    TextDumpSink dump;
+    r.generate(dump);
+    QCOMPARE(dump.lines(), (QStringList{"1 outline 0 0.0 \"Página 1\"", "1 text 20.0 12.0 30.0x4.0 \"Empresa:\"",
+                                        "1 rect 270.0 22.0 14.6x5.0"}));
+}
+
+void TestReportEngine::pdfFileHoldsTextsAndPageNumbers()
+{
+    FormatSeparators separators(QLatin1Char(','), QLatin1Char('.'));
+    QList<MovementData::Row> rows;
+    for (int i = 0; i < 120; ++i)
+        rows << MovementData::Row{QStringLiteral("P%1").arg(i / 10), 1, (i % 2 ? -1 : 1) * (1234.5 + i), QString()};
+    MovementData data(rows);
+    ListReport list(data.query);
+    Band *footer = list.r.band(BandKind::Footer);
+    auto &pageSet = footer->add<SystemVariable>(QStringLiteral("ppPaginas"));
+    pageSet.setType(SystemVariable::Type::PageSetDesc);
+    pageSet.setGeometry(0, 2, 60, 4);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("relatorio.pdf"));
+    list.r.setDeviceType(QStringLiteral("PDFFile"));
+    list.r.setTextFileName(path);
+    QVERIFY(list.r.print());
+
+    QCOMPARE(pdfPageCount(path), 3);
+    const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    QVERIFY2(text.contains(QStringLiteral("Relatório de teste")), qPrintable(text.left(500)));
+    for (int p = 1; p <= 3; ++p)
+        QVERIFY(text.contains(QStringLiteral("Página %1 de 3").arg(p)));
+    QVERIFY(text.contains(QStringLiteral("1.234,50")));
+    QVERIFY(text.contains(QStringLiteral("-1.235,50")));
+    QCOMPARE(text.count(QRegularExpression(QStringLiteral("\\bP11\\b"))), 10);
+}
+
+void TestReportEngine::pdfShapesAndImagesRender()
+{
+    Report r;
+    r.pageSetup().margins = QMarginsF(0, 0, 0, 0);
+    r.detail().setHeight(100);
+    auto &box = r.detail().add<Shape>(QStringLiteral("ppShapeCodigo"));
+    box.setGeometry(20, 20, 40, 20);
+    box.setPenStyle(Qt::NoPen);
+    box.setFillColor(QColor(215, 215, 215));
+    QImage picture(4, 2, QImage::Format_RGB32);
+    picture.fill(QColor(200, 0, 0));
+    auto &image = r.detail().add<Image>(QStringLiteral("ppImage1"));
+    image.setPicture(picture);
+    image.setGeometry(100, 20, 40, 40);
+    image.setFit(Image::Fit::KeepAspectRatio);
+    image.setCenter(true);   // 40 × 20 mm, centred: 30 to 50 mm from the top
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("formas.pdf"));
+    writePdf(r, pdf);
+    // 25.4 dpi: one pixel per millimetre.
+    run(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("25.4"),
+                                     QStringLiteral("-singlefile"), pdf, dir.filePath(QStringLiteral("formas"))});
+    const QImage png(dir.filePath(QStringLiteral("formas.png")));
+    QVERIFY(!png.isNull());
+    QCOMPARE(png.width(), 210);
+    QCOMPARE(QColor(png.pixel(40, 30)), QColor(215, 215, 215));
+    QCOMPARE(QColor(png.pixel(120, 40)), QColor(200, 0, 0));
+    QCOMPARE(QColor(png.pixel(120, 25)), QColor(Qt::white));   // outside the kept ratio
+    QCOMPARE(QColor(png.pixel(70, 30)), QColor(Qt::white));
+}
+
+void TestReportEngine::printerPrintsChosenPageRange()
+{
+    MovementData data(MovementData::groups(1, 100));
+    ListReport list(data.query);
+    auto &pageSet = list.r.band(BandKind::Footer)->add<SystemVariable>(QStringLiteral("ppPaginas"));
+    pageSet.setType(SystemVariable::Type::PageSetDesc);
+    pageSet.setGeometry(0, 2, 60, 4);
+    list.r.setShowPrintDialog(false);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("impressora.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    printer.setPrintRange(QPrinter::PageRange);
+    printer.setFromTo(2, 3);
+    QVERIFY(printReport(list.r, printer));
+
+    QCOMPARE(pdfPageCount(path), 2);
+    const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    QVERIFY(!text.contains(QStringLiteral("Página 1 de 3")));
+    QVERIFY(text.contains(QStringLiteral("Página 2 de 3")));
+    QVERIFY(text.contains(QStringLiteral("Página 3 de 3")));
+    const QString info = run(QStringLiteral("pdfinfo"), {path});
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Page size: +595(\\.\\d+)? x 84[12]"))),
+             qPrintable(info));   // A4 portrait, as the report says
+}
+
+void TestReportEngine::viewerNavigatesAndZooms()
+{
+    MovementData data(MovementData::groups(1, 100));
+    ListReport list(data.query);
+    Viewer viewer;
+    viewer.resize(800, 600);
+    viewer.show();
+    QSignalSpy pages(&viewer, &Viewer::pageChanged);
+    QSignalSpy status(&viewer, &Viewer::statusChanged);
+    viewer.setReport(&list.r);
+    QCOMPARE(list.r.viewer(), &viewer);
+    list.r.setDeviceType(DeviceType::Screen);
+    QVERIFY(list.r.print());   // the Screen device is the viewer
+
+    QCOMPARE(viewer.pageCount(), 3);
+    QCOMPARE(viewer.absolutePageNo(), 1);
+    QCOMPARE(viewer.statusText(), QStringLiteral("Página 1 de 3"));
+    QVERIFY(status.count() >= 4);   // generating pages 1..3, then the page shown
+    pages.clear();
+    viewer.nextPage();
+    viewer.nextPage();
+    viewer.nextPage();   // already on the last page
+    QCOMPARE(viewer.absolutePageNo(), 3);
+    QCOMPARE(pages.size(), 2);
+    QCOMPARE(pages.last().first().toInt(), 3);
+    QCOMPARE(viewer.statusText(), QStringLiteral("Página 3 de 3"));
+    viewer.priorPage();
+    QCOMPARE(viewer.absolutePageNo(), 2);
+    viewer.firstPage();
+    QCOMPARE(viewer.absolutePageNo(), 1);
+    viewer.lastPage();
+    QCOMPARE(viewer.absolutePageNo(), 3);
+    viewer.gotoPage(0);
+    QCOMPARE(viewer.absolutePageNo(), 1);
+    viewer.gotoPage(99);
+    QCOMPARE(viewer.absolutePageNo(), 3);
+    QCOMPARE(viewer.outline().size(), size_t(3));   // one entry a page (no groups)
+    viewer.gotoPage(2);
+
+    const int dead = viewer.deadSpace();
+    const QSize view = viewer.viewport()->size();
+    viewer.setZoomSetting(Viewer::ZoomSetting::PageWidth);
+    QVERIFY(std::abs(viewer.pageRect().width() - (view.width() - 2 * dead)) <= 1);
+    QVERIFY(viewer.verticalScrollBar()->maximum() > 0);
+    viewer.setZoomSetting(Viewer::ZoomSetting::WholePage);
+    QVERIFY(std::abs(viewer.pageRect().height() - (viewer.viewport()->height() - 2 * dead)) <= 1);
+    QCOMPARE(viewer.verticalScrollBar()->maximum(), 0);
+    viewer.setZoomPercentage(100);
+    QCOMPARE(viewer.zoomSetting(), Viewer::ZoomSetting::Percentage);
+    QVERIFY(std::abs(viewer.pageRect().width() - 210 / 25.4 * viewer.logicalDpiX()) <= 1);
+    viewer.setZoomPercentage(50);
+    QVERIFY(std::abs(viewer.pageRect().width() - 105 / 25.4 * viewer.logicalDpiX()) <= 1);
+
+    // The page is drawn: the viewport holds dark text pixels of the page.
+    viewer.setZoomSetting(Viewer::ZoomSetting::PageWidth);
+    const QImage shot = viewer.viewport()->grab().toImage();
+    const QRect page = viewer.pageRect().intersected(shot.rect());
+    int dark = 0;
+    for (int y = page.top(); y <= page.bottom(); y += 2)
+        for (int x = page.left(); x <= page.right(); x += 2)
+            dark += qGray(shot.pixel(x, y)) < 100;
+    QVERIFY(dark > 50);
+    QCOMPARE(viewer.absolutePageNo(), 2);
+}
+
+QTEST_MAIN(TestReportEngine)
+#include "tst_report_engine.moc"
