@@ -18,6 +18,10 @@ namespace {
 const char *const kMainFile = "main.db";
 const char *const kShellScript = "attach.sql";
 constexpr int kBusyTimeoutMs = 10000;
+// Reads of the schema files go through a memory map (SQLite caps it at its own limit):
+// the per-row routines probe large indexes, and the page cache alone would read most
+// probes from the file again.
+constexpr const char *kMmapSize = "2147418112";
 
 std::string schemaFile(const std::string &schema) { return schema + ".db"; }
 
@@ -71,6 +75,8 @@ bool prepare(sqlite3 *db, const std::string &folder, const std::string &user, bo
             return fail(error, "Arquivo do banco de dados não encontrado: " + file.string());
         if (!attach(db, schema, file, error)) return false;
     }
+    for (const auto &schema : schemas())
+        if (!exec(db, "PRAGMA " + schema + ".mmap_size = " + kMmapSize, error)) return false;
     return createSessionState(db, user.empty() ? kDefaultUser : user, error) && registerRoutines(db, error);
 }
 
