@@ -1,0 +1,253 @@
+// auditoria demo-db: creates the ERP database stand-in in an empty SQLite folder or an
+// empty PostgreSQL database and fills it with the generated demo data.
+#include "Commands.h"
+
+#include "erpdb/PostgresErp.h"
+#include "erpdb/SqliteErp.h"
+#include "erpdb/demo/DemoData.h"
+#include "erpdb/demo/PostgresSink.h"
+#include "erpdb/demo/SqliteSink.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLocale>
+#include <QTextStream>
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+namespace auditoria {
+
+namespace {
+
+namespace demo = erpdb::demo;
+
+QTextStream &err()
+{
+    static QTextStream stream(stderr);
+    return stream;
+}
+
+int failure(const QString &message)
+{
+    err() << message << Qt::endl;
+    return kExitFailure;
+}
+
+QString numberText(double n, int decimals = 0)
+{
+    return QLocale(QLocale::Portuguese, QLocale::Brazil).toString(n, 'f', decimals);
+}
+
+// Progress on stderr: one line per finished table; on a terminal also the running count.
+class ConsoleProgress {
+public:
+    ConsoleProgress() : m_tty(isatty(STDERR_FILENO)) { m_clock.start(); }
+
+    void operator()(const demo::Progress &p)
+    {
+        const double rate = p.seconds > 0 ? p.rows / p.seconds : 0;
+        const QString line = QStringLiteral("%1: %2 linhas (%3 linhas/s)")
+                                 .arg(QString::fromStdString(p.table), numberText(p.rows), numberText(rate));
+        if (p.done) {
+            m_total += p.rows;
+            err() << (m_tty ? "\r\033[K" : "") << line << Qt::endl;
+        } else if (m_tty) {
+            err() << "\r\033[K" << line << Qt::flush;
+        }
+    }
+
+    void summary()
+    {
+        const double seconds = m_clock.elapsed() / 1000.0;
+        err() << "Concluído: " << numberText(m_total) << " linhas em " << numberText(seconds, 1) << " s ("
+              << numberText(seconds > 0 ? m_total / seconds : 0) << " linhas/s)." << Qt::endl;
+    }
+
+private:
+    bool m_tty;
+    QElapsedTimer m_clock;
+    qint64 m_total = 0;
+};
+
+void fill(const demo::Options &options, demo::RowSink &sink)
+{
+    ConsoleProgress progress;
+    demo::generate(options, sink, [&](const demo::Progress &p) { progress(p); });
+    progress.summary();
+}
+
+// Removes everything inside `dir` (a folder that was empty or did not exist before).
+void clearFolder(const QString &dir, bool removeItself)
+{
+    QDir d(dir);
+    if (removeItself)
+        d.removeRecursively();
+    else
+        for (const QFileInfo &entry : d.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+            entry.isDir() ? QDir(entry.filePath()).removeRecursively() : QFile::remove(entry.filePath());
+}
+
+int toSqlite(const QString &folder, const demo::Options &options)
+{
+    const QFileInfo info(folder);
+    if (info.exists() && !info.isDir())
+        return failure(QStringLiteral("O destino não é uma pasta: %1").arg(folder));
+    const bool existed = info.exists();
+    if (existed && !QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+        return failure(QStringLiteral("A pasta de destino não está vazia: %1").arg(folder));
+
+    std::string error;
+    sqlite3 *db = erpdb::sqlite::open(folder.toStdString(), true, {}, &error);
+    QString problem;
+    if (!db) {
+        problem = QStringLiteral("Não foi possível criar o banco SQLite em %1: %2").arg(folder, QString::fromStdString(error));
+    } else if (!erpdb::sqlite::createSchema(db, &error)) {
+        problem = QStringLiteral("Falha ao criar as tabelas do ERP: %1").arg(QString::fromStdString(error));
+    } else {
+        try {
+            demo::SqliteSink sink(db);
+            fill(options, sink);
+        } catch (const std::exception &e) {
+            problem = QStringLiteral("Falha ao gravar os dados de demonstração: %1").arg(QString::fromUtf8(e.what()));
+        }
+    }
+    if (db)
+        sqlite3_close_v2(db);
+    if (!problem.isEmpty()) {
+        clearFolder(folder, !existed);
+        return failure(problem);
+    }
+    err() << "Banco de demonstração criado na pasta " << QDir(folder).absolutePath() << Qt::endl;
+    return kExitOk;
+}
+
+// True when the database holds no schema and no table of its own.
+bool isEmptyDatabase(PGconn *conn, QString *problem)
+{
+    PGresult *r = PQexec(conn,
+                         "SELECT (SELECT count(*) FROM pg_namespace"
+                         "         WHERE nspname NOT IN ('public', 'information_schema')"
+                         "           AND nspname NOT LIKE 'pg\\_%')"
+                         "     + (SELECT count(*) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace"
+                         "         WHERE n.nspname = 'public' AND c.relkind IN ('r', 'v', 'm', 'p', 'f', 'S'))");
+    if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+        *problem = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+        PQclear(r);
+        return false;
+    }
+    const bool empty = QByteArray(PQgetvalue(r, 0, 0)) == "0";
+    PQclear(r);
+    if (!empty)
+        *problem = QStringLiteral("O banco de dados de destino não está vazio: ele já contém esquemas ou tabelas.");
+    return empty;
+}
+
+int toPostgres(const QString &conninfo, const demo::Options &options)
+{
+    PGconn *conn = PQconnectdb(conninfo.toUtf8().constData());
+    if (PQstatus(conn) != CONNECTION_OK) {
+        const QString message = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+        PQfinish(conn);
+        return failure(QStringLiteral("Não foi possível conectar ao PostgreSQL: %1").arg(message));
+    }
+    const QString database = QString::fromUtf8(PQdb(conn));
+    QString problem;
+    std::string error;
+    if (!isEmptyDatabase(conn, &problem)) {
+        // nothing was changed
+    } else if (!erpdb::postgres::install(conn, &error)) {
+        problem = QStringLiteral("Falha ao instalar as tabelas do ERP: %1").arg(QString::fromStdString(error));
+    } else {
+        try {
+            demo::PostgresSink sink(conn);
+            fill(options, sink);
+        } catch (const std::exception &e) {
+            problem = QStringLiteral("Falha ao gravar os dados de demonstração: %1").arg(QString::fromUtf8(e.what()));
+            erpdb::postgres::uninstall(conn, &error);
+        }
+    }
+    PQfinish(conn);
+    if (!problem.isEmpty())
+        return failure(problem);
+    err() << "Banco de demonstração criado no banco de dados " << database << Qt::endl;
+    return kExitOk;
+}
+
+} // namespace
+
+int runDemoDb(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Cria o banco de dados do ERP em uma pasta SQLite vazia ou em um banco PostgreSQL vazio e o preenche\n"
+        "com dados de demonstração: três empresas e um ano de estoques, notas, produção e pedidos.\n"
+        "Os mesmos parâmetros geram sempre os mesmos dados."));
+    const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
+                                        QStringLiteral("Mostra esta ajuda."));
+    const QCommandLineOption sqliteOption(QStringLiteral("sqlite"),
+                                          QStringLiteral("Pasta (vazia ou inexistente) do banco SQLite."),
+                                          QStringLiteral("pasta"));
+    const QCommandLineOption postgresOption(QStringLiteral("postgres"),
+                                            QStringLiteral("Conexão (conninfo do libpq) com um banco PostgreSQL vazio."),
+                                            QStringLiteral("conexão"));
+    const QCommandLineOption scaleOption(QStringLiteral("scale"),
+                                         QStringLiteral("Escala dos dados: 1 é a demonstração; o volume de movimentos "
+                                                        "cresce em proporção (padrão 1)."),
+                                         QStringLiteral("n"), QStringLiteral("1"));
+    const QCommandLineOption seedOption(QStringLiteral("seed"), QStringLiteral("Semente dos dados (padrão 1)."),
+                                        QStringLiteral("s"), QStringLiteral("1"));
+    const QCommandLineOption referenceOption(
+        QStringLiteral("reference-date"),
+        QStringLiteral("Os dados cobrem os doze meses anteriores ao mês desta data (padrão 2027-01-01: o ano de 2026)."),
+        QStringLiteral("aaaa-mm-dd"));
+    parser.addOptions({helpOption, sqliteOption, postgresOption, scaleOption, seedOption, referenceOption});
+
+    if (!parser.parse(arguments)) {
+        err() << parser.errorText() << "\n\n" << parser.helpText() << Qt::flush;
+        return kExitUsage;
+    }
+    if (parser.isSet(helpOption)) {
+        QTextStream(stdout) << "Uso: auditoria demo-db (--sqlite PASTA | --postgres CONEXÃO) [opções]\n\n"
+                            << parser.helpText().section(QLatin1Char('\n'), 1);
+        return kExitOk;
+    }
+    if (parser.isSet(sqliteOption) == parser.isSet(postgresOption) || !parser.positionalArguments().isEmpty()) {
+        err() << "Informe o destino: --sqlite PASTA ou --postgres CONEXÃO (apenas um dos dois).\n"
+              << "\"auditoria demo-db --help\" mostra as opções." << Qt::endl;
+        return kExitUsage;
+    }
+
+    demo::Options options;
+    bool ok = false;
+    options.scale = parser.value(scaleOption).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    if (!ok) {
+        err() << "Escala inválida: " << parser.value(scaleOption) << Qt::endl;
+        return kExitUsage;
+    }
+    options.seed = parser.value(seedOption).toULongLong(&ok);
+    if (!ok) {
+        err() << "Semente inválida: " << parser.value(seedOption) << " (use um número inteiro não negativo)." << Qt::endl;
+        return kExitUsage;
+    }
+    if (parser.isSet(referenceOption) &&
+        !demo::parseDate(parser.value(referenceOption).toStdString(), &options.referenceDate)) {
+        err() << "Data de referência inválida: " << parser.value(referenceOption) << " (use aaaa-mm-dd)." << Qt::endl;
+        return kExitUsage;
+    }
+    const std::string problem = demo::checkOptions(options);
+    if (!problem.empty()) {
+        err() << QString::fromStdString(problem) << Qt::endl;
+        return kExitUsage;
+    }
+
+    return parser.isSet(sqliteOption) ? toSqlite(parser.value(sqliteOption), options)
+                                      : toPostgres(parser.value(postgresOption), options);
+}
+
+} // namespace auditoria

@@ -1,0 +1,70 @@
+// auditoria: command-line tool of the stock audit module (demo database, and more).
+#include "Commands.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QTextStream>
+
+#include <cstdio>
+#include <iterator>
+#include <memory>
+
+namespace {
+
+using auditoria::Command;
+
+const Command kCommands[] = {
+    {"demo-db", "cria um banco de dados de demonstração do ERP (SQLite ou PostgreSQL)", false,
+     auditoria::runDemoDb},
+};
+
+const Command *findCommand(const char *name)
+{
+    for (const Command &c : kCommands)
+        if (qstrcmp(c.name, name) == 0) return &c;
+    return nullptr;
+}
+
+void printUsage(FILE *to)
+{
+    QTextStream out(to);
+    out << "Uso: auditoria COMANDO [opções]\n\nComandos:\n";
+    for (const Command &c : kCommands)
+        out << "  " << QString::fromUtf8(c.name).leftJustified(12) << QString::fromUtf8(c.summary) << "\n";
+    out << "\n\"auditoria COMANDO --help\" mostra as opções de um comando.\n";
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 2) {
+        printUsage(stderr);
+        return auditoria::kExitUsage;
+    }
+    const QByteArray first = argv[1];
+    if (first == "--help" || first == "-h" || first == "help") {
+        printUsage(stdout);
+        return auditoria::kExitOk;
+    }
+    const Command *command = findCommand(argv[1]);
+    if (!command) {
+        QTextStream(stderr) << "Comando desconhecido: " << QString::fromLocal8Bit(argv[1]) << "\n\n";
+        printUsage(stderr);
+        return auditoria::kExitUsage;
+    }
+
+    // A command that draws runs without a display unless the caller chose a platform.
+    if (command->needsGui && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> app;
+    if (command->needsGui)
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    else
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("auditoria"));
+
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeAt(1);   // the command name; the parser expects the program first
+    return command->run(arguments);
+}
