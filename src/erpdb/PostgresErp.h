@@ -7,6 +7,14 @@
 #include <string>
 #include <vector>
 
+// The ERP's procedures are procedures (`CALL talvo.pkg_talvo_set_empresa(:empresa)`), its
+// functions are functions. Routines that take a code accept bigint, numeric and double
+// precision, so that columns and parameters bound as float8, int8 or untyped text all
+// resolve. `CALL talvo_fis.pkg_contabilizacao_contabiliza_documento(company, key, kind,
+// document, description)` records a failed on-line posting, commits that record and
+// fails with "CTB_ONLINE"; being a procedure that commits, it must be called outside a
+// transaction block. Rows of talvo.talvo_session are visible only to the session that
+// wrote them (row-level security; superusers are exempt, as always).
 namespace erpdb::postgres {
 
 // Every statement that creates the stand-in in an empty database, in order: schemas,

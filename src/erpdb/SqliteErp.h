@@ -27,7 +27,19 @@ bool prepareConnection(sqlite3 *db, const std::string &folder, const std::string
 // Creates every table and index of the catalog (the folder must be open with `create`).
 bool createSchema(sqlite3 *db, std::string *error);
 
-// Registers the routines only (used by prepareConnection).
+// Registers the routines only (used by prepareConnection). Functions are the routine
+// names of routineName(); the ERP's procedures are functions that return NULL:
+//   talvo_pkg_talvo_set_empresa(code), talvo_pkg_talvo_get_empresa(), talvo_user(),
+//   talvo_set_nls_parameters(), talvo_permissao_empresa(code),
+//   talvo_fis_pkg_conta_contabil_possui_filhos(code),
+//   talvo_mat_custo_medio(material, date, company), talvo_pkg_erro_mensagem_erro(text),
+//   talvo_fis_pkg_inconsistencia_contabil_grava_inconsistencia(),
+//   talvo_fis_pkg_inconsistencia_contabil_zera_inconsistencia(),
+//   talvo_fis_pkg_contabilizacao_contabiliza_documento(company, key, kind, document,
+//     description): records a failed on-line posting and fails with "CTB_ONLINE".
+// The routines keep prepared statements on the connection and finalize them when it
+// starts closing, through the connection's SQLITE_TRACE_CLOSE callback: a program must
+// not install a trace callback of its own on such a connection.
 bool registerRoutines(sqlite3 *db, std::string *error);
 
 // Function names of the routines on this engine (a dotted routine name becomes one
