@@ -5,6 +5,7 @@
 //
 //   bench_report [rows] [output.pdf] [--two-pass]
 #include "platform/db/Database.h"
+#include "platform/db/FormatSettings.h"
 #include "platform/db/Query.h"
 #include "report/DataPipeline.h"
 #include "report/PdfDevice.h"
@@ -25,6 +26,14 @@ long peakRssKb()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
+}
+
+// Processor time of this process (user and system), in seconds.
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 void exec(const QString &sql)
@@ -222,6 +231,8 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const QString output = positional.value(1, dir.filePath(QStringLiteral("bench_report.pdf")));
 
+    db::FormatSettings::module().decimalSeparator = QLatin1Char(',');
+    db::FormatSettings::module().thousandSeparator = QLatin1Char('.');
     db::Database database(kAlias);
     database.setDriver(QStringLiteral("SQLITE"));
     database.setParams({QStringLiteral("SERVER NAME=:memory:")});
@@ -237,14 +248,17 @@ int main(int argc, char **argv)
     r.afterPrint = [&](report::Report &rep) { pages = rep.pageNumber(); };
 
     const long rssBefore = peakRssKb();
+    const double cpuBefore = cpuSeconds();
     QElapsedTimer timer;
     timer.start();
     report::writePdf(r, output);
     const double seconds = timer.nsecsElapsed() / 1e9;
+    const double cpu = cpuSeconds() - cpuBefore;
 
     std::printf("rows: %d  passes: %d  pages: %d  pdf: %.1f MB\n", rows, twoPass ? 2 : 1, pages,
                 QFileInfo(output).size() / 1048576.0);
     std::printf("time: %.2f s  pages/s: %.1f  rows/s: %.0f\n", seconds, pages / seconds, rows / seconds);
+    std::printf("processor time: %.2f s  pages per processor second: %.1f\n", cpu, pages / cpu);
     std::printf("peak RSS: %.1f MB (%.1f MB before generating)\n", peakRssKb() / 1024.0, rssBefore / 1024.0);
     return 0;
 }

@@ -181,6 +181,7 @@ QString systemVariableText(const SystemVariable &v, int pageNumber, int pageCoun
 LaidOutBand layoutBand(const Band &band, const LayoutContext &context, bool fixedHeight)
 {
     LaidOutBand out;
+    out.items.reserve(band.elements().size());
     const double designHeight = mmToUnits(band.height());
     double growth = 0;
     std::vector<std::pair<const GraphicElement *, QRectF>> stretching;
@@ -269,7 +270,6 @@ void LaidOutBand::placeOn(Page &page, double top, int pageNumber, int pageCount)
             text = metrics::fitText(v.font(), text, run.rect.width(), !(v.alignment() & Qt::AlignRight));
         run.text = text;
     }
-    page.items.reserve(page.items.size() + items.size());
     for (Primitive &p : items) {
         if (const auto *run = std::get_if<TextRun>(&p); run && run->text.isEmpty() && !run->background.isValid())
             continue;

@@ -1,17 +1,18 @@
 #include "Elements.h"
+#include "TextMetrics.h"
 
 namespace report {
 
 TextElement::TextElement(ElementKind kind, Band *band, const QString &name)
     : Element(kind, band, name)
 {
-    m_font.setFamily(QStringLiteral("Arial"));
+    m_font = metrics::layoutFont(QFont(QStringLiteral("Arial")));
     m_font.setPointSizeF(10);
 }
 
 void TextElement::setFont(const QFont &font)
 {
-    m_font = font;
+    m_font = metrics::layoutFont(font);
     if (font.pointSizeF() <= 0 && font.pixelSize() > 0)
         m_font.setPointSizeF(font.pixelSize());   // 72 pixels per inch: one pixel, one point
 }
@@ -22,7 +23,7 @@ void TextElement::setFont(const QString &family, double points, bool bold, bool 
     f.setPointSizeF(points);
     f.setBold(bold);
     f.setItalic(italic);
-    m_font = f;
+    setFont(f);
 }
 
 } // namespace report

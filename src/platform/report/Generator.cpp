@@ -95,6 +95,7 @@ void Generator::openPage()
     m_page.number = m_pageNumber;
     const QSizeF paper = m_report.pageSetup().paperSizeMm();
     m_page.size = QSizeF(mmToUnits(paper.width()), mmToUnits(paper.height()));
+    m_page.items.reserve(m_itemsOfLastPage);
     if (m_report.outlineEnabled())
         m_page.outline.push_back(OutlineEntry{QStringLiteral("Página %1").arg(m_pageNumber), m_pageNumber, 0, 0});
     m_bodyPlaced = false;
@@ -142,6 +143,7 @@ void Generator::closePage()
         m_y = m_pageBottom - m_footerHeight;
         put(b);
     }
+    m_itemsOfLastPage = m_page.items.size();
     if (m_sink)
         m_sink->page(std::move(m_page));
     m_page = Page();

@@ -39,6 +39,7 @@ private:
     std::vector<int> m_breakColumns;
 
     Page m_page;
+    size_t m_itemsOfLastPage = 0;
     int m_pageNumber = 0;
     double m_pageTop = 0, m_pageBottom = 0;   // printable area
     double m_footerHeight = 0, m_pageSummaryHeight = 0;

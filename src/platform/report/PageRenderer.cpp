@@ -17,14 +17,25 @@ namespace {
 struct Drawer {
     QPainter &p;
     double fontScale;   // point sizes are resolved at the device's resolution
+    mutable std::vector<std::pair<QFont, QFont>> fonts;   // layout font -> device font
+
+    const QFont &deviceFont(const QFont &font) const
+    {
+        for (const auto &[layout, device] : fonts)
+            if (layout == font)
+                return device;
+        QFont device = metrics::layoutFont(font);
+        if (fontScale != 1)
+            device.setPointSizeF(font.pointSizeF() * fontScale);
+        fonts.emplace_back(font, device);
+        return fonts.back().second;
+    }
 
     void operator()(const TextRun &t) const
     {
         if (t.background.isValid())
             p.fillRect(t.rect, t.background);
-        QFont f = metrics::layoutFont(t.font);
-        f.setPointSizeF(t.font.pointSizeF() * fontScale);
-        p.setFont(f);
+        p.setFont(deviceFont(t.font));
         p.setPen(t.color);
         p.drawText(t.rect, int(t.alignment | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip), t.text);
     }
@@ -59,7 +70,7 @@ void renderPage(QPainter &painter, const Page &page)
 {
     painter.save();
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
-    const Drawer drawer{painter, double(kLayoutDpi) / painter.device()->logicalDpiY()};
+    const Drawer drawer{painter, double(kLayoutDpi) / painter.device()->logicalDpiY(), {}};
     for (const Primitive &item : page.items)
         std::visit(drawer, item);
     painter.restore();
