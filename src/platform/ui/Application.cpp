@@ -37,6 +37,8 @@ Application::Application()
 Application::~Application()
 {
     releaseWindows();
+    while (!m_components.isEmpty())
+        delete m_components.takeLast().data();
     m_handle.reset();
     s_instance = nullptr;
     m_qapp.reset();
@@ -62,6 +64,13 @@ void Application::adopt(QWidget *window)
     m_windows.removeAll(nullptr);
     if (window && !m_windows.contains(window))
         m_windows.append(window);
+}
+
+void Application::adoptComponent(QObject *component)
+{
+    m_components.removeAll(nullptr);
+    if (component && !m_components.contains(component))
+        m_components.append(component);
 }
 
 int Application::windowCount() const

@@ -55,6 +55,10 @@ public:
     // Destroys every owned window still alive.
     void releaseWindows();
 
+    // Takes ownership of a non-visual component (a data module): it is destroyed with the
+    // application object, after the windows, unless deleted earlier.
+    void adoptComponent(QObject *component);
+
     // The form factory: builds a window, hands it to the application object and runs
     // its creation handler (after the most derived layout is complete).
     template <class T, class... Args>
@@ -81,6 +85,7 @@ private:
     std::unique_ptr<QApplication> m_qapp;
     std::unique_ptr<QWidget> m_handle;
     QList<QPointer<QWidget>> m_windows;
+    QList<QPointer<QObject>> m_components;
     ErrorHandler m_errorHandler;
 };
 
