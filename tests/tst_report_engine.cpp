@@ -220,6 +220,7 @@ private slots:
     void keepTogetherMovesGroupToNextPage();
     void pageBreaksAndPageNumbers();
     void pageSummaryClosesEveryPage();
+    void titleAndGroupsOnNewPages();
     void beforePrintHidesElementsAndBands();
     void reportBeforePrintRunsOncePerGeneration();
     void stretchingMemoGrowsBand();
@@ -429,6 +430,36 @@ void TestReportEngine::pageSummaryClosesEveryPage()
     QCOMPARE(ruleTops[1], QList<double>{10 + 20 + 11 * 5.0});
     // The report summary follows the last page's closing rule.
     QCOMPARE(findText(pages, QStringLiteral("Total geral")).first().rect.top(), 10 + 20 + 11 * 5.0 + 0.5 + 1);
+}
+
+void TestReportEngine::titleAndGroupsOnNewPages()
+{
+    MovementData data(MovementData::groups(3, 2));
+    ListReport list(data.query);
+    Band &title = list.r.addBand(BandKind::Title, QStringLiteral("ppTitleBand1"), 8);
+    auto &intro = title.add<Label>(QStringLiteral("ppIntroducao"));
+    intro.setText(QStringLiteral("Introdução"));
+    intro.setGeometry(0, 1, 50, 4);
+    Band &closing = list.r.addBand(BandKind::PageSummary, QStringLiteral("ppPageSummary"), 4);
+    closing.setAlignToBottom(true);
+    auto &note = closing.add<Label>(QStringLiteral("ppNota"));
+    note.setText(QStringLiteral("continua"));
+    note.setGeometry(0, 0, 50, 4);
+    list.addProductGroup(5).setNewPage(true);
+
+    const std::vector<Page> pages = generate(list.r);
+    QCOMPARE(pages.size(), size_t(3));
+    // The title once, under the header of the first page; the body follows it.
+    QCOMPARE(findText(pages, QStringLiteral("Introdução")).size(), 1);
+    QCOMPARE(findText(pages, QStringLiteral("Introdução")).first().rect.top(), 10 + 20 + 1.0);
+    QCOMPARE(findText(pages, QStringLiteral("P1")).first().rect.top(), 10 + 20 + 8 + 0.5);
+    QCOMPARE(findText(pages, QStringLiteral("P2")).first().rect.top(), 10 + 20 + 0.5);
+    for (int g = 1; g <= 3; ++g) {
+        QCOMPARE(findText(pages, QStringLiteral("P%1").arg(g)).first().page, g);
+        QCOMPARE(pages[g - 1].outline.back().text, QStringLiteral("P%1").arg(g));
+        // Aligned to the bottom: right over the footer.
+        QCOMPARE(findText(pages, QStringLiteral("continua"))[g - 1].rect.top(), 297 - 10 - 10 - 4.0);
+    }
 }
 
 void TestReportEngine::beforePrintHidesElementsAndBands()
