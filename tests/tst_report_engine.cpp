@@ -15,6 +15,8 @@
 #include "report/Units.h"
 #include "report/Viewer.h"
 #include <QImage>
+#include <QApplication>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QScrollBar>
@@ -232,7 +234,10 @@ private slots:
     void textDumpFormat();
     void pdfFileHoldsTextsAndPageNumbers();
     void pdfShapesAndImagesRender();
+    void pdfFileIsReplacedOnlyWhenComplete();
     void printerPrintsChosenPageRange();
+    void printDialogOffersFileWhenAllowed_data();
+    void printDialogOffersFileWhenAllowed();
     void viewerNavigatesAndZooms();
 };
 
@@ -728,6 +733,33 @@ void TestReportEngine::pdfShapesAndImagesRender()
     QCOMPARE(QColor(png.pixel(70, 30)), QColor(Qt::white));
 }
 
+void TestReportEngine::pdfFileIsReplacedOnlyWhenComplete()
+{
+    MovementData data(MovementData::groups(1, 100));
+    ListReport list(data.query);
+    list.r.detail().beforePrint = [](Band &band) {
+        if (band.report()->dataPipeline()->recordNo() == 70)
+            throw std::runtime_error("falha no meio do relatório");
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("anterior.pdf"));
+    QFile previous(path);
+    QVERIFY(previous.open(QIODevice::WriteOnly));
+    previous.write("conteúdo anterior");
+    previous.close();
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, writePdf(list.r, path));
+    QVERIFY(previous.open(QIODevice::ReadOnly));
+    QCOMPARE(previous.readAll(), QByteArray("conteúdo anterior"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("anterior.pdf")});   // no leftovers
+
+    try {
+        writePdf(list.r, dir.filePath(QStringLiteral("sem/pasta/relatorio.pdf")));
+        QFAIL("no error for a folder that does not exist");
+    } catch (const Error &e) {
+        QVERIFY(e.message().startsWith(QStringLiteral("Não foi possível gravar o arquivo")));
+    }
+}
+
 void TestReportEngine::printerPrintsChosenPageRange()
 {
     MovementData data(MovementData::groups(1, 100));
@@ -753,6 +785,41 @@ void TestReportEngine::printerPrintsChosenPageRange()
     const QString info = run(QStringLiteral("pdfinfo"), {path});
     QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Page size: +595(\\.\\d+)? x 84[12]"))),
              qPrintable(info));   // A4 portrait, as the report says
+}
+
+void TestReportEngine::printDialogOffersFileWhenAllowed_data()
+{
+    QTest::addColumn<bool>("allowPrintToFile");
+    QTest::newRow("allowed") << true;
+    QTest::newRow("not allowed") << false;
+}
+
+void TestReportEngine::printDialogOffersFileWhenAllowed()
+{
+    QFETCH(bool, allowPrintToFile);
+    MovementData data(MovementData::groups(1, 3));
+    ListReport list(data.query);
+    list.r.setAllowPrintToFile(allowPrintToFile);
+    int beforePrintCalls = 0;
+    list.r.beforePrint = [&](Report &) { ++beforePrintCalls; };
+    QPrinter printer;
+    bool dialogSeen = false;
+    bool offersFile = false;
+    bool offersRange = false;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        dialogSeen = true;
+        offersFile = dialog->testOption(QAbstractPrintDialog::PrintToFile);
+        offersRange = dialog->testOption(QAbstractPrintDialog::PrintPageRange);
+        dialog->reject();
+    });
+    QVERIFY(!printReport(list.r, printer));   // cancelled
+    QVERIFY(dialogSeen);
+    QCOMPARE(offersFile, allowPrintToFile);
+    QVERIFY(offersRange);
+    QCOMPARE(beforePrintCalls, 0);   // nothing generated
 }
 
 void TestReportEngine::viewerNavigatesAndZooms()
