@@ -767,6 +767,7 @@ void TestReportEngine::printerPrintsChosenPageRange()
     auto &pageSet = list.r.band(BandKind::Footer)->add<SystemVariable>(QStringLiteral("ppPaginas"));
     pageSet.setType(SystemVariable::Type::PageSetDesc);
     pageSet.setGeometry(0, 2, 60, 4);
+    list.r.pageSetup().orientation = QPageLayout::Landscape;   // 190 mm high: 32 rows a page, 4 pages
     list.r.setShowPrintDialog(false);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("impressora.pdf"));
@@ -779,12 +780,13 @@ void TestReportEngine::printerPrintsChosenPageRange()
 
     QCOMPARE(pdfPageCount(path), 2);
     const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    QVERIFY(!text.contains(QStringLiteral("Página 1 de 3")));
-    QVERIFY(text.contains(QStringLiteral("Página 2 de 3")));
-    QVERIFY(text.contains(QStringLiteral("Página 3 de 3")));
+    QVERIFY(!text.contains(QStringLiteral("Página 1 de 4")));
+    QVERIFY(text.contains(QStringLiteral("Página 2 de 4")));
+    QVERIFY(text.contains(QStringLiteral("Página 3 de 4")));
+    QVERIFY(!text.contains(QStringLiteral("Página 4 de 4")));
     const QString info = run(QStringLiteral("pdfinfo"), {path});
-    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Page size: +595(\\.\\d+)? x 84[12]"))),
-             qPrintable(info));   // A4 portrait, as the report says
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Page size: +84[12](\\.\\d+)? x 595"))),
+             qPrintable(info));   // A4 landscape, as the report says
 }
 
 void TestReportEngine::printDialogOffersFileWhenAllowed_data()

@@ -77,3 +77,19 @@ void renderPage(QPainter &painter, const Page &page)
 }
 
 } // namespace report
+
+namespace report {
+
+QImage pageImage(const Page &page, double scale, const QColor &paper, qreal devicePixelRatio)
+{
+    const QSize size(std::max(1, qRound(page.size.width() * scale)), std::max(1, qRound(page.size.height() * scale)));
+    QImage image(size * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(devicePixelRatio);
+    image.fill(paper);
+    QPainter painter(&image);
+    painter.scale(scale, scale);
+    renderPage(painter, page);
+    return image;
+}
+
+} // namespace report

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QColor>
+#include <QImage>
+
 class QPainter;
 
 namespace report {
@@ -13,5 +16,9 @@ void renderPage(QPainter &painter, const Page &page);
 
 // Scale from layout units to the pixels of a device of `dpi` dots per inch.
 double deviceScale(double dpi);
+
+// The page as an image of `scale` pixels per layout unit (times `devicePixelRatio`) on
+// paper of colour `paper`: the viewer's page, or a thumbnail.
+QImage pageImage(const Page &page, double scale, const QColor &paper, qreal devicePixelRatio = 1);
 
 } // namespace report

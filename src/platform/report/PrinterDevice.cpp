@@ -43,12 +43,23 @@ void PrinterDevice::finish()
     m_painter.end();
 }
 
+namespace {
+
+// The report's own paper and orientation rule the layout of its pages; pages are drawn
+// on the whole sheet.
+void applyPaper(QPrinter &printer, const PageSetup &setup)
+{
+    printer.setPageSize(setup.pageSize());
+    printer.setPageOrientation(setup.orientation);
+    printer.setFullPage(true);
+}
+
+} // namespace
+
 bool printReport(Report &report, QPrinter &printer, QWidget *parent)
 {
-    const QPageLayout layout = report.pageSetup().pageLayout();
     printer.setDocName(report.documentName());
-    printer.setPageLayout(layout);
-    printer.setFullPage(true);
+    applyPaper(printer, report.pageSetup());
     if (report.showPrintDialog()) {
         QPrintDialog dialog(&printer, parent);
         QAbstractPrintDialog::PrintDialogOptions options = QAbstractPrintDialog::PrintPageRange
@@ -60,9 +71,7 @@ bool printReport(Report &report, QPrinter &printer, QWidget *parent)
         dialog.setMinMax(1, 9999);
         if (dialog.exec() != QDialog::Accepted)
             return false;
-        // The report's own paper and orientation rule the layout of its pages.
-        printer.setPageLayout(layout);
-        printer.setFullPage(true);
+        applyPaper(printer, report.pageSetup());
     }
     PrinterDevice device(printer);
     // Printers that cannot print copies themselves get them one after another.

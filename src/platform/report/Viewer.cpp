@@ -206,13 +206,7 @@ void Viewer::paintEvent(QPaintEvent *)
     }
     const double s = scale();
     if (m_cachePage != m_current || m_cacheScale != s) {
-        const qreal ratio = devicePixelRatioF();
-        m_cache = QImage(target.size() * ratio, QImage::Format_ARGB32_Premultiplied);
-        m_cache.setDevicePixelRatio(ratio);
-        m_cache.fill(m_pageColor);
-        QPainter pagePainter(&m_cache);
-        pagePainter.scale(s, s);
-        renderPage(pagePainter, m_pages[m_current]);
+        m_cache = pageImage(m_pages[m_current], s, m_pageColor, devicePixelRatioF());
         m_cachePage = m_current;
         m_cacheScale = s;
     }
