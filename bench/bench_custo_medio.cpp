@@ -8,6 +8,7 @@
 #include "erpdb/SqliteErp.h"
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -28,6 +29,13 @@ void report(const char *engine, long calls, double elapsed, const std::string &s
 {
     std::printf("%-10s %9ld calls in %6.2f s: %10.0f calls/s (sum %s)\n", engine, calls, elapsed, calls / elapsed,
                 sum.c_str());
+}
+
+// SQLite runs in this process: its processor time does not depend on the machine's load.
+void reportProcessorTime(long calls, double cpuSeconds)
+{
+    std::printf("%-10s %9ld calls in %6.2f s of processor time: %10.0f calls/s\n", "", calls, cpuSeconds,
+                calls / cpuSeconds);
 }
 
 // --- SQLite -------------------------------------------------------------------------------------
@@ -77,11 +85,14 @@ bool benchSqlite(long calls)
         sqlite3_stmt *stmt = nullptr;
         ok = sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK;
         const auto start = Clock::now();
+        const std::clock_t cpuStart = std::clock();
         ok = ok && sqlite3_step(stmt) == SQLITE_ROW;
+        const double cpu = double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
         const double elapsed = seconds(start);
-        if (ok)
+        if (ok) {
             report("SQLite", calls, elapsed, reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
-        else
+            reportProcessorTime(calls, cpu);
+        } else
             std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
         sqlite3_finalize(stmt);
     }
