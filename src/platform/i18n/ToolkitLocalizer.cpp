@@ -146,7 +146,9 @@ void ToolkitLocalizer::loadFromText(const QString &text)
         const int eq = firstUnescaped(line, QLatin1Char('='));
         if (eq < 0)
             continue;
-        const QStringList keyParts = splitUnescaped(line.left(eq).trimmed(), QLatin1Char('|'), 3);
+        QStringList keyParts = splitUnescaped(line.left(eq).trimmed(), QLatin1Char('|'), 3);
+        for (QString &part : keyParts)
+            part = part.trimmed();
         if (keyParts.size() < 2 || keyParts.at(0).isEmpty() || keyParts.at(1).isEmpty())
             continue;
         const QString value = splitUnescaped(line.mid(eq + 1).trimmed(), QChar(), 1).constFirst();

@@ -60,6 +60,7 @@ DBGrid::DBGrid(QWidget *parent, const QString &name) : QTableView(parent), m_mod
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     horizontalHeader()->setSectionsClickable(true);
+    horizontalHeader()->setHighlightSections(false);
     QObject::connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
         guard(this, [&] {
             if (OnTitleClick && section >= 0 && section < columnCount())

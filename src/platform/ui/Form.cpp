@@ -142,7 +142,8 @@ bool Form::eventFilter(QObject *watched, QEvent *event)
 bool Form::previewKey(QWidget *receiver, QKeyEvent *event)
 {
     const QChar typed = typedChar(event);
-    if (typed.isNull() || !OnKeyPress || m_replaying)
+    // Tab moves the focus before it could type anything: windows never see it.
+    if (typed.isNull() || typed == QChar(keys::Tab) || !OnKeyPress || m_replaying)
         return false;
     QChar key = typed;
     if (!guard(this, [&] { OnKeyPress(this, key); }))

@@ -81,12 +81,13 @@ void SpeedButton::paintEvent(QPaintEvent *)
 
     const int shift = down ? 1 : 0;
     const QFontMetrics fm = fontMetrics();
-    const int baseline = height() - fm.descent() - 1;
-    const int glyphSize = qMin(16, baseline - fm.ascent() + 3);
+    // The caption sits on the bottom edge; the glyph takes the room above its capitals.
+    const int baseline = height() - fm.descent();
+    const int glyphSize = qMin(16, baseline - fm.capHeight() - 1);
     if (!icon().isNull() && glyphSize > 0) {
         const QPixmap pm = icon().pixmap(QSize(glyphSize, glyphSize), isEnabled() ? QIcon::Normal : QIcon::Disabled);
         const int x = (width() - glyphSize) / 2 + shift;
-        p.drawPixmap(x, 1 + shift, pm);
+        p.drawPixmap(x, shift, pm);
     }
     if (!text().isEmpty()) {
         p.setPen(isEnabled() ? pal.color(QPalette::ButtonText) : pal.color(QPalette::Disabled, QPalette::ButtonText));
