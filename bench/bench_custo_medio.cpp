@@ -11,6 +11,7 @@
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -31,7 +32,7 @@ void report(const char *engine, long calls, double elapsed, const std::string &s
                 sum.c_str());
 }
 
-// SQLite runs in this process: its processor time does not depend on the machine's load.
+// Processor time does not depend on the machine's load as the elapsed time does.
 void reportProcessorTime(long calls, double cpuSeconds)
 {
     std::printf("%-10s %9ld calls in %6.2f s of processor time: %10.0f calls/s\n", "", calls, cpuSeconds,
@@ -113,6 +114,24 @@ bool pgExec(PGconn *conn, const std::string &sql, std::string *value = nullptr)
     return ok;
 }
 
+// Processor time (user + system) of a local server process so far, from /proc; negative
+// when the server runs elsewhere.
+double serverProcessorSeconds(int pid)
+{
+    std::FILE *f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (!f) return -1;
+    char line[1024] = {};
+    const bool read = std::fgets(line, sizeof line, f) != nullptr;
+    std::fclose(f);
+    const char *afterName = read ? std::strrchr(line, ')') : nullptr;
+    unsigned long user = 0, system = 0;
+    // Fields after the name: state, then 10 numbers, then utime and stime (in clock ticks).
+    if (!afterName || std::sscanf(afterName + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &user,
+                                  &system) != 2)
+        return -1;
+    return double(user + system) / double(sysconf(_SC_CLK_TCK));
+}
+
 bool benchPostgres(const std::string &adminConninfo, long calls)
 {
     PGconn *admin = PQconnectdb(adminConninfo.c_str());
@@ -155,8 +174,13 @@ bool benchPostgres(const std::string &adminConninfo, long calls)
             "::bigint) i JOIN talvo_mat.material m ON m.codigo_material = 1 + (i * 7919) % " +
             std::to_string(kMaterials);
         const auto start = Clock::now();
+        const double cpuStart = serverProcessorSeconds(PQbackendPID(conn));
         ok = pgExec(conn, sql, &sum);
-        if (ok) report("PostgreSQL", calls, seconds(start), sum);
+        const double cpuEnd = serverProcessorSeconds(PQbackendPID(conn));
+        if (ok) {
+            report("PostgreSQL", calls, seconds(start), sum);
+            if (cpuStart >= 0 && cpuEnd > cpuStart) reportProcessorTime(calls, cpuEnd - cpuStart);
+        }
     }
     PQfinish(conn);
     pgExec(admin, "DROP DATABASE IF EXISTS " + name + " WITH (FORCE)");
