@@ -47,12 +47,6 @@ std::string materialName(const Template &t, int instance)
     return std::string(t.name) + " TIPO " + std::to_string(i - suffixes.size() + 2);
 }
 
-int64_t boxesFor(int64_t weight, int64_t boxWeight)
-{
-    const int64_t boxes = (weight + boxWeight / 2) / boxWeight;
-    return boxes < 1 ? 1 : boxes;
-}
-
 class Builder {
 public:
     Builder(const Options &options, Model &model)
@@ -171,7 +165,7 @@ private:
         c.line = spec.line ? lineIndex(spec.line) : -1;
         c.volume = int64_t(t.kgPerDay) * kKilo * m_rng.between(600, 1400) / 1000;
         const int64_t days = m_rng.between(6, 14);
-        c.initialWeight = c.volume * days / kGram * kGram;
+        c.initialWeight = toGrams(c.volume * days);
         c.initialBoxes = boxesFor(c.initialWeight, m_model.materials[materialIndex].boxWeight);
         c.activeFrom = 0;
         if (special == Special::None && m_rng.chance(kLateStartPerMille)) {

@@ -18,6 +18,15 @@ constexpr int64_t kGram = 10;
 constexpr int64_t kKilo = 10000;
 constexpr int kMoneyScale = 4;
 
+// A weight rounded down to whole grams.
+inline int64_t toGrams(int64_t weight) { return weight / kGram * kGram; }
+// Boxes (or units) of a weight: the nearest whole number, at least one.
+inline int64_t boxesFor(int64_t weight, int64_t boxWeight)
+{
+    const int64_t boxes = (weight + boxWeight / 2) / boxWeight;
+    return boxes < 1 ? 1 : boxes;
+}
+
 struct Company {
     int code;
     std::string razaoSocial;

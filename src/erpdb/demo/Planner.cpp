@@ -36,14 +36,6 @@ constexpr int kRegularInflow = 900;     // regular purchases and production: 90 
 
 constexpr int kHour = 3600;
 
-int64_t toGrams(int64_t weight) { return weight / kGram * kGram; }
-
-int64_t boxesFor(int64_t weight, int64_t boxWeight)
-{
-    const int64_t boxes = (weight + boxWeight / 2) / boxWeight;
-    return boxes < 1 ? 1 : boxes;
-}
-
 } // namespace
 
 void DayPlan::clear()
@@ -88,13 +80,14 @@ private:
     Timestamp atDay(int day, int secondsOfDay) const { return timestampOf(m_model.dayNumber(day), secondsOfDay); }
     int randomTime(int fromHour, int toHour) { return int(m_rng.between(fromHour * 60, toHour * 60 - 1)) * 60; }
 
-    // Weight of one event of a cell that moves `perWeek` sevenths of its daily volume
-    // on days it happens with probability `perMille`, spread over `daysPerWeek` days.
-    int64_t eventWeight(int c, int daysPerWeek, int perMille, int scalePerMille = 1000)
+    // Weight of one event of a cell, for events that happen with probability perMille
+    // on `daysPerWeek` days of the week: on average they move `sharePerMille`
+    // thousandths of the cell's daily volume per calendar day.
+    int64_t eventWeight(int c, int daysPerWeek, int perMille, int sharePerMille = 1000)
     {
         const int64_t v = cell(c).volume;
         const int64_t noise = m_rng.between(700, 1300);
-        return toGrams(v * 7 * 1000 / daysPerWeek * scalePerMille / 1000 * noise / 1000 / perMille);
+        return toGrams(v * 7 * 1000 / daysPerWeek * sharePerMille / 1000 * noise / 1000 / perMille);
     }
 
     int productFor(int c, int otherPerMille)
@@ -176,18 +169,12 @@ private:
         for (const Refill &r : m_p.m_refills[m_day])
             if (cell(r.cell).company == m_company && cell(r.cell).role != Role::Cut)
                 bySupplierKind[supplierKind(r.cell)].push_back({r.cell, 0, r.weight, r.boxes});
-        for (int kind = 0; kind < 3; ++kind) {
-            auto &events = bySupplierKind[kind];
-            m_rng.shuffle(events);
-            for (size_t i = 0; i < events.size();) {
-                const size_t n = std::min<size_t>(events.size() - i, m_rng.between(1, 5));
-                const std::vector<Event> items(events.begin() + i, events.begin() + i + n);
-                i += n;
+        for (int kind = 0; kind < 3; ++kind)
+            inChunks(bySupplierKind[kind], 5, [&](const std::vector<Event> &items) {
                 const bool cancelled = m_rng.chance(kCancelledEntry);
                 const int time = m_rng.chance(kEntryWithTime) ? randomTime(6, 19) : 0;
                 entryInvoice(items, cancelled, at(time), 2000 + kind * 100 + int(m_rng.between(1, 30)));
-            }
-        }
+            });
         // A supplier's complement of price: an invoice line without quantity.
         if (!meatCells.empty() && m_rng.chance(kComplementEntry)) {
             const int c = meatCells[m_rng.below(meatCells.size())];
@@ -252,7 +239,6 @@ private:
     size_t addOrderItem(int64_t pedido, bool byLot, const Event &e, Timestamp stockTime)
     {
         OrderItem item{};
-        item.company = m_company;
         item.pedido = pedido;
         item.byLot = byLot;
         item.cell = e.cell;

@@ -59,7 +59,6 @@ struct ServiceItem {
 };
 
 struct OrderItem {
-    int company;
     int64_t pedido;
     bool byLot;         // shipped by lot ("L") rather than by item ("B")
     int cell, product;  // by lot: cell of the first lot

@@ -79,10 +79,9 @@ void Replenisher::afterClose(int day, const StockBook &stock)
         if (arrival >= m_model.dayCount)
             continue;
         const Material &m = m_model.materials[cell.material];
-        const int64_t weight = (kOrderUpToDays * cell.volume - stock.weight(c)) / kGram * kGram;
+        const int64_t weight = toGrams(kOrderUpToDays * cell.volume - stock.weight(c));
         // The boxes bring the box count back in line with the weight as well.
-        const int64_t targetBoxes = (kOrderUpToDays * cell.volume + m.boxWeight / 2) / m.boxWeight;
-        const int64_t boxes = std::max<int64_t>(1, targetBoxes - stock.boxes(c));
+        const int64_t boxes = std::max<int64_t>(1, boxesFor(kOrderUpToDays * cell.volume, m.boxWeight) - stock.boxes(c));
         m_refills[static_cast<size_t>(arrival)].push_back({static_cast<int>(c), weight, boxes});
         m_awaitedUntil[c] = arrival;
     }
