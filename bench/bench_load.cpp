@@ -17,7 +17,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <map>
 #include <stdexcept>
@@ -111,33 +110,13 @@ void benchSqlite(const Settings &s)
         fs::remove_all(folder);
 }
 
-// Connects with the options of `conninfo`, the database replaced when `dbname` is given.
+// Connects with the options of `conninfo`, the database replaced when `dbname` is given
+// (libpq expands the first dbname as a whole conninfo; a later dbname overrides it).
 PGconn *connect(const std::string &conninfo, const std::string &dbname = {})
 {
-    char *parseError = nullptr;
-    PQconninfoOption *options = PQconninfoParse(conninfo.c_str(), &parseError);
-    if (!options) {
-        const std::string message = parseError ? parseError : "conninfo";
-        PQfreemem(parseError);
-        throw std::runtime_error("PostgreSQL: " + message);
-    }
-    std::vector<const char *> keys, values;
-    for (PQconninfoOption *o = options; o->keyword; ++o) {
-        if (std::strcmp(o->keyword, "dbname") == 0 && !dbname.empty())
-            continue;
-        if (o->val) {
-            keys.push_back(o->keyword);
-            values.push_back(o->val);
-        }
-    }
-    if (!dbname.empty()) {
-        keys.push_back("dbname");
-        values.push_back(dbname.c_str());
-    }
-    keys.push_back(nullptr);
-    values.push_back(nullptr);
-    PGconn *conn = PQconnectdbParams(keys.data(), values.data(), 0);
-    PQconninfoFree(options);
+    const char *keys[] = {"dbname", dbname.empty() ? nullptr : "dbname", nullptr};
+    const char *values[] = {conninfo.c_str(), dbname.c_str(), nullptr};
+    PGconn *conn = PQconnectdbParams(keys, values, 1);
     if (PQstatus(conn) != CONNECTION_OK) {
         const std::string message = PQerrorMessage(conn);
         PQfinish(conn);
