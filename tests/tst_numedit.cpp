@@ -43,6 +43,7 @@ private slots:
     void outOfRangeKeepsFocus();
     void outOfRangeWithoutHandlerBeeps();
     void outOfRangeKeepsFocusAgainstMouse();
+    void outOfRangeKeepsFocusWhenTakenAway();
     void keyDownCanSwallow();
 
 private:
@@ -462,6 +463,27 @@ void NumEditTest::outOfRangeKeepsFocusAgainstMouse()
     m_edit->setText(QStringLiteral("9"));
     QTest::mouseClick(m_next, Qt::LeftButton);
     QVERIFY(m_next->hasFocus());
+    QCOMPARE(exits, 1);
+}
+
+// The report buttons take the focus away from the focused field before they run.
+void NumEditTest::outOfRangeKeepsFocusWhenTakenAway()
+{
+    int outOfRange = 0, exits = 0;
+    m_edit->setMinValue(1);
+    m_edit->setMaxValue(10);
+    m_edit->OnOutOfRange = [&](QObject *) { ++outOfRange; };
+    m_edit->OnExit = [&](QObject *) { ++exits; };
+    showWindow();
+    m_edit->setFocus(Qt::TabFocusReason);
+    m_edit->setText(QStringLiteral("0"));
+    m_edit->clearFocus();
+    QCOMPARE(QApplication::focusWidget(), m_edit);
+    QCOMPARE(outOfRange, 1);
+    QCOMPARE(exits, 0);
+    m_edit->setText(QStringLiteral("3"));
+    m_edit->clearFocus();
+    QCOMPARE(QApplication::focusWidget(), nullptr);
     QCOMPARE(exits, 1);
 }
 

@@ -15,8 +15,8 @@ Form::Form(QWidget *parent) : QDialog(parent)
 
 Form::~Form()
 {
-    if (m_keyPreview)
-        qApp->removeEventFilter(this);
+    if (m_keyPreview && QCoreApplication::instance())
+        QCoreApplication::instance()->removeEventFilter(this);
 }
 
 void Form::setKeyPreview(bool on)

@@ -52,9 +52,9 @@ void drawPrinter(QPainter &p)
 {
     drawPage(p, QRectF(8, 2, 16, 12));                 // paper going in
     p.setPen(QPen(kOutline, 1.5));
-    p.setBrush(QColor(185, 185, 190));
+    p.setBrush(QColor(130, 130, 140));
     p.drawRoundedRect(QRectF(2, 12, 28, 12), 2, 2);    // body
-    p.setBrush(QColor(120, 120, 125));
+    p.setBrush(QColor(70, 70, 80));
     p.drawRect(QRectF(6, 22, 20, 4));                  // tray
     drawPage(p, QRectF(9, 24, 14, 6));                 // printed page
     p.setPen(Qt::NoPen);
@@ -98,11 +98,16 @@ void drawLocate(QPainter &p)
 
 void drawDetails(QPainter &p)
 {
-    drawPage(p, QRectF(5, 2, 22, 28));
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(60, 120, 210));
-    for (qreal y = 5.5; y < 27; y += 7)
-        p.drawRect(QRectF(8, y, 3, 3));
+    p.setPen(QPen(kOutline, 1.5));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(4, 2, 24, 28));
+    for (qreal y = 6; y < 27; y += 6) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(40, 100, 200));
+        p.drawRect(QRectF(7, y, 4, 4));                // bullet
+        p.setPen(QPen(kOutline, 2));
+        p.drawLine(QPointF(14, y + 2), QPointF(25, y + 2));
+    }
 }
 
 void drawChart(QPainter &p)

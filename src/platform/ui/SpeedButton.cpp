@@ -83,7 +83,7 @@ void SpeedButton::paintEvent(QPaintEvent *)
     const QFontMetrics fm = fontMetrics();
     // The caption sits on the bottom edge; the glyph takes the room above its capitals.
     const int baseline = height() - fm.descent();
-    const int glyphSize = qMin(16, baseline - fm.capHeight() - 1);
+    const int glyphSize = qMin(16, baseline - fm.capHeight() + 1);
     if (!icon().isNull() && glyphSize > 0) {
         const QPixmap pm = icon().pixmap(QSize(glyphSize, glyphSize), isEnabled() ? QIcon::Normal : QIcon::Disabled);
         const int x = (width() - glyphSize) / 2 + shift;
