@@ -1,6 +1,7 @@
 #include "PostgresErp.h"
 
 #include "PostgresRoutines.h"
+#include "RolePassword.h"
 #include "RoutineData.h"
 #include "Schema.h"
 
@@ -108,6 +109,7 @@ std::vector<std::string> setupStatements()
     out.push_back("CREATE VIEW public.dual AS SELECT 'X'::varchar(1) AS dummy");
     for (auto &sql : routineStatements()) out.push_back(std::move(sql));
     for (auto &sql : grants()) out.push_back(std::move(sql));
+    for (auto &sql : rolePasswordStatements()) out.push_back(std::move(sql));
     return out;
 }
 

@@ -3,6 +3,7 @@
 // and kept, since several routines run once per row of a report.
 #include "SqliteErp.h"
 
+#include "RolePassword.h"
 #include "RoutineData.h"
 #include "SqliteSessionState.h"
 
@@ -415,7 +416,7 @@ bool registerRoutines(sqlite3 *db, std::string *error)
             return false;
         }
     }
-    return true;
+    return registerRoleRoutines(db, error);
 }
 
 } // namespace erpdb::sqlite
