@@ -7,6 +7,7 @@
 #include "report/DataPipeline.h"
 #include "report/DisplayFormat.h"
 #include "report/Error.h"
+#include "report/PageStore.h"
 #include "report/PdfDevice.h"
 #include "report/PrinterDevice.h"
 #include "report/Report.h"
@@ -238,6 +239,7 @@ private slots:
     void printerPrintsChosenPageRange();
     void printDialogOffersFileWhenAllowed_data();
     void printDialogOffersFileWhenAllowed();
+    void pageStoreGivesBackEqualPages();
     void viewerNavigatesAndZooms();
 };
 
@@ -822,6 +824,54 @@ void TestReportEngine::printDialogOffersFileWhenAllowed()
     QCOMPARE(offersFile, allowPrintToFile);
     QVERIFY(offersRange);
     QCOMPARE(beforePrintCalls, 0);   // nothing generated
+}
+
+void TestReportEngine::pageStoreGivesBackEqualPages()
+{
+    MovementData data(MovementData::groups(4, 20));
+    ListReport list(data.query);
+    list.addProductGroup(5);
+    QImage logo(8, 4, QImage::Format_RGB32);
+    logo.fill(QColor(10, 20, 30));
+    auto &image = list.r.band(BandKind::Header)->add<Image>(QStringLiteral("ppImage1"));
+    image.setPicture(logo);
+    image.setGeometry(150, 1, 40, 15);
+    auto &box = list.r.band(BandKind::Header)->add<Shape>(QStringLiteral("ppShape1"));
+    box.setType(Shape::Type::RoundedRectangle);
+    box.setFillColor(QColor(215, 215, 215));
+    box.setGeometry(110, 1, 30, 10);
+    auto &bold = list.r.detail().add<Label>(QStringLiteral("ppNegrito"));
+    bold.setText(QStringLiteral("negrito"));
+    bold.setFont(QStringLiteral("Arial"), 7, true, true);
+    bold.setTextColor(Qt::darkRed);
+    bold.setGeometry(120, 0.5, 20, 4);
+    const std::vector<Page> pages = generate(list.r);
+    QVERIFY(pages.size() >= 2);
+
+    PageStore store;
+    for (const Page &p : pages)
+        store.append(p);
+    QCOMPARE(store.count(), int(pages.size()));
+    for (int i = int(pages.size()) - 1; i >= 0; --i) {   // in any order
+        const Page back = store.page(i);
+        QCOMPARE(back.number, pages[i].number);
+        QCOMPARE(back.size, pages[i].size);
+        QCOMPARE(dumpPage(back), dumpPage(pages[i]));
+        for (size_t k = 0; k < back.items.size(); ++k) {
+            if (const auto *t = std::get_if<TextRun>(&back.items[k])) {
+                const auto &original = std::get<TextRun>(pages[i].items[k]);
+                QCOMPARE(t->font, original.font);
+                QCOMPARE(t->color, original.color);
+                QCOMPARE(t->alignment, original.alignment);
+            } else if (const auto *img = std::get_if<ImageItem>(&back.items[k])) {
+                QCOMPARE(img->image, logo);
+                QCOMPARE(img->source, std::get<ImageItem>(pages[i].items[k]).source);
+            } else if (const auto *shape = std::get_if<ShapeItem>(&back.items[k])) {
+                QCOMPARE(shape->fill, std::get<ShapeItem>(pages[i].items[k]).fill);
+                QCOMPARE(int(shape->type), int(ShapeItem::Type::RoundedRectangle));
+            }
+        }
+    }
 }
 
 void TestReportEngine::viewerNavigatesAndZooms()

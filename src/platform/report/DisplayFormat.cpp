@@ -2,6 +2,7 @@
 #include "Error.h"
 #include "platform/db/FormatSettings.h"
 #include "platform/db/Value.h"
+#include <QHash>
 #include <QLocale>
 #include <cmath>
 
@@ -92,27 +93,40 @@ NumberSection parseSection(const QString &text, const QString &format)
     return s;
 }
 
-// The decimal digits of `magnitude` (>= 0) rounded half away from zero to `decimals`
-// places, from its 15 significant digits (the precision of a double).
-void roundDecimal(double magnitude, int decimals, QString &integerDigits, QString &fractionDigits)
+// A magnitude (>= 0) as its 15 significant decimal digits (the precision of a double).
+struct Decimal {
+    QString digits;    // empty for zero
+    int pointPos = 0;  // digits before the decimal point
+};
+
+Decimal toDecimal(double magnitude)
+{
+    Decimal d;
+    if (magnitude == 0)
+        return d;
+    const QString e = QString::number(magnitude, 'e', 14);   // d.dddddddddddddde+XX
+    const int ePos = e.indexOf(QLatin1Char('e'));
+    d.digits = e.left(1) + e.mid(2, ePos - 2);
+    d.pointPos = e.mid(ePos + 1).toInt() + 1;
+    return d;
+}
+
+// The digits of `d` rounded half away from zero to `decimals` places.
+void roundDecimal(const Decimal &d, int decimals, QString &integerDigits, QString &fractionDigits)
 {
     integerDigits = QStringLiteral("0");
     fractionDigits = QString(decimals, QLatin1Char('0'));
-    if (magnitude == 0)
+    if (d.digits.isEmpty())
         return;
-    const QString e = QString::number(magnitude, 'e', 14);   // d.dddddddddddddde+XX
-    const int ePos = e.indexOf(QLatin1Char('e'));
-    const QString digits = e.left(1) + e.mid(2, ePos - 2);
-    const int pointPos = e.mid(ePos + 1).toInt() + 1;       // digits before the decimal point
     QString whole, fraction;
-    if (pointPos <= 0) {
+    if (d.pointPos <= 0) {
         whole = QStringLiteral("0");
-        fraction = QString(-pointPos, QLatin1Char('0')) + digits;
-    } else if (pointPos >= digits.size()) {
-        whole = digits + QString(pointPos - digits.size(), QLatin1Char('0'));
+        fraction = QString(-d.pointPos, QLatin1Char('0')) + d.digits;
+    } else if (d.pointPos >= d.digits.size()) {
+        whole = d.digits + QString(d.pointPos - d.digits.size(), QLatin1Char('0'));
     } else {
-        whole = digits.left(pointPos);
-        fraction = digits.mid(pointPos);
+        whole = d.digits.left(d.pointPos);
+        fraction = d.digits.mid(d.pointPos);
     }
     bool roundUp = false;
     if (fraction.size() > decimals) {
@@ -138,17 +152,17 @@ void roundDecimal(double magnitude, int decimals, QString &integerDigits, QStrin
     fractionDigits = fraction;
 }
 
-bool roundsToZero(double magnitude, const NumberSection &s)
+bool roundsToZero(const Decimal &d, const NumberSection &s)
 {
     QString whole, fraction;
-    roundDecimal(magnitude, s.maxDecimals, whole, fraction);
+    roundDecimal(d, s.maxDecimals, whole, fraction);
     return whole == QLatin1String("0") && fraction.count(QLatin1Char('0')) == fraction.size();
 }
 
-QString applySection(double magnitude, const NumberSection &s, const db::FormatSettings &settings)
+QString applySection(const Decimal &d, const NumberSection &s, const db::FormatSettings &settings)
 {
     QString whole, fraction;
-    roundDecimal(magnitude, s.maxDecimals, whole, fraction);
+    roundDecimal(d, s.maxDecimals, whole, fraction);
     while (fraction.size() > s.minDecimals && fraction.endsWith(QLatin1Char('0')))
         fraction.chop(1);
     if (whole == QLatin1String("0") && s.integerZeros == 0)
@@ -165,20 +179,40 @@ QString applySection(double magnitude, const NumberSection &s, const db::FormatS
     return result + s.suffix;
 }
 
+struct ParsedFormat {
+    std::vector<NumberSection> sections;
+    bool hasNegative = false;
+    bool hasZero = false;
+};
+
+// Formats are parsed once: a report prints thousands of values with a few formats.
+const ParsedFormat &parsedFormat(const QString &format)
+{
+    static QHash<QString, ParsedFormat> cache;
+    auto it = cache.constFind(format);
+    if (it != cache.constEnd())
+        return *it;
+    ParsedFormat parsed;
+    const QStringList texts = splitSections(format);
+    for (const QString &t : texts)
+        parsed.sections.push_back(parseSection(t, format));
+    parsed.hasNegative = texts.size() >= 2 && !texts.at(1).isEmpty();
+    parsed.hasZero = texts.size() >= 3 && !texts.at(2).isEmpty();
+    return *cache.insert(format, std::move(parsed));
+}
+
 } // namespace
 
 QString formatNumber(double value, const QString &format, const db::FormatSettings &settings)
 {
     if (!std::isfinite(value))
         return QString::number(value);
-    const QStringList texts = splitSections(format);
-    std::vector<NumberSection> sections;
-    for (const QString &t : texts)
-        sections.push_back(parseSection(t, format));
-    const double magnitude = std::fabs(value);
+    const ParsedFormat &parsed = parsedFormat(format);
+    const std::vector<NumberSection> &sections = parsed.sections;
+    const Decimal magnitude = toDecimal(std::fabs(value));
 
-    const bool hasNegative = texts.size() >= 2 && !texts.at(1).isEmpty();
-    const bool hasZero = texts.size() >= 3 && !texts.at(2).isEmpty();
+    const bool hasNegative = parsed.hasNegative;
+    const bool hasZero = parsed.hasZero;
     if (value < 0) {
         const NumberSection &s = hasNegative ? sections[1] : sections[0];
         if (!roundsToZero(magnitude, s))
@@ -186,7 +220,7 @@ QString formatNumber(double value, const QString &format, const db::FormatSettin
                                : QLatin1Char('-') + applySection(magnitude, s, settings);
     }
     if (hasZero && roundsToZero(magnitude, sections[0]))
-        return applySection(0, sections[2], settings);
+        return applySection(Decimal(), sections[2], settings);
     return applySection(magnitude, sections[0], settings);
 }
 

@@ -1,7 +1,7 @@
 #include "TextMetrics.h"
 #include "Units.h"
 #include <QFontMetricsF>
-#include <QHash>
+#include <deque>
 #include <QImage>
 #include <QTextLayout>
 
@@ -28,15 +28,17 @@ QFont layoutFont(const QFont &font)
 
 namespace {
 
+// Metrics by font. A report uses a handful of fonts, and an element's font compares
+// equal at once (shared data), so a short list searched in order is the fastest lookup.
 const QFontMetricsF &fontMetrics(const QFont &font)
 {
-    static QHash<QString, QFontMetricsF> cache;
+    static std::deque<std::pair<QFont, QFontMetricsF>> cache;   // references stay valid
+    for (const auto &[f, fm] : cache)
+        if (f == font)
+            return fm;
     const QFont f = layoutFont(font);
-    const QString key = f.key();
-    auto it = cache.find(key);
-    if (it == cache.end())
-        it = cache.insert(key, QFontMetricsF(f, layoutDevice()));
-    return *it;
+    cache.emplace_back(font, QFontMetricsF(f, layoutDevice()));
+    return cache.back().second;
 }
 
 } // namespace

@@ -15,14 +15,14 @@ public:
     explicit ViewerSink(Viewer &viewer) : m_viewer(viewer) {}
     void page(Page &&page) override
     {
-        m_pages.push_back(std::move(page));
-        m_viewer.setStatus(QStringLiteral("Gerando a página %1...").arg(m_pages.size()));
+        m_pages.append(page);
+        m_viewer.setStatus(QStringLiteral("Gerando a página %1...").arg(m_pages.count()));
     }
-    std::vector<Page> take() { return std::move(m_pages); }
+    PageStore take() { return std::move(m_pages); }
 
 private:
     Viewer &m_viewer;
-    std::vector<Page> m_pages;
+    PageStore m_pages;
 };
 
 Viewer::Viewer(QWidget *parent) : QAbstractScrollArea(parent)
@@ -65,7 +65,7 @@ void Viewer::generate()
     setPages(sink.take());
 }
 
-void Viewer::setPages(std::vector<Page> pages)
+void Viewer::setPages(PageStore pages)
 {
     m_pages = std::move(pages);
     m_current = 0;
@@ -78,14 +78,6 @@ void Viewer::setPages(std::vector<Page> pages)
     emit pageChanged(absolutePageNo());
 }
 
-std::vector<OutlineEntry> Viewer::outline() const
-{
-    std::vector<OutlineEntry> entries;
-    for (const Page &p : m_pages)
-        entries.insert(entries.end(), p.outline.begin(), p.outline.end());
-    return entries;
-}
-
 void Viewer::firstPage() { showPage(0); }
 void Viewer::priorPage() { showPage(m_current - 1); }
 void Viewer::nextPage() { showPage(m_current + 1); }
@@ -94,7 +86,7 @@ void Viewer::gotoPage(int pageNo) { showPage(pageNo - 1); }
 
 void Viewer::showPage(int index)
 {
-    if (m_pages.empty())
+    if (m_pages.isEmpty())
         return;
     index = std::clamp(index, 0, pageCount() - 1);
     if (index == m_current)
@@ -122,11 +114,11 @@ void Viewer::setZoomPercentage(int percent)
 
 namespace {
 
-QSizeF pageUnits(const std::vector<Page> &pages, int index)
+QSizeF pageUnits(const PageStore &pages, int index)
 {
-    if (pages.empty())
+    if (pages.isEmpty())
         return QSizeF(21000, 29700);   // an empty A4 sheet
-    return pages[index].size;
+    return pages.pageSize(index);
 }
 
 } // namespace
@@ -200,13 +192,20 @@ void Viewer::paintEvent(QPaintEvent *)
     QPainter painter(viewport());
     painter.fillRect(viewport()->rect(), m_background);
     const QRect target = pageRect();
-    if (m_pages.empty()) {
+    if (m_pages.isEmpty()) {
         painter.fillRect(target, m_pageColor);
         return;
     }
     const double s = scale();
     if (m_cachePage != m_current || m_cacheScale != s) {
-        m_cache = pageImage(m_pages[m_current], s, m_pageColor, devicePixelRatioF());
+        try {
+            m_cache = pageImage(m_pages.page(m_current), s, m_pageColor, devicePixelRatioF());
+        } catch (const Error &e) {
+            // Never let an error out of a paint event: show a blank page and say why.
+            painter.fillRect(target, m_pageColor);
+            setStatus(e.message());
+            return;
+        }
         m_cachePage = m_current;
         m_cacheScale = s;
     }
@@ -241,7 +240,7 @@ void Viewer::setStatus(const QString &text)
 
 void Viewer::updateStatus()
 {
-    setStatus(m_pages.empty() ? QString()
+    setStatus(m_pages.isEmpty() ? QString()
                               : QStringLiteral("Página %1 de %2").arg(absolutePageNo()).arg(pageCount()));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "Page.h"
+#include "PageStore.h"
 #include <QAbstractScrollArea>
 #include <QColor>
 #include <QImage>
@@ -11,9 +12,9 @@ class Report;
 
 // The Screen device: shows the pages of a report one at a time, with page navigation,
 // zoom and a status text. It has no window of its own; a preview window embeds it.
-// Generated pages are kept by the viewer (pages are compact: text runs, lines and
-// shared images), so paging never re-reads the data; printing generates the report
-// again for the printer.
+// Generated pages are kept by the viewer in a page store (a temporary file, so a report
+// of thousands of pages does not fill the memory), so paging never re-reads the data;
+// printing generates the report again for the printer.
 class Viewer : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -29,14 +30,15 @@ public:
     // propagate and leave the pages shown before.
     void generate();
     // Shows pages generated elsewhere.
-    void setPages(std::vector<Page> pages);
-    const std::vector<Page> &pages() const { return m_pages; }
-    int pageCount() const { return int(m_pages.size()); }
+    void setPages(PageStore pages);
+    int pageCount() const { return m_pages.count(); }
+    // A page by its 1-based number (read back from the store).
+    Page page(int pageNo) const { return m_pages.page(pageNo - 1); }
     // Outline entries of every page, in order.
-    std::vector<OutlineEntry> outline() const;
+    const std::vector<OutlineEntry> &outline() const { return m_pages.outline(); }
 
     // 1-based number of the page shown; 0 without pages.
-    int absolutePageNo() const { return m_pages.empty() ? 0 : m_current + 1; }
+    int absolutePageNo() const { return m_pages.isEmpty() ? 0 : m_current + 1; }
     void firstPage();
     void priorPage();
     void nextPage();
@@ -85,7 +87,7 @@ private:
     void updateStatus();
 
     Report *m_report = nullptr;
-    std::vector<Page> m_pages;
+    PageStore m_pages;
     int m_current = 0;
     ZoomSetting m_zoomSetting = ZoomSetting::PageWidth;
     int m_zoomPercentage = 100;
@@ -93,7 +95,7 @@ private:
     QColor m_background;
     QColor m_pageColor;
     QString m_status;
-    QImage m_cache;   // the shown page at the current zoom
+    QImage m_cache;   // the shown page at the current zoom, drawn from the store
     int m_cachePage = -1;
     double m_cacheScale = 0;
 };
