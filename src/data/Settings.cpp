@@ -1,0 +1,91 @@
+#include "Settings.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QStringDecoder>
+#include <QStringList>
+
+namespace data {
+
+namespace {
+
+const char *const kSection = "database";
+
+struct Item {
+    const char *key;          // in the file's [database] section
+    const char *environment;  // variable that overrides it
+    QString DeploymentSettings::*field;
+};
+
+const Item kItems[] = {
+    {"driver", "AUDITORIA_DB_DRIVER", &DeploymentSettings::driver},
+    {"server_name", "AUDITORIA_DB_SERVER_NAME", &DeploymentSettings::serverName},
+    {"user_name", "AUDITORIA_DB_USER_NAME", &DeploymentSettings::userName},
+    {"password", "AUDITORIA_DB_PASSWORD", &DeploymentSettings::password},
+    {"role_password", "AUDITORIA_DB_ROLE_PASSWORD", &DeploymentSettings::rolePassword},
+};
+
+// Reads `key = value` lines of the [database] section. Values are taken as written
+// (trimmed): no quoting, no escapes, no lists, so that any password can be written.
+void readFile(const QString &path, DeploymentSettings &s)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw SettingsError(QStringLiteral("Não foi possível ler o arquivo de configuração \"%1\": %2")
+                                .arg(path, file.errorString()));
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(file.readAll());
+    QString section;
+    for (const QString &raw : text.split(QLatin1Char('\n'))) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
+            continue;
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            section = line.mid(1, line.size() - 2).trimmed();
+            continue;
+        }
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0 || section.compare(QLatin1String(kSection), Qt::CaseInsensitive) != 0)
+            continue;
+        const QString key = line.left(eq).trimmed();
+        for (const Item &item : kItems)
+            if (key.compare(QLatin1String(item.key), Qt::CaseInsensitive) == 0)
+                s.*item.field = line.mid(eq + 1).trimmed();
+    }
+}
+
+} // namespace
+
+QString DeploymentSettings::filePath()
+{
+    const QString named = qEnvironmentVariable("AUDITORIA_CONFIG");
+    if (!named.isEmpty())
+        return named;
+    return QStandardPaths::locate(QStandardPaths::GenericConfigLocation, QStringLiteral("auditoria/auditoria.ini"));
+}
+
+DeploymentSettings DeploymentSettings::load()
+{
+    DeploymentSettings s;
+    const QString path = filePath();
+    if (!path.isEmpty()) {
+        if (!QFileInfo::exists(path))
+            throw SettingsError(QStringLiteral("Arquivo de configuração não encontrado: \"%1\"").arg(path));
+        readFile(path, s);
+    }
+    for (const Item &item : kItems)
+        if (qEnvironmentVariableIsSet(item.environment))
+            s.*item.field = qEnvironmentVariable(item.environment);
+
+    s.driver = s.driver.trimmed().toUpper();
+    if (s.driver.isEmpty())
+        s.driver = QStringLiteral("SQLITE");
+    if (s.driver != QLatin1String("SQLITE") && s.driver != QLatin1String("POSTGRES"))
+        throw SettingsError(
+            QStringLiteral("Driver de banco de dados \"%1\" desconhecido na configuração (use SQLITE ou POSTGRES)")
+                .arg(s.driver));
+    return s;
+}
+
+} // namespace data

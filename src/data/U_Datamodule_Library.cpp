@@ -1,0 +1,158 @@
+#include "U_Datamodule_Library.h"
+
+#include "EngineSql.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <erpdb/SqliteErp.h>
+#include <platform/db/Error.h>
+#include <platform/db/Query.h>
+#include <platform/db/SqliteDriver.h>
+#include <platform/db/Value.h>
+#include <platform/ui/Guard.h>
+
+TDataModule_Library *DataModule_Library = nullptr;
+
+namespace {
+
+const QString kSqlite = QStringLiteral("SQLITE");
+
+// "SET ROLE TALVO_USER IDENTIFIED BY <role password>": the password is a bound value.
+const data::EngineSql &sqlHabilitaPapel()
+{
+    static const data::EngineSql sql{
+        {QStringLiteral("SELECT talvo_habilita_papel('TALVO_USER', :senha)")},
+        {QStringLiteral("CALL talvo.habilita_papel('TALVO_USER', :senha)")},
+    };
+    return sql;
+}
+
+const data::EngineSql &sqlSetNlsParameters()
+{
+    static const data::EngineSql sql{
+        {QStringLiteral("SELECT talvo_set_nls_parameters()")},
+        {QStringLiteral("CALL talvo.set_nls_parameters()")},
+    };
+    return sql;
+}
+
+const data::EngineSql &sqlSetEmpresa()
+{
+    static const data::EngineSql sql{
+        {QStringLiteral("SELECT talvo_pkg_talvo_set_empresa(:empresa)")},
+        {QStringLiteral("CALL talvo.pkg_talvo_set_empresa(:empresa)")},
+    };
+    return sql;
+}
+
+// DEFAULT COMPANY of a parameter list as a number (module format settings); 1 when the
+// parameter is missing, empty or not a number.
+double defaultCompany(const QStringList &params)
+{
+    const QString text = db::paramValue(params, QStringLiteral("DEFAULT COMPANY"));
+    if (text.trimmed().isEmpty())
+        return 1;
+    try {
+        return db::Value(text).toDouble();
+    } catch (const db::Error &) {
+        return 1;
+    }
+}
+
+// A connection of the module's own on an ERP database folder (SERVER NAME): the main
+// file opened, the schema files attached and the routines registered, as every program
+// opens the folder. USER NAME is the session's user.
+std::unique_ptr<db::Connection> openErpFolder(const QStringList &params)
+{
+    const QString folder = db::paramValue(params, QStringLiteral("SERVER NAME"));
+    if (folder.trimmed().isEmpty())
+        throw db::Error(QStringLiteral("O parâmetro SERVER NAME do banco de dados não foi informado"));
+    const QString mainFile = QDir(folder).filePath(QStringLiteral("main.db"));
+    if (!QFileInfo::exists(mainFile))
+        throw db::Error(QStringLiteral("Arquivo do banco de dados não encontrado: %1").arg(mainFile));
+    auto connection = db::openSqlite(mainFile);
+    std::string error;
+    const QString user = db::paramValue(params, QStringLiteral("USER NAME"));
+    if (!erpdb::sqlite::prepareConnection(static_cast<sqlite3 *>(connection->nativeHandle()), folder.toStdString(),
+                                          user.toStdString(), &error))
+        throw db::Error(QString::fromStdString(error));
+    return connection;
+}
+
+void runStatement(const data::EngineSql &sql, const QString &alias, const char *param = nullptr, const db::Value &value = {})
+{
+    db::Query q(alias);
+    q.setSql(sql.linesFor(alias));
+    if (param)
+        q.paramByName(QString::fromLatin1(param)).setValue(value);
+    q.execSQL();
+}
+
+} // namespace
+
+TDataModule_Library::TDataModule_Library(const QString &localizerFile) : m_localizerFile(localizerFile)
+{
+    setObjectName(QStringLiteral("DataModule_Library"));
+    ui::guard(this, [&] { m_settings = data::DeploymentSettings::load(); });
+    Database1.setDriver(m_settings.driver);
+    Database1.setParams(builtInParams(m_settings));
+    Database1.afterConnect = [this](db::Database &sender) { Database1AfterConnect(sender); };
+    db::Database::setOpener(kSqlite, openErpFolder);
+
+    ui::guard(this, [&] { DataModuleCreate(this); });
+}
+
+TDataModule_Library::~TDataModule_Library()
+{
+    if (DataModule_Library == this)
+        DataModule_Library = nullptr;
+    db::Database::setOpener(kSqlite, {});
+    // Database1 goes with the members: an attached handle is only dropped, a
+    // connection of its own is closed.
+}
+
+QStringList TDataModule_Library::builtInParams(const data::DeploymentSettings &settings)
+{
+    return {
+        QStringLiteral("SERVER NAME=") + settings.serverName,
+        QStringLiteral("NET PROTOCOL=TNS"),
+        QStringLiteral("OPEN MODE=READ/WRITE"),
+        QStringLiteral("SCHEMA CACHE SIZE=8"),
+        QStringLiteral("LANGDRIVER=BLLT1PT0"),
+        QStringLiteral("SQLQRYMODE=SERVER"),
+        QStringLiteral("SQLPASSTHRU MODE=SHARED AUTOCOMMIT"),
+        QStringLiteral("SCHEMA CACHE TIME=-1"),
+        QStringLiteral("MAX ROWS=-1"),
+        QStringLiteral("BATCH COUNT=200"),
+        QStringLiteral("ENABLE SCHEMA CACHE=FALSE"),
+        QStringLiteral("SCHEMA CACHE DIR="),
+        QStringLiteral("ENABLE BCD=FALSE"),
+        QStringLiteral("ENABLE INTEGERS=FALSE"),
+        QStringLiteral("LIST SYNONYMS=NONE"),
+        QStringLiteral("ROWSET SIZE=20"),
+        QStringLiteral("BLOBS TO CACHE=6144"),
+        QStringLiteral("BLOB SIZE=8192"),
+        QStringLiteral("USER NAME=") + settings.userName,
+        QStringLiteral("PASSWORD=") + settings.password,
+        QStringLiteral("DEFAULT COMPANY=1"),
+    };
+}
+
+void TDataModule_Library::DataModuleCreate(QObject *)
+{
+    // Nothing to do without a file; a file that cannot be read is an error.
+    cxLocalizer.loadAndActivate(m_localizerFile);
+}
+
+void TDataModule_Library::Database1AfterConnect(db::Database &Sender)
+{
+    const QString alias = Sender.alias();
+    runStatement(sqlHabilitaPapel(), alias, "senha", db::Value(m_settings.rolePassword));
+    runStatement(sqlSetNlsParameters(), alias);
+    runStatement(sqlSetEmpresa(), alias, "empresa", db::Value(defaultCompany(Sender.params())));
+}
+
+void TDataModule_Library::SetEmpresa(double codigo_empresa)
+{
+    runStatement(sqlSetEmpresa(), QStringLiteral("Data_Base"), "empresa", db::Value(codigo_empresa));
+}

@@ -1,0 +1,35 @@
+// The entry points of libauditoria.so and its load and unload hooks. Only the entry
+// points are exported; everything else in the library is hidden.
+#include "Library.h"
+
+#include <auditoria/host_interface.h>
+#include <type_traits>
+
+#define AUDITORIA_EXPORT extern "C" __attribute__((visibility("default")))
+
+AUDITORIA_EXPORT void DBSync(uintptr_t, uintptr_t handle, uintptr_t)
+{
+    host::DBSync(handle);
+}
+
+AUDITORIA_EXPORT void LibExit()
+{
+    host::LibExit();
+}
+
+static_assert(std::is_same_v<decltype(&DBSync), AuditoriaDBSyncFn>);
+static_assert(std::is_same_v<decltype(&LibExit), AuditoriaLibExitFn>);
+
+namespace {
+
+__attribute__((constructor)) void libraryLoaded()
+{
+    host::load();
+}
+
+__attribute__((destructor)) void libraryUnloaded()
+{
+    host::unload();
+}
+
+} // namespace

@@ -1,0 +1,147 @@
+#include "Library.h"
+
+#include "HostHandle.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+#include <data/U_Datamodule_Library.h>
+#include <data/U_TALVO.h>
+#include <platform/db/FormatSettings.h>
+#include <platform/ui/Application.h>
+#include <memory>
+#include <stdexcept>
+#include <utility>
+
+namespace host {
+
+namespace {
+
+enum class State { NotStarted, Started, Released };
+
+// Plain pointers and enums: start-up runs from the loader, possibly before the other
+// initializers of the library, so nothing here may need one.
+ui::Application *g_application = nullptr;
+State g_state = State::NotStarted;
+
+QString &startUpFailure()
+{
+    static QString message;
+    return message;
+}
+
+TDataModule_Library &dataModule()
+{
+    if (g_state == State::Released)
+        throw std::runtime_error("O módulo já foi liberado (LibExit); carregue a biblioteca novamente para usá-lo.");
+    if (g_state == State::NotStarted || !DataModule_Library) {
+        const QString reason = startUpFailure();
+        throw std::runtime_error(reason.isEmpty() ? std::string("O módulo não foi iniciado.")
+                                                  : ("O módulo não foi iniciado: " + reason).toStdString());
+    }
+    return *DataModule_Library;
+}
+
+// The parameter text as a list: one item per line; a final line break ends the last
+// line rather than starting an empty one.
+QStringList parameterLines(const QString &text)
+{
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+    QStringList lines = text.split(lineBreak);
+    if (!lines.isEmpty() && lines.constLast().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+} // namespace
+
+int languageOf(const QString &value)
+{
+    bool ok = false;
+    const int language = value.toInt(&ok);
+    return ok ? language : 1;
+}
+
+void startUp()
+{
+    if (g_application)
+        throw std::logic_error("the module has already started");
+    auto application = std::make_unique<ui::Application>();
+    // The shared windows come first, then the data module; LibExit destroys them in
+    // the same order.
+    auto *dataModule = new TDataModule_Library();
+    application->adoptComponent(dataModule);
+    DataModule_Library = dataModule;
+
+    db::FormatSettings &format = db::FormatSettings::module();
+    format.loadFromSystemLocale();
+    format.shortDateFormat = QStringLiteral("dd/MM/yyyy");
+
+    g_application = application.release();
+    g_state = State::Started;
+    startUpFailure().clear();
+}
+
+void load() noexcept
+{
+    try {
+        startUp();
+    } catch (const std::exception &e) {
+        startUpFailure() = QString::fromUtf8(e.what());
+    } catch (...) {
+        startUpFailure() = QStringLiteral("erro desconhecido");
+    }
+}
+
+void unload() noexcept
+{
+    try {
+        delete std::exchange(g_application, nullptr);
+    } catch (...) {
+        // Nothing is left to report to while the library goes.
+    }
+    DataModule_Library = nullptr;
+    g_state = State::NotStarted;
+}
+
+void DBSync(std::uintptr_t handle)
+{
+    TDataModule_Library &dm = dataModule();
+    g_application->handle();
+
+    db::Database &database = dm.Database1;
+    database.closeDatasets();
+    database.close();
+
+    // From here the module works in the host's session: its role, its settings and its
+    // current company apply.
+    const HostConnection host = readHostHandle(handle);
+    const QString previousDriver = database.driver();
+    database.setDriver(host.driver);
+    try {
+        database.attach(host.connection);
+    } catch (...) {
+        database.setDriver(previousDriver);
+        throw;
+    }
+
+    const QString params = LeParametrosSessao();
+    // The parameter list can only change while the database is inactive.
+    database.detach();
+    database.setParams(parameterLines(params));
+    database.attach(host.connection);
+
+    dm.siLangDispatcher_Main.setActiveLanguage(languageOf(database.paramValue(QStringLiteral("LANGUAGE"))));
+}
+
+void LibExit()
+{
+    if (g_state != State::Started)
+        return;
+    // The error window goes with the shared windows: no later error may reach it, so
+    // errors from now on get the plain message box.
+    g_application->clearErrorHandler();
+    delete std::exchange(DataModule_Library, nullptr);
+    g_state = State::Released;
+}
+
+} // namespace host

@@ -1,0 +1,36 @@
+#pragma once
+// The module's start and stop, and the work behind its exported entry points.
+//
+// States: loaded (start-up done: the application object, the shared windows and the
+// data module exist; Database1 is closed), attached (after DBSync: Database1 works over
+// the host's connection with the host's parameter list), released (after LibExit:
+// nothing but unloading works). Unloading destroys the application object.
+#include <QString>
+#include <cstdint>
+
+namespace host {
+
+// Start-up, once per load: creates the module's application object (and a QApplication
+// when the process has none), then, owned by it, the shared windows and the data
+// module, and sets the module's date format. Throws when the module is already started.
+void startUp();
+
+// What the library runs when it is loaded: start-up, whose failure is kept (the entry
+// points then report it) since nothing can be thrown to the loader.
+void load() noexcept;
+
+// What the library runs when it is unloaded: destroys the application object with every
+// window it still owns (and the QApplication it created).
+void unload() noexcept;
+
+// Attaches the data module's database to the host's connection (`handle`: the address of
+// an AuditoriaHostHandle), takes over the host's parameter rows and sets the language.
+void DBSync(std::uintptr_t handle);
+
+// Destroys the shared windows and the data module. A second call does nothing.
+void LibExit();
+
+// The language of a parameter list's LANGUAGE value: 1 when missing, empty or not an integer.
+int languageOf(const QString &value);
+
+} // namespace host

@@ -1,0 +1,126 @@
+// auditoria-host run as a host is run: it loads the built libauditoria.so with dlopen,
+// hands over its connection and parameter rows and releases the module, on a SQLite
+// folder and on a PostgreSQL database.
+#include "ErpFixture.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using erptest::kPostgres;
+using erptest::kSqlite;
+
+class TstHostProgram : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void help();
+    void badCommandLine_data();
+    void badCommandLine();
+    void handsOverAndReleases_data();
+    void handsOverAndReleases();
+    void libraryThatCannotBeLoaded();
+
+private:
+    struct Run {
+        int exitCode = -1;
+        QString out;
+        QString err;
+    };
+    Run run(const QStringList &arguments);
+
+    QTemporaryDir m_config;
+};
+
+void TstHostProgram::initTestCase()
+{
+    erptest::isolateDeploymentSettings(m_config.path());
+    QVERIFY(QFileInfo::exists(QStringLiteral(AUDITORIA_HOST_PROGRAM)));
+    QVERIFY(QFileInfo::exists(QStringLiteral(AUDITORIA_MODULE_LIBRARY)));
+}
+
+TstHostProgram::Run TstHostProgram::run(const QStringList &arguments)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(AUDITORIA_HOST_PROGRAM), arguments);
+    if (!p.waitForFinished(120000))
+        p.kill();
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+void TstHostProgram::help()
+{
+    const Run r = run({QStringLiteral("--help")});
+    QCOMPARE(r.exitCode, 0);
+    for (const char *option : {"--sqlite", "--postgres", "--language", "--company", "--modal", "--non-modal", "--library"})
+        QVERIFY2(r.out.contains(QLatin1String(option)), option);
+}
+
+void TstHostProgram::badCommandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("no database") << QStringList();
+    QTest::newRow("both databases") << QStringList({"--sqlite", "/tmp", "--postgres", "dbname=x"});
+    QTest::newRow("language not a number") << QStringList({"--sqlite", "/tmp", "--language", "inglês"});
+    QTest::newRow("unknown option") << QStringList({"--sqlite", "/tmp", "--cor", "azul"});
+}
+
+void TstHostProgram::badCommandLine()
+{
+    QFETCH(QStringList, arguments);
+    const Run r = run(arguments);
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY(r.err.contains(QStringLiteral("--help")));
+}
+
+void TstHostProgram::handsOverAndReleases_data()
+{
+    QTest::addColumn<QString>("driver");
+    QTest::newRow("sqlite") << kSqlite;
+    QTest::newRow("postgres") << kPostgres;
+}
+
+void TstHostProgram::handsOverAndReleases()
+{
+    QFETCH(QString, driver);
+    if (driver == kPostgres && !erptest::postgresAvailable())
+        QSKIP("AUDITORIA_PG_CONNINFO não definido");
+    erptest::ErpDatabase erp(driver);
+    {
+        // A row of somebody else's that the module must leave alone.
+        erptest::HostConnection other(erp);
+        other.writeSessionRow(QStringLiteral("OUTRO PROGRAMA"), QStringLiteral("fica"), 1);
+    }
+    const Run r = run({driver == kSqlite ? QStringLiteral("--sqlite") : QStringLiteral("--postgres"), erp.serverName(),
+                       QStringLiteral("--language"), QStringLiteral("3"), QStringLiteral("--company"),
+                       QStringLiteral("2"), QStringLiteral("--library"), QStringLiteral(AUDITORIA_MODULE_LIBRARY)});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+    QVERIFY2(r.out.contains(QStringLiteral("Linhas de parâmetros gravadas na sessão: 4.")), qPrintable(r.out));
+    QVERIFY2(r.out.contains(QStringLiteral("DBSync concluído")), qPrintable(r.out));
+    QVERIFY2(r.out.contains(QStringLiteral("LibExit concluído; biblioteca descarregada.")), qPrintable(r.out));
+    QVERIFY2(r.out.contains(QStringLiteral("Linhas de parâmetros restantes na sessão: 0.")), qPrintable(r.out));
+
+    erptest::HostConnection after(erp);
+    QCOMPARE(after.sessionRowNames(), QStringList({"OUTRO PROGRAMA"}));
+}
+
+void TstHostProgram::libraryThatCannotBeLoaded()
+{
+    erptest::ErpDatabase erp(kSqlite);
+    const QString notALibrary = m_config.filePath(QStringLiteral("libfalsa.so"));
+    QFile f(notALibrary);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("não é uma biblioteca");
+    f.close();
+    const Run r = run({QStringLiteral("--sqlite"), erp.serverName(), QStringLiteral("--library"), notALibrary});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("não foi possível carregar a biblioteca")), qPrintable(r.err));
+}
+
+QTEST_GUILESS_MAIN(TstHostProgram)
+#include "tst_host_program.moc"
