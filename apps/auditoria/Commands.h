@@ -19,5 +19,6 @@ constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
 int runDemoDb(const QStringList &arguments);
+int runReport(const QStringList &arguments);
 
 } // namespace auditoria

@@ -1,0 +1,152 @@
+// Times the two stock audit statements on a loaded database against their floor: a plain
+// count over the same seven movement sources with the same joins and filters, the least
+// any correct statement must spend reading the movements.
+//
+//   bench_audit (--sqlite DIR | --postgres CONNINFO) [--company N] [--year YYYY] [--product CODE]
+//
+// Each case runs in a child process of its own so that its peak memory is its own; the
+// statement is read streamed (forward-only), as the report reads it.
+#include "audit/AuditStatements.h"
+#include "db/Database.h"
+#include "db/Error.h"
+#include "db/Query.h"
+#include "erpdb/SqliteErp.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTextStream>
+
+#include <libpq-fe.h>
+#include <sys/resource.h>
+
+namespace {
+
+QTextStream out(stdout);
+
+struct Case {
+    QString statement;   // analytic | synthetic | floor
+    QString period;      // month | year
+    QString product;     // "0" or a code
+};
+
+long peakRssKb()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+// Runs one case in this process and prints "rows seconds peak_kb".
+int runCase(const QCommandLineParser &p, const Case &c)
+{
+    sqlite3 *lite = nullptr;
+    PGconn *pg = nullptr;
+    db::Database database(QStringLiteral("Data_Base"));
+    if (p.isSet(QStringLiteral("sqlite"))) {
+        std::string error;
+        lite = erpdb::sqlite::open(p.value(QStringLiteral("sqlite")).toStdString(), false, erpdb::sqlite::kDefaultUser, &error);
+        if (!lite) { out << "erro: " << QString::fromStdString(error) << Qt::endl; return 1; }
+        database.setDriver(QStringLiteral("SQLITE"));
+        database.attach(lite);
+    } else {
+        pg = PQconnectdb(p.value(QStringLiteral("postgres")).toUtf8().constData());
+        if (PQstatus(pg) != CONNECTION_OK) { out << "erro: " << PQerrorMessage(pg) << Qt::endl; return 1; }
+        database.setDriver(QStringLiteral("POSTGRES"));
+        database.attach(pg);
+    }
+    const audit::Engine engine = audit::engineOfDriver(database.driver());
+    const int year = p.value(QStringLiteral("year")).toInt();
+    audit::AuditFilters f;
+    f.company = p.value(QStringLiteral("company")).toDouble();
+    f.from = c.period == QLatin1String("month") ? QDate(year, 6, 1) : QDate(year, 1, 1);
+    f.to = c.period == QLatin1String("month") ? QDate(year, 6, 30) : QDate(year, 12, 31);
+    f.product = c.product;
+
+    db::Query q;
+    q.setForwardOnly(true);
+    q.setSql(c.statement == QLatin1String("analytic") ? audit::statementRelatorioAnalitico(engine)
+             : c.statement == QLatin1String("synthetic") ? audit::statementRelatorioSintetico(engine)
+                                                         : audit::statementContagemMovimentos(engine));
+    audit::bindParameters(q, f);
+    QElapsedTimer clock;
+    clock.start();
+    q.open();
+    qint64 rows = 0;
+    double checksum = 0;
+    for (; !q.eof(); q.next()) {
+        ++rows;
+        checksum += q.field(q.fieldCount() - 1).asFloat();
+    }
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    if (c.statement == QLatin1String("floor")) rows = qint64(checksum);   // the count itself
+    q.close();
+    database.close();
+    if (lite) sqlite3_close_v2(lite);
+    if (pg) PQfinish(pg);
+    out << rows << ' ' << QString::number(seconds, 'f', 3) << ' ' << peakRssKb() << Qt::endl;
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser p;
+    p.addOptions({{QStringLiteral("sqlite"), QStringLiteral("SQLite folder"), QStringLiteral("dir")},
+                  {QStringLiteral("postgres"), QStringLiteral("conninfo"), QStringLiteral("conninfo")},
+                  {QStringLiteral("company"), QStringLiteral("company"), QStringLiteral("n"), QStringLiteral("1")},
+                  {QStringLiteral("year"), QStringLiteral("year of the data"), QStringLiteral("yyyy"), QStringLiteral("2026")},
+                  {QStringLiteral("product"), QStringLiteral("product code for the one-product cases"), QStringLiteral("code")},
+                  {QStringLiteral("case"), QStringLiteral("internal: statement,period,product"), QStringLiteral("case")}});
+    p.process(app);
+    if (p.isSet(QStringLiteral("sqlite")) == p.isSet(QStringLiteral("postgres"))) {
+        out << "usage: bench_audit (--sqlite DIR | --postgres CONNINFO) [--company N] [--year YYYY] [--product CODE]" << Qt::endl;
+        return 2;
+    }
+    if (p.isSet(QStringLiteral("case"))) {
+        const QStringList parts = p.value(QStringLiteral("case")).split(QLatin1Char(','));
+        try {
+            return runCase(p, Case{parts.value(0), parts.value(1), parts.value(2)});
+        } catch (const db::Error &e) {
+            out << "erro: " << e.message() << Qt::endl;
+            return 1;
+        }
+    }
+
+    QString product = p.value(QStringLiteral("product"));
+    if (product.isEmpty()) product = QStringLiteral("1001");
+    const QString engine = p.isSet(QStringLiteral("sqlite")) ? QStringLiteral("sqlite") : QStringLiteral("postgres");
+    out << "engine    statement  period  products  rows        seconds  floor_s  ratio  peak_MiB" << Qt::endl;
+    for (const QString &period : {QStringLiteral("month"), QStringLiteral("year")}) {
+        for (const QString &prod : {QStringLiteral("0"), product}) {
+            const auto runChild = [&](const QString &statement) -> QStringList {
+                QStringList args = app.arguments().mid(1);
+                args << QStringLiteral("--case") << statement + QLatin1Char(',') + period + QLatin1Char(',') + prod;
+                QProcess child;
+                child.start(app.applicationFilePath(), args);
+                child.waitForFinished(-1);
+                return QString::fromUtf8(child.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
+            };
+            const QStringList floor = runChild(QStringLiteral("floor"));
+            for (const QString &statement : {QStringLiteral("analytic"), QStringLiteral("synthetic")}) {
+                const QStringList r = runChild(statement);
+                if (r.size() < 3 || floor.size() < 3) {
+                    out << engine << ' ' << statement << ' ' << period << " failed: " << r.join(QLatin1Char(' '))
+                        << floor.join(QLatin1Char(' ')) << Qt::endl;
+                    continue;
+                }
+                const double s = r[1].toDouble(), fs = floor[1].toDouble();
+                out << engine.leftJustified(10) << statement.leftJustified(11) << period.leftJustified(8)
+                    << (prod == QLatin1String("0") ? QStringLiteral("all") : prod).leftJustified(10)
+                    << r[0].leftJustified(12) << r[1].leftJustified(9) << floor[1].leftJustified(9)
+                    << QString::number(fs > 0 ? s / fs : 0, 'f', 2).leftJustified(7)
+                    << QString::number(r[2].toDouble() / 1024.0, 'f', 1) << "   (movements read by the floor: "
+                    << floor[0] << ")" << Qt::endl;
+            }
+        }
+    }
+    return 0;
+}
