@@ -51,6 +51,12 @@ struct Dialect {
     {
         return pg() ? QStringLiteral("cast(%1 as bigint)").arg(x) : QStringLiteral("cast(%1 as integer)").arg(x);
     }
+    // Sums of weights and values. SQLite's sum drifts in the last digits over long runs of
+    // binary floating-point values; its compensated sum stays at the rounded exact result.
+    QString sum(const QString &x) const
+    {
+        return pg() ? QStringLiteral("sum(%1)").arg(x) : QStringLiteral("soma_compensada(%1)").arg(x);
+    }
     QString custoMedio(const QString &material, const QString &date, const QString &company) const
     {
         return QStringLiteral("%1(%2, %3, %4)")
@@ -277,8 +283,8 @@ QList<Source> sources(const Dialect &d)
                    QStringLiteral("ipl.codigo_almoxarifado"),
                    QStringLiteral("'NF'"),
                    invoiceNumber,
-                   QStringLiteral("-sum(ipl.quantidade)"),
-                   QStringLiteral("-sum(ipl.peso)"),
+                   QStringLiteral("-") + d.sum(QStringLiteral("ipl.quantidade")),
+                   QStringLiteral("-") + d.sum(QStringLiteral("ipl.peso")),
                    QStringLiteral("'S'"),
                    invoiceDay,
                    7,
@@ -382,10 +388,11 @@ QStringList statementRelatorioAnalitico(Engine engine)
         << QStringLiteral("       codigo_empresa, quantidade, peso, operacao, valor_unitario, ordem,")
         << QStringLiteral("       codigo_ncm, conta_estoque, codigo_empenho, conta, conta_descricao,")
         << QStringLiteral("       peso * valor_unitario total_movimento,")
-        << QStringLiteral("       sum(peso * valor_unitario) over w saldo_valor,")
-        << QStringLiteral("       sum(peso) over w saldo_peso,")
+        << QStringLiteral("       %1 over w saldo_valor,").arg(d.sum(QStringLiteral("peso * valor_unitario")))
+        << QStringLiteral("       %1 over w saldo_peso,").arg(d.sum(QStringLiteral("peso")))
         << QStringLiteral("       %1 saldo_valor_medio,")
-               .arg(averageCost(QStringLiteral("sum(peso * valor_unitario) over w"), QStringLiteral("sum(peso) over w")))
+               .arg(averageCost(d.sum(QStringLiteral("peso * valor_unitario")) + QStringLiteral(" over w"),
+                                d.sum(QStringLiteral("peso")) + QStringLiteral(" over w")))
         << QStringLiteral("       row_number() over w exibir_produto")
         << QStringLiteral("  from movimento_valorizado")
         << QStringLiteral("window w as (%1)").arg(window)
@@ -400,12 +407,17 @@ QStringList statementRelatorioSintetico(Engine engine)
     QStringList out = enrichedMovements(d, true);
     out << QStringLiteral(", por_almoxarifado as (")
         << QStringLiteral("select %1,").arg(groupColumns)
-        << QStringLiteral("       sum(case when origem = 'CC' then peso else 0 end) saldo_inicial_peso,")
-        << QStringLiteral("       sum(case when origem = 'CC' then peso * valor_unitario else 0 end) saldo_inicial_valor,")
-        << QStringLiteral("       sum(case when origem <> 'CC' and operacao = 'E' then peso else 0 end) entradas_peso,")
-        << QStringLiteral("       sum(case when origem <> 'CC' and operacao = 'E' then peso * valor_unitario else 0 end) entradas_valor,")
-        << QStringLiteral("       sum(case when origem <> 'CC' and operacao = 'S' then peso else 0 end) saidas_peso,")
-        << QStringLiteral("       sum(case when origem <> 'CC' and operacao = 'S' then peso * valor_unitario else 0 end) saidas_valor")
+        << QStringLiteral("       %1 saldo_inicial_peso,").arg(d.sum(QStringLiteral("case when origem = 'CC' then peso else 0 end")))
+        << QStringLiteral("       %1 saldo_inicial_valor,")
+               .arg(d.sum(QStringLiteral("case when origem = 'CC' then peso * valor_unitario else 0 end")))
+        << QStringLiteral("       %1 entradas_peso,")
+               .arg(d.sum(QStringLiteral("case when origem <> 'CC' and operacao = 'E' then peso else 0 end")))
+        << QStringLiteral("       %1 entradas_valor,")
+               .arg(d.sum(QStringLiteral("case when origem <> 'CC' and operacao = 'E' then peso * valor_unitario else 0 end")))
+        << QStringLiteral("       %1 saidas_peso,")
+               .arg(d.sum(QStringLiteral("case when origem <> 'CC' and operacao = 'S' then peso else 0 end")))
+        << QStringLiteral("       %1 saidas_valor")
+               .arg(d.sum(QStringLiteral("case when origem <> 'CC' and operacao = 'S' then peso * valor_unitario else 0 end")))
         << QStringLiteral("  from movimento_valorizado")
         << QStringLiteral(" group by %1").arg(groupColumns)
         << QStringLiteral("), com_saldo_final as (")
@@ -418,8 +430,9 @@ QStringList statementRelatorioSintetico(Engine engine)
     QStringList totals;
     for (const auto &m : kMeasures) {
         for (const auto &part : {QStringLiteral("peso"), QStringLiteral("valor")}) {
-            totals << QStringLiteral("       sum(%1_%2) over () total_%1_%2").arg(m, part)
-                   << QStringLiteral("       sum(%1_%2) over (partition by codigo_produto) total_pr_%1_%2").arg(m, part);
+            const QString column = m + QLatin1Char('_') + part;
+            totals << QStringLiteral("       %1 over () total_%2").arg(d.sum(column), column)
+                   << QStringLiteral("       %1 over (partition by codigo_produto) total_pr_%2").arg(d.sum(column), column);
         }
     }
     out << totals.join(QStringLiteral(",\n")).split(QLatin1Char('\n'));

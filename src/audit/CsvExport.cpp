@@ -12,7 +12,7 @@ namespace {
 QString number(double x)
 {
     if (!std::isfinite(x)) return QString::number(x);
-    QString s = QString::number(x, 'f', 6);
+    QString s = QString::number(x, 'f', 8);
     while (s.endsWith(QLatin1Char('0'))) s.chop(1);
     if (s.endsWith(QLatin1Char('.'))) s.chop(1);
     if (s == QLatin1String("-0")) s = QStringLiteral("0");

@@ -1,8 +1,8 @@
 #pragma once
 // Writes the rows of an open query as CSV: a header line with the column names, then one
-// line per row. Numbers use a full stop as decimal separator and at most six decimals
-// (so that an exact decimal from PostgreSQL and the same figure summed in binary floating
-// point on SQLite print the same), dates as YYYY-MM-DD (with the time when it is not
+// line per row. Numbers use a full stop as decimal separator and at most eight decimals
+// (every digit of a weight times an average cost, and no more, so that PostgreSQL's exact
+// decimals and SQLite's compensated binary sums print the same), dates as YYYY-MM-DD (with the time when it is not
 // midnight); texts are quoted when they hold a comma, a quote or a line break.
 #include <QIODevice>
 #include <QString>

@@ -1,5 +1,7 @@
 #include "SqliteErp.h"
 
+#include "SqliteCompensatedSum.h"
+
 #include "RoutineData.h"
 #include "Schema.h"
 #include "SqliteSessionState.h"
@@ -77,7 +79,8 @@ bool prepare(sqlite3 *db, const std::string &folder, const std::string &user, bo
     }
     for (const auto &schema : schemas())
         if (!exec(db, "PRAGMA " + schema + ".mmap_size = " + kMmapSize, error)) return false;
-    return createSessionState(db, user.empty() ? kDefaultUser : user, error) && registerRoutines(db, error);
+    return createSessionState(db, user.empty() ? kDefaultUser : user, error) && registerRoutines(db, error) &&
+           registerCompensatedSum(db, error);
 }
 
 // The one-row table that statements select constants from.
