@@ -1,5 +1,6 @@
 // The entry points of libauditoria.so and its load and unload hooks. Only the entry
-// points are exported; everything else in the library is hidden.
+// points are exported. The module's code is in libauditoria_core.so, whose initializers
+// have all run by the time the load hook starts the module.
 #include "Library.h"
 
 #include <auditoria/host_interface.h>

@@ -18,8 +18,7 @@ namespace {
 
 enum class State { NotStarted, Started, Released };
 
-// Plain pointers and enums: start-up runs from the loader, possibly before the other
-// initializers of the library, so nothing here may need one.
+// The module's state: plain values, set by start-up and by the entry points.
 ui::Application *g_application = nullptr;
 State g_state = State::NotStarted;
 

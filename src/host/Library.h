@@ -8,6 +8,9 @@
 #include <QString>
 #include <cstdint>
 
+// What libauditoria_core.so exports to libauditoria.so.
+#define AUDITORIA_CORE_API __attribute__((visibility("default")))
+
 namespace host {
 
 // Start-up, once per load: creates the module's application object (and a QApplication
@@ -17,18 +20,18 @@ void startUp();
 
 // What the library runs when it is loaded: start-up, whose failure is kept (the entry
 // points then report it) since nothing can be thrown to the loader.
-void load() noexcept;
+AUDITORIA_CORE_API void load() noexcept;
 
 // What the library runs when it is unloaded: destroys the application object with every
 // window it still owns (and the QApplication it created).
-void unload() noexcept;
+AUDITORIA_CORE_API void unload() noexcept;
 
 // Attaches the data module's database to the host's connection (`handle`: the address of
 // an AuditoriaHostHandle), takes over the host's parameter rows and sets the language.
-void DBSync(std::uintptr_t handle);
+AUDITORIA_CORE_API void DBSync(std::uintptr_t handle);
 
 // Destroys the shared windows and the data module. A second call does nothing.
-void LibExit();
+AUDITORIA_CORE_API void LibExit();
 
 // The language of a parameter list's LANGUAGE value: 1 when missing, empty or not an integer.
 int languageOf(const QString &value);
