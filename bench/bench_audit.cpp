@@ -70,6 +70,20 @@ int runCase(const QCommandLineParser &p, const Case &c)
              : c.statement == QLatin1String("synthetic") ? audit::statementRelatorioSintetico(engine)
                                                          : audit::statementContagemMovimentos(engine));
     audit::bindParameters(q, f);
+    if (p.isSet(QStringLiteral("explain"))) {
+        db::Query plan;
+        QStringList lines = q.sql();
+        lines.prepend(engine == audit::Engine::Sqlite ? QStringLiteral("explain query plan") : QStringLiteral("explain"));
+        plan.setSql(lines);
+        audit::bindParameters(plan, f);
+        plan.open();
+        for (; !plan.eof(); plan.next()) {
+            QStringList cells;
+            for (int i = 0; i < plan.fieldCount(); ++i) cells << plan.field(i).asString();
+            out << cells.join(QLatin1Char(' ')) << Qt::endl;
+        }
+        return 0;
+    }
     QElapsedTimer clock;
     clock.start();
     q.open();
@@ -100,7 +114,8 @@ int main(int argc, char **argv)
                   {QStringLiteral("company"), QStringLiteral("company"), QStringLiteral("n"), QStringLiteral("1")},
                   {QStringLiteral("year"), QStringLiteral("year of the data"), QStringLiteral("yyyy"), QStringLiteral("2026")},
                   {QStringLiteral("product"), QStringLiteral("product code for the one-product cases"), QStringLiteral("code")},
-                  {QStringLiteral("case"), QStringLiteral("internal: statement,period,product"), QStringLiteral("case")}});
+                  {QStringLiteral("case"), QStringLiteral("one case: statement,period,product"), QStringLiteral("case")},
+                  {QStringLiteral("explain"), QStringLiteral("with --case: print the query plan instead")}});
     p.process(app);
     if (p.isSet(QStringLiteral("sqlite")) == p.isSet(QStringLiteral("postgres"))) {
         out << "usage: bench_audit (--sqlite DIR | --postgres CONNINFO) [--company N] [--year YYYY] [--product CODE]" << Qt::endl;

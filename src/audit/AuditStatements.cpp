@@ -57,6 +57,10 @@ struct Dialect {
     {
         return pg() ? QStringLiteral("sum(%1)").arg(x) : QStringLiteral("soma_compensada(%1)").arg(x);
     }
+    // Inner join in the written order. SQLite's planner, left to itself, drives some
+    // sources from the unfiltered dimension tables and builds temporary indexes on the
+    // movement tables; its CROSS JOIN keeps the order in which a statement is written.
+    QString join() const { return pg() ? QStringLiteral("join") : QStringLiteral("cross join"); }
     QString custoMedio(const QString &material, const QString &date, const QString &company) const
     {
         return QStringLiteral("%1(%2, %3, %4)")
@@ -100,7 +104,8 @@ struct Source {
     QString dataSaldo, codigoAlmoxarifado, origem, documento, quantidade, peso, operacao, dataCusto;
     int ordem;
     QString chave;          // key of the source row: the last tie-breaker of the output order
-    QStringList from;       // FROM and joins, products as p, warehouse as a
+    QString driving;        // the table the source is read from, filtered by company and period
+    QStringList joins;      // "table alias on condition" in reading order; products as p, warehouses as a
     QStringList where;      // conditions besides the shared ones
     QStringList groupBy;    // non-empty for a source that sums its rows
 };
@@ -109,11 +114,18 @@ struct Source {
 const QStringList &materialJoins()
 {
     static const QStringList joins{
-        QStringLiteral("       join talvo_mat.material m on m.codigo_material = p.codigo_material"),
-        QStringLiteral("       join talvo_mat.grupo g on g.codigo_grupo = m.codigo_grupo and g.codigo_familia = m.codigo_familia"),
-        QStringLiteral("       join talvo_mat.familia f on f.codigo_familia = g.codigo_familia"),
+        QStringLiteral("talvo_mat.material m on m.codigo_material = p.codigo_material"),
+        QStringLiteral("talvo_mat.grupo g on g.codigo_grupo = m.codigo_grupo and g.codigo_familia = m.codigo_familia"),
+        QStringLiteral("talvo_mat.familia f on f.codigo_familia = g.codigo_familia"),
     };
     return joins;
+}
+
+QStringList fromLines(const Dialect &d, const QString &driving, const QStringList &joins)
+{
+    QStringList out{QStringLiteral("  from ") + driving};
+    for (const QString &j : joins) out << QStringLiteral("       %1 %2").arg(d.join(), j);
+    return out;
 }
 
 QStringList sourceLines(const Dialect &d, const Source &s, bool countOnly)
@@ -132,7 +144,7 @@ QStringList sourceLines(const Dialect &d, const Source &s, bool countOnly)
                    .arg(s.quantidade, s.peso, s.operacao)
             << QStringLiteral("       %1 data_custo, %2 ordem, %3 chave").arg(s.dataCusto).arg(s.ordem).arg(s.chave);
     }
-    out << s.from << materialJoins();
+    out << fromLines(d, s.driving, s.joins + materialJoins());
     QStringList conditions = s.where;
     conditions << QStringLiteral("m.tipo_material = 'P'") << productFilter(d);
     for (int i = 0; i < conditions.size(); ++i)
@@ -158,10 +170,10 @@ QList<Source> sources(const Dialect &d)
                    dayBefore,
                    1,
                    QStringLiteral("0"),
-                   {QStringLiteral("  from talvo_mat.saldo_estoque ss"),
-                    QStringLiteral("       join talvo_ven.produto p on p.codigo_material = ss.codigo_material"),
-                    QStringLiteral("       join talvo_mat.almoxarifado a on a.codigo_almoxarifado = ss.codigo_almoxarifado"),
-                    QStringLiteral("       join talvo_fis.empresa e on e.codigo_empresa = a.codigo_empresa")},
+                   QStringLiteral("talvo_mat.saldo_estoque ss"),
+                   {QStringLiteral("talvo_mat.almoxarifado a on a.codigo_almoxarifado = ss.codigo_almoxarifado"),
+                    QStringLiteral("talvo_fis.empresa e on e.codigo_empresa = a.codigo_empresa"),
+                    QStringLiteral("talvo_ven.produto p on p.codigo_material = ss.codigo_material")},
                    {QStringLiteral("ss.data_saldo = %1").arg(dayBefore),
                     QStringLiteral("p.principal = 1"),
                     warehouseFilter(d, QStringLiteral("ss.codigo_almoxarifado")),
@@ -187,12 +199,12 @@ QList<Source> sources(const Dialect &d)
                    invoiceDay,
                    2,
                    QStringLiteral("ie.sequencial_item_entrada"),
-                   {QStringLiteral("  from talvo_mat.item_entrada ie"),
-                    QStringLiteral("       join talvo_mat.nota_entrada ne on ne.sequencial_nota_entrada = ie.sequencial_nota_entrada"),
-                    QStringLiteral("       join talvo_nfe.nota_fiscal nfe on nfe.id_nota_fiscal = ne.id_nota_fiscal"),
-                    QStringLiteral("       join talvo_ven.produto p on p.codigo_material = ie.codigo_material"),
-                    QStringLiteral("       join talvo_mat.conta_corrente_estoque cc on cc.sequencial_material = ie.sequencial_material"),
-                    QStringLiteral("       join talvo_mat.almoxarifado a on a.codigo_almoxarifado = cc.codigo_almoxarifado")},
+                   QStringLiteral("talvo_nfe.nota_fiscal nfe"),
+                   {QStringLiteral("talvo_mat.nota_entrada ne on ne.id_nota_fiscal = nfe.id_nota_fiscal"),
+                    QStringLiteral("talvo_mat.item_entrada ie on ie.sequencial_nota_entrada = ne.sequencial_nota_entrada"),
+                    QStringLiteral("talvo_mat.conta_corrente_estoque cc on cc.sequencial_material = ie.sequencial_material"),
+                    QStringLiteral("talvo_mat.almoxarifado a on a.codigo_almoxarifado = cc.codigo_almoxarifado"),
+                    QStringLiteral("talvo_ven.produto p on p.codigo_material = ie.codigo_material")},
                    invoiceConditions + QStringList{QStringLiteral("ie.quantidade > 0")},
                    {}};
 
@@ -211,11 +223,11 @@ QList<Source> sources(const Dialect &d)
                    QStringLiteral("id.data"),
                    3,
                    QStringLiteral("idp.id_industrial_produto"),
-                   {QStringLiteral("  from talvo_cst.industrial_produto idp"),
-                    QStringLiteral("       join talvo_cst.industrial id on id.id_industrial = idp.id_industrial"),
-                    QStringLiteral("       join talvo_pcp.linha_producao lp on lp.id_linha_producao = id.id_linha_producao"),
-                    QStringLiteral("       join talvo_ven.produto p on p.sequencial_produto = idp.id_produto"),
-                    QStringLiteral("       join talvo_mat.almoxarifado a on a.codigo_almoxarifado = lp.codigo_almoxarifado_producao")},
+                   QStringLiteral("talvo_cst.industrial id"),
+                   {QStringLiteral("talvo_pcp.linha_producao lp on lp.id_linha_producao = id.id_linha_producao"),
+                    QStringLiteral("talvo_mat.almoxarifado a on a.codigo_almoxarifado = lp.codigo_almoxarifado_producao"),
+                    QStringLiteral("talvo_cst.industrial_produto idp on idp.id_industrial = id.id_industrial"),
+                    QStringLiteral("talvo_ven.produto p on p.sequencial_produto = idp.id_produto")},
                    productionConditions,
                    {}};
 
@@ -230,11 +242,11 @@ QList<Source> sources(const Dialect &d)
                    QStringLiteral("mp.data_consumo"),
                    4,
                    QStringLiteral("mp.id_industrial_mp"),
-                   {QStringLiteral("  from talvo_cst.industrial_mp mp"),
-                    QStringLiteral("       join talvo_cst.industrial id on id.id_industrial = mp.id_industrial"),
-                    QStringLiteral("       join talvo_pcp.linha_producao lp on lp.id_linha_producao = id.id_linha_producao"),
-                    QStringLiteral("       join talvo_ven.produto p on p.sequencial_produto = mp.id_produto_acabado"),
-                    QStringLiteral("       join talvo_mat.almoxarifado a on a.codigo_almoxarifado = lp.codigo_almoxarifado_producao")},
+                   QStringLiteral("talvo_cst.industrial id"),
+                   {QStringLiteral("talvo_pcp.linha_producao lp on lp.id_linha_producao = id.id_linha_producao"),
+                    QStringLiteral("talvo_mat.almoxarifado a on a.codigo_almoxarifado = lp.codigo_almoxarifado_producao"),
+                    QStringLiteral("talvo_cst.industrial_mp mp on mp.id_industrial = id.id_industrial"),
+                    QStringLiteral("talvo_ven.produto p on p.sequencial_produto = mp.id_produto_acabado")},
                    productionConditions,
                    {}};
 
@@ -249,12 +261,12 @@ QList<Source> sources(const Dialect &d)
                    invoiceDay,
                    5,
                    QStringLiteral("ins.sequencial_item_nota_servico"),
-                   {QStringLiteral("  from talvo_mat.item_nota_servico ins"),
-                    QStringLiteral("       join talvo_mat.nota_saida ns on ns.sequencial_nota_saida = ins.sequencial_nota_saida"),
-                    QStringLiteral("       join talvo_nfe.nota_fiscal nfe on nfe.id_nota_fiscal = ns.id_nota_fiscal"),
-                    QStringLiteral("       join talvo_ven.produto p on p.sequencial_produto = ins.sequencial_produto"),
-                    QStringLiteral("       join talvo_ven.conta_corrente_produto cc on cc.sequencial_conta_corrente = ins.sequencial_conta_corrente"),
-                    QStringLiteral("       join talvo_mat.almoxarifado a on a.codigo_almoxarifado = cc.codigo_almoxarifado")},
+                   QStringLiteral("talvo_nfe.nota_fiscal nfe"),
+                   {QStringLiteral("talvo_mat.nota_saida ns on ns.id_nota_fiscal = nfe.id_nota_fiscal"),
+                    QStringLiteral("talvo_mat.item_nota_servico ins on ins.sequencial_nota_saida = ns.sequencial_nota_saida"),
+                    QStringLiteral("talvo_ven.conta_corrente_produto cc on cc.sequencial_conta_corrente = ins.sequencial_conta_corrente"),
+                    QStringLiteral("talvo_mat.almoxarifado a on a.codigo_almoxarifado = cc.codigo_almoxarifado"),
+                    QStringLiteral("talvo_ven.produto p on p.sequencial_produto = ins.sequencial_produto")},
                    invoiceConditions + QStringList{QStringLiteral("ins.quantidade > 0")},
                    {}};
 
@@ -269,12 +281,12 @@ QList<Source> sources(const Dialect &d)
                    invoiceDay,
                    6,
                    QStringLiteral("ip.sequencial_item_pedido"),
-                   {QStringLiteral("  from talvo_ven.item_pedido ip"),
-                    QStringLiteral("       join talvo_mat.nota_saida ns on ns.sequencial_pedido = ip.sequencial_pedido"),
-                    QStringLiteral("       join talvo_nfe.nota_fiscal nfe on nfe.id_nota_fiscal = ns.id_nota_fiscal"),
-                    QStringLiteral("       join talvo_ven.produto p on p.sequencial_produto = ip.sequencial_produto"),
-                    QStringLiteral("       join talvo_ven.conta_corrente_produto cc on cc.sequencial_conta_corrente = ip.sequencial_conta_corrente"),
-                    QStringLiteral("       join talvo_mat.almoxarifado a on a.codigo_almoxarifado = cc.codigo_almoxarifado")},
+                   QStringLiteral("talvo_nfe.nota_fiscal nfe"),
+                   {QStringLiteral("talvo_mat.nota_saida ns on ns.id_nota_fiscal = nfe.id_nota_fiscal"),
+                    QStringLiteral("talvo_ven.item_pedido ip on ip.sequencial_pedido = ns.sequencial_pedido"),
+                    QStringLiteral("talvo_ven.conta_corrente_produto cc on cc.sequencial_conta_corrente = ip.sequencial_conta_corrente"),
+                    QStringLiteral("talvo_mat.almoxarifado a on a.codigo_almoxarifado = cc.codigo_almoxarifado"),
+                    QStringLiteral("talvo_ven.produto p on p.sequencial_produto = ip.sequencial_produto")},
                    invoiceConditions + QStringList{QStringLiteral("ip.modo_embarque = 'B'")},
                    {}};
 
@@ -289,12 +301,12 @@ QList<Source> sources(const Dialect &d)
                    invoiceDay,
                    7,
                    QStringLiteral("min(ipl.sequencial_item_pedido_lote)"),
-                   {QStringLiteral("  from talvo_ven.item_pedido_lote ipl"),
-                    QStringLiteral("       join talvo_ven.item_pedido ip on ip.sequencial_item_pedido = ipl.sequencial_item_pedido"),
-                    QStringLiteral("       join talvo_mat.nota_saida ns on ns.sequencial_pedido = ip.sequencial_pedido"),
-                    QStringLiteral("       join talvo_nfe.nota_fiscal nfe on nfe.id_nota_fiscal = ns.id_nota_fiscal"),
-                    QStringLiteral("       join talvo_ven.produto p on p.sequencial_produto = ipl.sequencial_produto"),
-                    QStringLiteral("       join talvo_mat.almoxarifado a on a.codigo_almoxarifado = ipl.codigo_almoxarifado")},
+                   QStringLiteral("talvo_nfe.nota_fiscal nfe"),
+                   {QStringLiteral("talvo_mat.nota_saida ns on ns.id_nota_fiscal = nfe.id_nota_fiscal"),
+                    QStringLiteral("talvo_ven.item_pedido ip on ip.sequencial_pedido = ns.sequencial_pedido"),
+                    QStringLiteral("talvo_ven.item_pedido_lote ipl on ipl.sequencial_item_pedido = ip.sequencial_item_pedido"),
+                    QStringLiteral("talvo_mat.almoxarifado a on a.codigo_almoxarifado = ipl.codigo_almoxarifado"),
+                    QStringLiteral("talvo_ven.produto p on p.sequencial_produto = ipl.sequencial_produto")},
                    invoiceConditions + QStringList{QStringLiteral("ip.modo_embarque = 'L'")},
                    {QStringLiteral("p.sequencial_produto"), QStringLiteral("p.codigo_produto"), QStringLiteral("m.codigo_material"),
                     QStringLiteral("p.descricao"), QStringLiteral("g.codigo_grupo"), QStringLiteral("g.nome"),
@@ -316,14 +328,17 @@ QStringList movementSet(const Dialect &d, bool countOnly)
 }
 
 // The movement set joined to the product's fiscal classification, group account mapping
-// and stock account, valued at the average cost of its cost date (once per row).
-QStringList enrichedMovements(const Dialect &d, bool planningGroup)
+// and stock account, valued at the average cost of its cost date. A caller that reads the
+// cost more than once per row asks for the rows to be materialized, so that the cost is
+// looked up once per row; one that reads it once leaves them streaming.
+QStringList enrichedMovements(const Dialect &d, bool planningGroup, bool materialized)
 {
     QStringList out;
     out << QStringLiteral("with movimento as (");
     out << movementSet(d, false);
     out << QStringLiteral("),")
-        << QStringLiteral("movimento_valorizado as materialized (")
+        << QStringLiteral("movimento_valorizado as %1 (")
+               .arg(materialized ? QStringLiteral("materialized") : QStringLiteral("not materialized"))
         << QStringLiteral("select x.codigo_produto, x.codigo_material, x.descricao_produto, x.codigo_grupo, x.nome_grupo,")
         << QStringLiteral("       x.codigo_familia, x.nome_familia, x.data_saldo, x.codigo_almoxarifado, x.origem,")
         << QStringLiteral("       x.documento, x.codigo_empresa, x.quantidade, x.peso, x.operacao,")
@@ -331,16 +346,16 @@ QStringList enrichedMovements(const Dialect &d, bool planningGroup)
                .arg(d.custoMedio(QStringLiteral("x.codigo_material"), QStringLiteral("x.data_custo"), QStringLiteral("x.codigo_empresa")))
         << QStringLiteral("       x.ordem, x.chave, cf.codigo_ncm, gc.conta_estoque, g.codigo_empenho,")
         << QStringLiteral("       c.conta, c.descricao conta_descricao")
-        << QStringLiteral("  from movimento x")
-        << QStringLiteral("       join talvo_ven.produto p on p.sequencial_produto = x.sequencial_produto")
-        << QStringLiteral("       join talvo_mat.material m on m.codigo_material = p.codigo_material")
-        << QStringLiteral("       join talvo_fis.classificacao_fiscal cf on cf.id_classificacao_fiscal = p.id_classificacao_fiscal")
-        << QStringLiteral("       join talvo_mat.grupo g on g.codigo_grupo = m.codigo_grupo and g.codigo_familia = m.codigo_familia")
-        << QStringLiteral("       join talvo_mat.grupo_conta_contabil gc on gc.codigo_grupo = m.codigo_grupo and gc.codigo_familia = m.codigo_familia")
+        << fromLines(d, QStringLiteral("movimento x"),
+                     {QStringLiteral("talvo_ven.produto p on p.sequencial_produto = x.sequencial_produto"),
+                      QStringLiteral("talvo_mat.material m on m.codigo_material = p.codigo_material"),
+                      QStringLiteral("talvo_fis.classificacao_fiscal cf on cf.id_classificacao_fiscal = p.id_classificacao_fiscal"),
+                      QStringLiteral("talvo_mat.grupo g on g.codigo_grupo = m.codigo_grupo and g.codigo_familia = m.codigo_familia"),
+                      QStringLiteral("talvo_mat.grupo_conta_contabil gc on gc.codigo_grupo = m.codigo_grupo and gc.codigo_familia = m.codigo_familia")})
         << QStringLiteral("       left join talvo_fis.conta_contabil c on c.codigo_conta_contabil = gc.conta_estoque");
     if (planningGroup)
-        out << QStringLiteral("       join talvo_pcp.grupo gr on gr.id_grupo = p.id_grupo")
-            << QStringLiteral("       join talvo_pcp.familia fr on fr.id_familia = gr.id_familia");
+        out << QStringLiteral("       %1 talvo_pcp.grupo gr on gr.id_grupo = p.id_grupo").arg(d.join())
+            << QStringLiteral("       %1 talvo_pcp.familia fr on fr.id_familia = gr.id_familia").arg(d.join());
     out << QStringLiteral(" where (%1 = 0 or gc.conta_estoque = %1)").arg(d.code(QStringLiteral("conta_estoque")))
         << QStringLiteral(")");
     return out;
@@ -382,7 +397,7 @@ QStringList statementRelatorioAnalitico(Engine engine)
     const QString window = QStringLiteral(
         "partition by codigo_produto order by data_saldo, operacao, ordem, codigo_almoxarifado, chave "
         "rows between unbounded preceding and current row");
-    QStringList out = enrichedMovements(d, false);
+    QStringList out = enrichedMovements(d, false, true);
     out << QStringLiteral("select codigo_produto, codigo_material, descricao_produto, codigo_grupo, nome_grupo,")
         << QStringLiteral("       codigo_familia, nome_familia, data_saldo, codigo_almoxarifado, origem, documento,")
         << QStringLiteral("       codigo_empresa, quantidade, peso, operacao, valor_unitario, ordem,")
@@ -404,7 +419,9 @@ QStringList statementRelatorioSintetico(Engine engine)
 {
     const Dialect d{engine};
     const QString groupColumns = kDescriptiveColumns.join(QStringLiteral(", "));
-    QStringList out = enrichedMovements(d, true);
+    // Each row's cost is read in exactly one of the three value sums (the branch of its
+    // measure), so the valued rows can stream into the grouping.
+    QStringList out = enrichedMovements(d, true, false);
     out << QStringLiteral(", por_almoxarifado as (")
         << QStringLiteral("select %1,").arg(groupColumns)
         << QStringLiteral("       %1 saldo_inicial_peso,").arg(d.sum(QStringLiteral("case when origem = 'CC' then peso else 0 end")))
@@ -465,12 +482,16 @@ QStringList statementContagemMovimentos(Engine engine)
 
 void bindParameters(db::Query &q, const AuditFilters &f)
 {
-    q.paramByName(QStringLiteral("p_codigo_produto")).setAsString(f.product);
-    q.paramByName(QStringLiteral("p_codigo_almoxarifado")).setAsFloat(f.warehouse);
-    q.paramByName(QStringLiteral("p_codigo_empresa")).setAsFloat(f.company);
-    q.paramByName(QStringLiteral("p_data_inicial")).setAsDate(f.from);
-    q.paramByName(QStringLiteral("p_data_final")).setAsDate(f.to);
-    q.paramByName(QStringLiteral("conta_estoque")).setAsFloat(f.account);
+    // The movement count has no account filter: bind what the statement names.
+    const auto bind = [&q](const char *name, const db::Value &v) {
+        if (db::Param *p = q.findParam(QString::fromLatin1(name))) p->setValue(v);
+    };
+    bind("p_codigo_produto", db::Value(f.product));
+    bind("p_codigo_almoxarifado", db::Value(f.warehouse));
+    bind("p_codigo_empresa", db::Value(f.company));
+    bind("p_data_inicial", db::Value(f.from));
+    bind("p_data_final", db::Value(f.to));
+    bind("conta_estoque", db::Value(f.account));
 }
 
 } // namespace audit

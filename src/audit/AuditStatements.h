@@ -36,8 +36,8 @@ struct AuditFilters {
     double account = 0;
 };
 
-// Binds the six parameters by name: the product as text, the codes as floating-point
-// numbers, the period as dates.
+// Binds the six parameters by name (those the statement has): the product as text, the
+// codes as floating-point numbers, the period as dates.
 void bindParameters(db::Query &q, const AuditFilters &f);
 
 } // namespace audit

@@ -1,0 +1,56 @@
+#include "AuditReport.h"
+
+#include <data/U_TALVO.h>
+#include <report/PdfDevice.h>
+
+namespace audit {
+
+namespace {
+
+// Hands the pages on to the PDF file and counts them.
+class CountingSink : public report::PageSink {
+public:
+    CountingSink(report::PageSink &target, const std::function<void(int)> &progress)
+        : m_target(target), m_progress(progress) {}
+    void begin() override { m_target.begin(); }
+    void page(report::Page &&page) override
+    {
+        m_target.page(std::move(page));
+        ++m_pages;
+        if (m_progress)
+            m_progress(m_pages);
+    }
+    void end() override { m_target.end(); }
+
+private:
+    report::PageSink &m_target;
+    const std::function<void(int)> &m_progress;
+    int m_pages = 0;
+};
+
+} // namespace
+
+AuditReport::AuditReport(ReportKind kind, db::Query &query)
+    : m_kind(kind),
+      m_pipeline(kind == ReportKind::Analitico ? QStringLiteral("ppRelatorioAnalitico") : QStringLiteral("ppRelatorioSntético"),
+                 query),
+      m_report(kind == ReportKind::Analitico ? QStringLiteral("ppReport_Analitico") : QStringLiteral("ppReport_Sintetico"))
+{
+    if (kind == ReportKind::Analitico)
+        buildAnaliticoLayout(m_report, m_pipeline);
+    else
+        buildSinteticoLayout(m_report, m_pipeline);
+    m_report.beforePrint = [this](report::Report &r) {
+        printStart(r, m_kind, m_echo, [] { return LogotipoEmpresa(); }, [] { return UsuarioAtual(); });
+    };
+    m_report.detail().beforePrint = [this](report::Band &) { showProductOfRow(m_report, m_kind, m_pipeline); };
+}
+
+void AuditReport::writePdf(const QString &path, const std::function<void(int)> &progress)
+{
+    report::PdfFileDevice file(path, m_report.pageSetup(), m_report.documentName());
+    CountingSink sink(file, progress);
+    m_report.generate(sink);
+}
+
+} // namespace audit

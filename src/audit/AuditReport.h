@@ -1,0 +1,45 @@
+#pragma once
+// A stock audit report ready to generate without the stock audit window: one of the two
+// layouts over an audit query, with the print-start and row handlers wired as the window
+// wires them, the logo and user read by LogotipoEmpresa and UsuarioAtual over the
+// module's database, and a filter echo given by the caller. Used by the command line.
+#include "AuditReportLayouts.h"
+
+#include <report/DataPipeline.h>
+#include <report/Report.h>
+
+#include <functional>
+
+namespace db {
+class Query;
+}
+
+namespace audit {
+
+class AuditReport {
+public:
+    // `query` holds the statement of `kind` with its parameters bound; the report opens it
+    // (or runs it again) each time it generates. It must outlive the report.
+    AuditReport(ReportKind kind, db::Query &query);
+    AuditReport(const AuditReport &) = delete;
+    AuditReport &operator=(const AuditReport &) = delete;
+
+    ReportKind kind() const { return m_kind; }
+    report::Report &report() { return m_report; }
+    report::DataPipeline &pipeline() { return m_pipeline; }
+
+    const FilterEcho &echo() const { return m_echo; }
+    void setEcho(const FilterEcho &echo) { m_echo = echo; }
+
+    // Generates the report into the PDF file `path` (replaced only when complete).
+    // `progress`, when given, is called after each page with the pages written so far.
+    void writePdf(const QString &path, const std::function<void(int)> &progress = {});
+
+private:
+    ReportKind m_kind;
+    report::DataPipeline m_pipeline;
+    report::Report m_report;
+    FilterEcho m_echo;
+};
+
+} // namespace audit

@@ -1,0 +1,65 @@
+#pragma once
+// The two stock audit report layouts: ppReport_Analitico (every movement with the running
+// balance of its product) and ppReport_Sintetico (opening, entries, exits and closing per
+// product and warehouse, with product subtotals and grand totals).
+//
+// Both share one page frame: logo, title, the echo of the chosen filters, the report code
+// box "CST004", column headings, and a footer with the issuer, the user, the issue date
+// and time and the page number. What varies from run to run is filled by handlers that the
+// owner of the layouts wires: at print start (printStart: logo, user, filter echo) and
+// before each detail row (showProductOfRow: which product fields print, and in the
+// synthetic report whether the product subtotal prints).
+//
+// A result without rows prints one page with the header, the filter echo and the line
+// "Nenhuma movimentação encontrada para os filtros informados."
+#include <QImage>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace report {
+class DataPipeline;
+class Report;
+}
+
+namespace audit {
+
+enum class ReportKind { Analitico, Sintetico };
+
+// The texts of the header's filter echo, as the stock audit window shows its filters.
+struct FilterEcho {
+    QString empresa;        // " 01 - FRIGORIFICO ..." (the company list's text)
+    QString almoxarifado;   // "12 - Câmara Fria 1", "0 - < Todos >"
+    QString produto;        // "1001 - Traseiro Resfriado", "0 - < Todos >"
+    QString contaEstoque;   // "101 - ESTOQUE CARNES", "0 - < Todas >"
+    QString periodo;        // "01/03/2026 a 31/03/2026"
+};
+
+// The line printed under the headings when the report has no rows.
+inline const QString kSemMovimento = QStringLiteral("Nenhuma movimentação encontrada para os filtros informados.");
+
+// Lays a report out on `report` (expected empty), fed by `pipeline`: page set-up, bands,
+// groups and elements with the names that the handlers use.
+void buildAnaliticoLayout(report::Report &ppReport_Analitico, report::DataPipeline &ppRelatorioAnalitico);
+void buildSinteticoLayout(report::Report &ppReport_Sintetico, report::DataPipeline &ppRelatorioSintetico);
+
+// The company logo for the header; none when there is none (LogotipoEmpresa).
+using LogoSource = std::function<std::optional<QImage>()>;
+// The database user for the footer (UsuarioAtual).
+using UserSource = std::function<QString()>;
+
+// Print start, each time the report starts generating:
+//  1. the logo, once per report object: when the logo image is visible and its tag is
+//     still 0, the tag becomes 1 and the picture a copy of what `logotipo` returns;
+//     a failure there leaves the picture as it is and does not stop the report;
+//  2. the user label: "Usuário: " + `usuario`;
+//  3. the five filter values from `echo`.
+void printStart(report::Report &report, ReportKind kind, const FilterEcho &echo, const LogoSource &logotipo,
+                const UserSource &usuario);
+
+// Before each detail row (`pipeline` holds the row): the product's identity prints only on
+// its first row (exibir_produto 1); in the synthetic report the product subtotal band prints
+// when the row is not the product's first (so a product with one warehouse gets none).
+void showProductOfRow(report::Report &report, ReportKind kind, const report::DataPipeline &pipeline);
+
+} // namespace audit
