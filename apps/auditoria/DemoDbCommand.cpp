@@ -3,6 +3,7 @@
 #include "Commands.h"
 
 #include "erpdb/PostgresErp.h"
+#include "erpdb/RolePassword.h"
 #include "erpdb/SqliteErp.h"
 #include "erpdb/demo/DemoData.h"
 #include "erpdb/demo/PostgresSink.h"
@@ -38,6 +39,12 @@ int failure(const QString &message)
     err() << message << Qt::endl;
     return kExitFailure;
 }
+
+// The password of the database role TALVO_USER, which a connection of the module's own
+// enables, comes from the same deployment setting the module reads
+// (AUDITORIA_DB_ROLE_PASSWORD); without it the database defines none.
+std::string rolePasswordSetting() { return qEnvironmentVariable("AUDITORIA_DB_ROLE_PASSWORD").toStdString(); }
+const std::string kRole = "TALVO_USER";
 
 QString numberText(double n, int decimals = 0)
 {
@@ -109,6 +116,8 @@ int toSqlite(const QString &folder, const demo::Options &options)
         problem = QStringLiteral("Não foi possível criar o banco SQLite em %1: %2").arg(folder, QString::fromStdString(error));
     } else if (!erpdb::sqlite::createSchema(db, &error)) {
         problem = QStringLiteral("Falha ao criar as tabelas do ERP: %1").arg(QString::fromStdString(error));
+    } else if (!rolePasswordSetting().empty() && !erpdb::sqlite::defineRolePassword(db, kRole, rolePasswordSetting(), &error)) {
+        problem = QStringLiteral("Falha ao definir a senha do papel: %1").arg(QString::fromStdString(error));
     } else {
         try {
             demo::SqliteSink sink(db);
@@ -163,6 +172,10 @@ int toPostgres(const QString &conninfo, const demo::Options &options)
         // nothing was changed
     } else if (!erpdb::postgres::install(conn, &error)) {
         problem = QStringLiteral("Falha ao instalar as tabelas do ERP: %1").arg(QString::fromStdString(error));
+    } else if (!rolePasswordSetting().empty() &&
+               !erpdb::postgres::defineRolePassword(conn, kRole, rolePasswordSetting(), &error)) {
+        problem = QStringLiteral("Falha ao definir a senha do papel: %1").arg(QString::fromStdString(error));
+        erpdb::postgres::uninstall(conn, &error);
     } else {
         try {
             demo::PostgresSink sink(conn);
