@@ -38,6 +38,15 @@ long peakRssKb()
     return u.ru_maxrss;
 }
 
+// Processor seconds of this process: on SQLite the whole statement runs here, so this is
+// the figure that a busy machine does not distort; on PostgreSQL the work is the server's.
+double cpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 // Runs one case in this process and prints "rows seconds peak_kb".
 int runCase(const QCommandLineParser &p, const Case &c)
 {
@@ -86,6 +95,7 @@ int runCase(const QCommandLineParser &p, const Case &c)
     }
     QElapsedTimer clock;
     clock.start();
+    const double cpuAtStart = cpuSeconds();
     q.open();
     qint64 rows = 0;
     double checksum = 0;
@@ -99,7 +109,8 @@ int runCase(const QCommandLineParser &p, const Case &c)
     database.close();
     if (lite) sqlite3_close_v2(lite);
     if (pg) PQfinish(pg);
-    out << rows << ' ' << QString::number(seconds, 'f', 3) << ' ' << peakRssKb() << Qt::endl;
+    out << rows << ' ' << QString::number(seconds, 'f', 3) << ' ' << peakRssKb() << ' '
+        << QString::number(cpuSeconds() - cpuAtStart, 'f', 3) << Qt::endl;
     return 0;
 }
 
@@ -134,7 +145,8 @@ int main(int argc, char **argv)
     QString product = p.value(QStringLiteral("product"));
     if (product.isEmpty()) product = QStringLiteral("1001");
     const QString engine = p.isSet(QStringLiteral("sqlite")) ? QStringLiteral("sqlite") : QStringLiteral("postgres");
-    out << "engine    statement  period  products  rows        seconds  floor_s  ratio  peak_MiB" << Qt::endl;
+    out << "engine    statement  period  products  rows        seconds  floor_s  ratio  cpu_s    floor_cpu  cpu_ratio  peak_MiB"
+        << Qt::endl;
     for (const QString &period : {QStringLiteral("month"), QStringLiteral("year")}) {
         for (const QString &prod : {QStringLiteral("0"), product}) {
             const auto runChild = [&](const QString &statement) -> QStringList {
@@ -148,16 +160,19 @@ int main(int argc, char **argv)
             const QStringList floor = runChild(QStringLiteral("floor"));
             for (const QString &statement : {QStringLiteral("analytic"), QStringLiteral("synthetic")}) {
                 const QStringList r = runChild(statement);
-                if (r.size() < 3 || floor.size() < 3) {
+                if (r.size() < 4 || floor.size() < 4) {
                     out << engine << ' ' << statement << ' ' << period << " failed: " << r.join(QLatin1Char(' '))
                         << floor.join(QLatin1Char(' ')) << Qt::endl;
                     continue;
                 }
                 const double s = r[1].toDouble(), fs = floor[1].toDouble();
+                const double cpu = r[3].toDouble(), fcpu = floor[3].toDouble();
                 out << engine.leftJustified(10) << statement.leftJustified(11) << period.leftJustified(8)
                     << (prod == QLatin1String("0") ? QStringLiteral("all") : prod).leftJustified(10)
                     << r[0].leftJustified(12) << r[1].leftJustified(9) << floor[1].leftJustified(9)
                     << QString::number(fs > 0 ? s / fs : 0, 'f', 2).leftJustified(7)
+                    << r[3].leftJustified(9) << floor[3].leftJustified(11)
+                    << QString::number(fcpu > 0 ? cpu / fcpu : 0, 'f', 2).leftJustified(11)
                     << QString::number(r[2].toDouble() / 1024.0, 'f', 1) << "   (movements read by the floor: "
                     << floor[0] << ")" << Qt::endl;
             }
