@@ -414,6 +414,7 @@ void TestReportEngine::pageBreaksAndPageNumbers()
 
 void TestReportEngine::pageSummaryClosesEveryPage()
 {
+    const FormatSeparators separators(QLatin1Char(','), QLatin1Char('.'));
     MovementData data(MovementData::groups(1, 60));
     ListReport list(data.query);
     Band &closing = list.r.addBand(BandKind::PageSummary, QStringLiteral("ppPageSummary"), 0.5);
@@ -423,6 +424,10 @@ void TestReportEngine::pageSummaryClosesEveryPage()
     auto &total = summary.add<Label>(QStringLiteral("ppTotalGeral"));
     total.setText(QStringLiteral("Total geral"));
     total.setGeometry(0, 1, 40, 4);
+    auto &last = summary.add<DBText>(QStringLiteral("ppUltimoValor"));
+    last.setField(QStringLiteral("valor"));
+    last.setDisplayFormat(QStringLiteral("#,0.00;-#,0.00"));
+    last.setGeometry(100, 1, 30, 4);
 
     const std::vector<Page> pages = generate(list.r);
     QCOMPARE(pages.size(), size_t(2));
@@ -437,6 +442,10 @@ void TestReportEngine::pageSummaryClosesEveryPage()
     QCOMPARE(ruleTops[1], QList<double>{10 + 20 + 11 * 5.0});
     // The report summary follows the last page's closing rule.
     QCOMPARE(findText(pages, QStringLiteral("Total geral")).first().rect.top(), 10 + 20 + 11 * 5.0 + 0.5 + 1);
+    // Its fields read the last row (printed just above it as well).
+    const QList<Found> lastValue = findText(pages, QStringLiteral("160,00"));
+    QCOMPARE(lastValue.size(), 2);
+    QCOMPARE(lastValue[1].rect.top(), 10 + 20 + 11 * 5.0 + 0.5 + 1);
 }
 
 void TestReportEngine::titleAndGroupsOnNewPages()

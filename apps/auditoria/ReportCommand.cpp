@@ -1,13 +1,15 @@
 // auditoria report: runs the stock audit statement of the chosen kind on a database and
-// writes its rows as CSV.
+// writes its rows as CSV, or the printed report as PDF.
 #include "CliDatabase.h"
 #include "Commands.h"
+#include "ReportPdf.h"
 
 #include "audit/AuditStatements.h"
 #include "audit/CsvExport.h"
 #include "db/Database.h"
 #include "db/Error.h"
 #include "db/Query.h"
+#include "report/Error.h"
 
 #include <QCommandLineParser>
 #include <QFile>
@@ -28,6 +30,7 @@ struct ReportRequest {
     audit::AuditFilters filters;
     bool synthetic = true;
     QString csvPath;
+    QString pdfPath;
 };
 
 bool parseDate(const QString &text, QDate *date)
@@ -62,6 +65,8 @@ int run(db::Database &database, const ReportRequest &r)
         err() << "Empresa não encontrada: " << QString::number(r.filters.company, 'f', 0) << Qt::endl;
         return kExitFailure;
     }
+    if (!r.pdfPath.isEmpty())
+        return writeReportPdf(r.filters, r.synthetic, r.pdfPath);
     const audit::Engine engine = audit::engineOfDriver(database.driver());
     db::Query q;
     q.setForwardOnly(true);
@@ -90,7 +95,7 @@ int runReport(const QStringList &arguments)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Executa o relatório de auditoria de estoque (sintético ou analítico) de uma empresa e período\n"
-        "e grava as linhas em CSV."));
+        "e grava as linhas em CSV ou o relatório impresso em PDF."));
     const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Mostra esta ajuda."));
     const QCommandLineOption sqliteOption(QStringLiteral("sqlite"), QStringLiteral("Pasta do banco SQLite do ERP."),
                                           QStringLiteral("pasta"));
@@ -118,8 +123,11 @@ int runReport(const QStringList &arguments)
     const QCommandLineOption csvOption(QStringLiteral("csv"),
                                        QStringLiteral("Arquivo CSV de saída (\"-\" para a saída padrão)."),
                                        QStringLiteral("arquivo"));
+    const QCommandLineOption pdfOption(QStringLiteral("pdf"),
+                                       QStringLiteral("Arquivo PDF de saída: o relatório como é impresso (A4 paisagem)."),
+                                       QStringLiteral("arquivo"));
     parser.addOptions({helpOption, sqliteOption, postgresOption, companyOption, fromOption, toOption, warehouseOption,
-                       productOption, accountOption, kindOption, csvOption});
+                       productOption, accountOption, kindOption, csvOption, pdfOption});
 
     const auto usage = [&](const QString &message) {
         err() << message << "\n\"auditoria report --help\" mostra as opções." << Qt::endl;
@@ -128,7 +136,7 @@ int runReport(const QStringList &arguments)
     if (!parser.parse(arguments)) return usage(parser.errorText());
     if (parser.isSet(helpOption)) {
         QTextStream(stdout) << "Uso: auditoria report (--sqlite PASTA | --postgres CONEXÃO) --company N --from DATA "
-                               "--to DATA [opções] --csv ARQUIVO\n\n"
+                               "--to DATA [opções] (--csv ARQUIVO | --pdf ARQUIVO)\n\n"
                             << parser.helpText().section(QLatin1Char('\n'), 1);
         return kExitOk;
     }
@@ -157,14 +165,20 @@ int runReport(const QStringList &arguments)
     if (kind != QLatin1String("synthetic") && kind != QLatin1String("analytic"))
         return usage(QStringLiteral("Tipo de relatório inválido: %1 (use synthetic ou analytic).").arg(kind));
     r.synthetic = kind == QLatin1String("synthetic");
-    if (!parser.isSet(csvOption)) return usage(QStringLiteral("Informe a saída: --csv ARQUIVO (\"-\" para a saída padrão)."));
+    if (parser.isSet(csvOption) == parser.isSet(pdfOption))
+        return usage(QStringLiteral(
+            "Informe a saída: --csv ARQUIVO (\"-\" para a saída padrão) ou --pdf ARQUIVO (apenas uma das duas)."));
     r.csvPath = parser.value(csvOption);
+    r.pdfPath = parser.value(pdfOption);
 
     try {
         auto cli = parser.isSet(sqliteOption) ? CliDatabase::openSqlite(parser.value(sqliteOption))
                                               : CliDatabase::openPostgres(parser.value(postgresOption));
         return run(cli->database(), r);
     } catch (const db::Error &e) {
+        err() << e.message() << Qt::endl;
+        return kExitFailure;
+    } catch (const report::Error &e) {
         err() << e.message() << Qt::endl;
         return kExitFailure;
     }

@@ -16,7 +16,7 @@ using auditoria::Command;
 const Command kCommands[] = {
     {"demo-db", "cria um banco de dados de demonstração do ERP (SQLite ou PostgreSQL)", false,
      auditoria::runDemoDb},
-    {"report", "executa o relatório de auditoria de estoque (CSV)", false, auditoria::runReport},
+    {"report", "executa o relatório de auditoria de estoque (CSV ou PDF)", true, auditoria::runReport},
 };
 
 const Command *findCommand(const char *name)

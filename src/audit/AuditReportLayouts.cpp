@@ -272,10 +272,12 @@ Band &header(Report &r, ReportKind kind, const QString &bandName)
     return h;
 }
 
+// A column heading; it takes the width of its text, anchored as the column is aligned.
 void heading(Band &h, const QString &infix, const Column &c)
 {
     label(h, QStringLiteral("ppLbl%1Coluna%2").arg(infix, QString::fromLatin1(c.name)), QString::fromUtf8(c.heading),
-          c.left, 46.8, c.width, 7, c.align, true);
+          c.left, 46.8, c.width, 7, c.align, true)
+        .setAutoSize(true);
 }
 
 // The line under the header of a report without rows; prints on page 1 only when the
@@ -394,7 +396,8 @@ void buildSinteticoLayout(Report &r, DataPipeline &pipeline)
               Qt::AlignHCenter, true);
         for (const Measure &m : kMeasures)
             label(h, QStringLiteral("ppLblSinteticoColuna%1%2").arg(block, QString::fromLatin1(m.name)),
-                  QString::fromLatin1(m.heading), b.left + m.offset, 46.8, m.width, 7, Qt::AlignRight, true);
+                  QString::fromLatin1(m.heading), b.left + m.offset, 46.8, m.width, 7, Qt::AlignRight, true)
+                .setAutoSize(true);
     }
     verticalRules(h, QStringLiteral("ppLineSinteticoBloco"), blockRules, 39.4, 50.8, false);
     vrule(h, QStringLiteral("ppLineSinteticoEsquerda"), 0.0, 45.2, 50.8, false);

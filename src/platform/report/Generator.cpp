@@ -70,6 +70,8 @@ int Generator::run()
             for (size_t i = n; i-- > 0;)
                 if (ends[i])
                     endGroup(i);
+            if (!pipeline->hasNext())
+                break;   // the report summary prints with the last row current
             pipeline->next();
         }
     }

@@ -1,0 +1,65 @@
+#include "ReportPdf.h"
+#include "Commands.h"
+
+#include "audit/AuditFilterEcho.h"
+#include "audit/AuditReport.h"
+#include "db/Database.h"
+#include "db/Query.h"
+
+#include <QElapsedTimer>
+#include <QTextStream>
+
+namespace auditoria {
+
+namespace {
+
+const QString kAlias = QStringLiteral("Data_Base");
+
+// The session's current company, as the host sets it before it hands its connection over.
+void setSessionCompany(double company)
+{
+    const audit::Engine engine = audit::engineOfDriver(db::Database::byAlias(kAlias).driver());
+    db::Query q(kAlias);
+    q.setSql(engine == audit::Engine::Sqlite ? QStringLiteral("select talvo_pkg_talvo_set_empresa(:empresa)")
+                                             : QStringLiteral("call talvo.pkg_talvo_set_empresa(:empresa)"));
+    q.paramByName(QStringLiteral("empresa")).setAsFloat(company);
+    q.execSQL();
+}
+
+} // namespace
+
+int writeReportPdf(const audit::AuditFilters &filters, bool synthetic, const QString &path)
+{
+    QTextStream err(stderr);
+    setSessionCompany(filters.company);
+    QStringList warnings;
+    const audit::FilterEcho echo = audit::filterEcho(filters, &warnings);
+    for (const QString &w : warnings)
+        err << "Aviso: " << w << Qt::endl;
+
+    const audit::Engine engine = audit::engineOfDriver(db::Database::byAlias(kAlias).driver());
+    db::Query q(kAlias);
+    q.setForwardOnly(true);   // rows stream from the database to the pages
+    q.setSql(synthetic ? audit::statementRelatorioSintetico(engine) : audit::statementRelatorioAnalitico(engine));
+    audit::bindParameters(q, filters);
+
+    audit::AuditReport report(synthetic ? audit::ReportKind::Sintetico : audit::ReportKind::Analitico, q);
+    report.setEcho(echo);
+    QElapsedTimer sinceShown;
+    sinceShown.start();
+    int pages = 0;
+    bool shown = false;
+    report.writePdf(path, [&](int n) {
+        pages = n;
+        if (sinceShown.elapsed() >= 500) {   // a long report says how far it got
+            err << "\r" << n << " páginas" << Qt::flush;
+            sinceShown.restart();
+            shown = true;
+        }
+    });
+    err << (shown ? "\r" : "") << pages << (pages == 1 ? " página gravada em " : " páginas gravadas em ") << path
+        << Qt::endl;
+    return kExitOk;
+}
+
+} // namespace auditoria

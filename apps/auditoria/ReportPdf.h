@@ -1,0 +1,16 @@
+#pragma once
+// auditoria report --pdf: the stock audit report of the chosen kind as a PDF file, laid out
+// as the module prints it, over the database registered as "Data_Base".
+#include "audit/AuditStatements.h"
+
+#include <QString>
+
+namespace auditoria {
+
+// Makes the company of the filters the session's current one (its logo heads the report),
+// builds the header's filter echo, runs the statement and writes the pages into `path`,
+// with a progress line on standard error. Returns the process exit code; database and
+// report errors propagate.
+int writeReportPdf(const audit::AuditFilters &filters, bool synthetic, const QString &path);
+
+} // namespace auditoria

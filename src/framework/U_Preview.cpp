@@ -1,0 +1,460 @@
+#include "U_Preview.h"
+#include "C_Print_Form5.h"
+#include "NumEdit.h"
+#include <QAction>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QScopeGuard>
+#include <QScrollBar>
+#include <platform/ui/Application.h>
+#include <platform/ui/Fonts.h>
+#include <platform/ui/Glyphs.h>
+#include <platform/ui/Guard.h>
+#include <platform/ui/Panel.h>
+#include <platform/ui/SpeedButton.h>
+#include <platform/ui/ToolBar.h>
+#include <platform/ui/WaitCursor.h>
+#include <report/Report.h>
+#include <report/Viewer.h>
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+TF_Preview *F_Preview = nullptr;
+
+namespace {
+
+const QColor kNavy(0, 0, 128);
+
+// The tool bar with a line along its bottom edge.
+class EdgedToolBar : public ui::ToolBar {
+public:
+    using ui::ToolBar::ToolBar;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        ui::ToolBar::paintEvent(event);
+        QPainter p(this);
+        p.setPen(palette().color(QPalette::Dark));
+        p.drawLine(0, height() - 2, width(), height() - 2);
+        p.setPen(palette().color(QPalette::Light));
+        p.drawLine(0, height() - 1, width(), height() - 1);
+    }
+};
+
+enum class Arrow { First, Prior, Next, Last };
+
+// A paging button: a flat button showing an arrow, centred (with a bar for first and last).
+class PagingButton : public ui::SpeedButton {
+public:
+    PagingButton(QWidget *parent, const QString &name, Arrow arrow, const QString &hint)
+        : ui::SpeedButton(parent, name), m_arrow(arrow)
+    {
+        setFixedSize(25, 25);
+        setFlat(true);
+        setToolTip(hint);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        ui::SpeedButton::paintEvent(event);   // the button's edges; it has no glyph or caption
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(width() / 2.0 + (isDown() ? 1 : 0), height() / 2.0 + (isDown() ? 1 : 0));
+        if (m_arrow == Arrow::Prior || m_arrow == Arrow::First)
+            p.scale(-1, 1);
+        p.setPen(Qt::NoPen);
+        p.setBrush(isEnabled() ? kNavy : palette().color(QPalette::Disabled, QPalette::ButtonText));
+        const bool withBar = m_arrow == Arrow::First || m_arrow == Arrow::Last;
+        const double shift = withBar ? -1.5 : 0;
+        p.drawPolygon(QPolygonF{{shift - 3.5, -5.5}, {shift + 3.5, 0}, {shift - 3.5, 5.5}});
+        if (withBar)
+            p.drawRect(QRectF(shift + 4, -5.5, 2, 11));
+    }
+
+private:
+    Arrow m_arrow;
+};
+
+ui::SpeedButton *toolButton(ui::ToolBar *bar, const QString &name, const QString &caption, const QString &hint,
+                            ui::Glyph glyph)
+{
+    auto *b = new ui::SpeedButton(bar, name);
+    b->setText(caption);
+    b->setToolTip(hint);
+    b->setFlat(true);
+    b->setFixedSize(65, 50);
+    b->setGlyph(ui::glyph(glyph));
+    b->setFont(ui::msSansSerif(8, true));
+    QPalette pal = b->palette();
+    pal.setColor(QPalette::ButtonText, kNavy);
+    b->setPalette(pal);
+    bar->addControl(b);
+    return b;
+}
+
+// A group of the tool bar: a panel with a lowered inner bevel and a navy title.
+QFrame *group(QWidget *parent, const QString &name, const QSize &size, QLabel *&title, const QString &caption,
+              const QString &titleName)
+{
+    auto *frame = new QFrame(parent);
+    frame->setObjectName(name);
+    frame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    frame->setLineWidth(1);
+    frame->setFixedSize(size);
+    title = new QLabel(caption, frame);
+    title->setObjectName(titleName);
+    QPalette pal = title->palette();
+    pal.setColor(QPalette::WindowText, kNavy);
+    title->setPalette(pal);
+    title->move(6, 3);
+    title->adjustSize();
+    return frame;
+}
+
+QAction *menuItem(QWidget *window, QMenu *menu, const QString &name, const QString &caption,
+                  const QKeySequence &shortcut = {})
+{
+    auto *a = new QAction(caption, window);
+    a->setObjectName(name);
+    if (caption == QLatin1String("-"))
+        a->setSeparator(true);
+    a->setShortcut(shortcut);
+    menu->addAction(a);
+    window->addAction(a);   // the shortcut works anywhere in the window
+    return a;
+}
+
+int pageNumberOf(double value)
+{
+    return int(std::clamp(std::trunc(value), double(INT_MIN), double(INT_MAX)));
+}
+
+} // namespace
+
+TF_Preview::TF_Preview(QWidget *Owner) : ui::Form(Owner)
+{
+    setObjectName(QStringLiteral("F_Preview"));
+    setWindowTitle(QStringLiteral("Visualização"));
+    setFrame(QSize(979, 692), Border::Sizeable, SystemMenu | Minimize | Maximize);
+    setPosition(Position::ScreenCenter);
+    setWindowState(Qt::WindowMaximized);
+    setFont(ui::msSansSerif(8));
+
+    ToolBar1 = new EdgedToolBar(this, QStringLiteral("ToolBar1"));
+    ToolBar1->setButtonSize(QSize(87, 50));
+    ToolBar1->resize(width(), 55);
+    ui::setAlign(ToolBar1, ui::Align::Top);
+    B_Sair = toolButton(ToolBar1, QStringLiteral("B_Sair"), QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"),
+                        ui::Glyph::Exit);
+    B_Imprime = toolButton(ToolBar1, QStringLiteral("B_Imprime"), QStringLiteral("&Imprime"),
+                           QStringLiteral("Imprimir o relatório"), ui::Glyph::Print);
+    ToolButton7 = new ui::ToolDivider(ToolBar1, QStringLiteral("ToolButton7"), 8);
+    ToolButton7->setFixedSize(8, 50);
+    ToolBar1->addControl(ToolButton7);
+
+    Panel4 = new QWidget(ToolBar1);
+    Panel4->setObjectName(QStringLiteral("Panel4"));
+    Panel4->setFixedSize(155 + 4 + 138, 50);
+    ToolBar1->addControl(Panel4);
+
+    Panel2 = group(Panel4, QStringLiteral("Panel2"), QSize(155, 49), Label2, QStringLiteral("Paginação"),
+                   QStringLiteral("Label2"));
+    SpeedButton3 = new PagingButton(Panel2, QStringLiteral("SpeedButton3"), Arrow::First, QStringLiteral("Primeira página"));
+    SpeedButton3->move(5, 20);
+    SpeedButton4 = new PagingButton(Panel2, QStringLiteral("SpeedButton4"), Arrow::Prior, QStringLiteral("Página anterior"));
+    SpeedButton4->move(30, 20);
+    NumEdit1 = new TNumEdit(Panel2, QStringLiteral("NumEdit1"));
+    NumEdit1->setGeometry(56, 21, 43, 23);
+    NumEdit1->setToolTip(QStringLiteral("Ir para a página ..."));
+    NumEdit1->setAlignment(TNumEdit::TAlignment::taCenter);
+    NumEdit1->setDecimals(0);
+    NumEdit1->setShowSeparator(true);
+    NumEdit1->setFont(ui::msSansSerif(10, true));
+    NumEdit1->setValue(1);
+    SpeedButton5 = new PagingButton(Panel2, QStringLiteral("SpeedButton5"), Arrow::Next, QStringLiteral("Próxima página"));
+    SpeedButton5->move(100, 20);
+    SpeedButton6 = new PagingButton(Panel2, QStringLiteral("SpeedButton6"), Arrow::Last, QStringLiteral("Última página"));
+    SpeedButton6->move(125, 20);
+
+    Panel3 = group(Panel4, QStringLiteral("Panel3"), QSize(138, 49), Label3, QStringLiteral("Zoom"),
+                   QStringLiteral("Label3"));
+    Panel3->move(155 + 4, 0);
+    AdrockComboBox1 = new QComboBox(Panel3);
+    AdrockComboBox1->setObjectName(QStringLiteral("AdrockComboBox1"));
+    AdrockComboBox1->setEditable(false);
+    AdrockComboBox1->setToolTip(QStringLiteral("Zoom"));
+    AdrockComboBox1->addItems({QStringLiteral("Largura da Página"), QStringLiteral("Página Inteira"),
+                               QStringLiteral("Tamanho Normal"), QStringLiteral("10%"), QStringLiteral("25%"),
+                               QStringLiteral("50%"), QStringLiteral("75%"), QStringLiteral("100%"),
+                               QStringLiteral("150%")});
+    AdrockComboBox1->setGeometry(6, 21, 126, 22);
+
+    Panel1 = new ui::Panel(this, QStringLiteral("Panel1"));
+    Panel1->resize(width(), 15);
+    ui::setAlign(Panel1, ui::Align::Bottom);
+    L_Status = new QLabel(QStringLiteral("..."), Panel1);
+    L_Status->setObjectName(QStringLiteral("L_Status"));
+    L_Status->setFont(ui::msSansSerif(8, true));
+    QPalette statusPalette = L_Status->palette();
+    statusPalette.setColor(QPalette::WindowText, Qt::black);
+    L_Status->setPalette(statusPalette);
+    L_Status->setGeometry(4, 0, 900, 15);
+
+    ppViewer1 = new report::Viewer(this);
+    ppViewer1->setObjectName(QStringLiteral("ppViewer1"));
+    ppViewer1->setFocusPolicy(Qt::NoFocus);
+    ppViewer1->setBackgroundColor(palette().color(QPalette::Dark));
+    ppViewer1->setPageColor(palette().color(QPalette::Base));
+    ppViewer1->setDeadSpace(30);
+    ppViewer1->setZoomPercentage(100);
+    ppViewer1->setZoomSetting(report::Viewer::ZoomSetting::PageWidth);
+    ui::setAlign(ppViewer1, ui::Align::Client);
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    Imprime1 = menuItem(this, PopupMenu1, QStringLiteral("Imprime1"), QStringLiteral("Imprime"),
+                        QKeySequence(Qt::CTRL | Qt::Key_P));
+    N1 = menuItem(this, PopupMenu1, QStringLiteral("N1"), QStringLiteral("-"));
+    Irparapgina1 = menuItem(this, PopupMenu1, QStringLiteral("Irparapgina1"), QStringLiteral("Ir para página ..."),
+                            QKeySequence(Qt::CTRL | Qt::Key_G));
+    Zoom1 = menuItem(this, PopupMenu1, QStringLiteral("Zoom1"), QStringLiteral("Zoom"), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    N3 = menuItem(this, PopupMenu1, QStringLiteral("N3"), QStringLiteral("-"));
+    Sair1 = menuItem(this, PopupMenu1, QStringLiteral("Sair1"), QStringLiteral("Sair"), QKeySequence(Qt::Key_Escape));
+
+    OnShow = [this](QObject *s) { FormShow(s); };
+    NumEdit1->OnEnter = [this](QObject *s) { NumEdit1Enter(s); };
+    NumEdit1->OnExit = [this](QObject *s) { NumEdit1Exit(s); };
+    NumEdit1->OnKeyDown = [this](QObject *s, int &key, Qt::KeyboardModifiers shift) { NumEdit1KeyDown(s, key, shift); };
+    SpeedButton3->OnClick = [this](QObject *s) { SpeedButton3Click(s); };
+    SpeedButton4->OnClick = [this](QObject *s) { SpeedButton4Click(s); };
+    SpeedButton5->OnClick = [this](QObject *s) { SpeedButton5Click(s); };
+    SpeedButton6->OnClick = [this](QObject *s) { SpeedButton6Click(s); };
+    B_Imprime->OnClick = [this](QObject *s) { B_ImprimeClick(s); };
+    B_Sair->OnClick = [this](QObject *s) { B_SairClick(s); };
+    ui::connect(ppViewer1, &report::Viewer::pageChanged, this, [this] { ppViewer1PageChange(ppViewer1); });
+    ui::connect(ppViewer1, &report::Viewer::statusChanged, this, [this] { ppViewer1StatusChange(ppViewer1); });
+    ui::connect(AdrockComboBox1, &QComboBox::activated, this, [this] { AdrockComboBox1Change(AdrockComboBox1); });
+    ui::connect(Imprime1, &QAction::triggered, this, [this] { Imprime1Click(Imprime1); });
+    ui::connect(Irparapgina1, &QAction::triggered, this, [this] { Irparapgina1Click(Irparapgina1); });
+    ui::connect(Zoom1, &QAction::triggered, this, [this] { Zoom1Click(Zoom1); });
+    ui::connect(Sair1, &QAction::triggered, this, [this] { Sair1Click(Sair1); });
+
+    // The menu's shortcuts come before the keys the focused control would keep for itself
+    // (Ctrl+Z is the edit's undo).
+    NumEdit1->installEventFilter(this);
+    AdrockComboBox1->installEventFilter(this);
+}
+
+TF_Preview::~TF_Preview()
+{
+    if (F_Preview == this)
+        F_Preview = nullptr;
+}
+
+void TF_Preview::Execute(report::Report *Report)
+{
+    ppViewer1->setReport(Report);
+    showModal();
+}
+
+void TF_Preview::FormShow(QObject *)
+{
+    Executed = false;
+    const QSignalBlocker quiet(AdrockComboBox1);
+    AdrockComboBox1->setCurrentIndex(0);
+}
+
+void TF_Preview::NumEdit1Enter(QObject *)
+{
+    if (Executed)
+        return;
+    ui::WaitCursor wait;
+    ppViewer1->generate();
+    Executed = true;
+}
+
+void TF_Preview::NumEdit1Exit(QObject *)
+{
+    ppViewer1->gotoPage(pageNumberOf(NumEdit1->Value()));
+}
+
+void TF_Preview::NumEdit1KeyDown(QObject *Sender, int &Key, Qt::KeyboardModifiers Shift)
+{
+    QScrollBar *vertical = ppViewer1->verticalScrollBar();
+    QScrollBar *horizontal = ppViewer1->horizontalScrollBar();
+    // The scroll bar's maximum is already its range less the visible height: the bottom.
+    const int bottom = vertical->maximum();
+    const bool onlyCtrl = (Shift & ~Qt::KeypadModifier) == Qt::ControlModifier;
+    switch (Key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        NumEdit1Exit(Sender);
+        break;
+    case Qt::Key_PageUp:
+        if (vertical->value() == 0) {
+            ppViewer1->priorPage();
+            vertical->setValue(vertical->maximum());
+        } else {
+            vertical->setValue(vertical->value() - 10 * vertical->singleStep());
+        }
+        break;
+    case Qt::Key_PageDown:
+        if (vertical->value() == bottom) {
+            ppViewer1->nextPage();
+            vertical->setValue(0);
+        } else {
+            vertical->setValue(vertical->value() + 10 * vertical->singleStep());
+        }
+        break;
+    case Qt::Key_End:
+        if (onlyCtrl)
+            ppViewer1->lastPage();
+        else
+            vertical->setValue(bottom);
+        break;
+    case Qt::Key_Home:
+        if (onlyCtrl)
+            ppViewer1->firstPage();
+        else
+            vertical->setValue(0);
+        break;
+    case Qt::Key_Up:
+        vertical->setValue(vertical->value() - vertical->singleStep());
+        break;
+    case Qt::Key_Down:
+        vertical->setValue(vertical->value() + vertical->singleStep());
+        break;
+    case Qt::Key_Left:
+        horizontal->setValue(horizontal->value() - horizontal->singleStep());
+        break;
+    case Qt::Key_Right:
+        horizontal->setValue(horizontal->value() + horizontal->singleStep());
+        break;
+    default:
+        break;
+    }
+}
+
+void TF_Preview::SpeedButton3Click(QObject *)
+{
+    ppViewer1->firstPage();
+}
+
+void TF_Preview::SpeedButton4Click(QObject *)
+{
+    ppViewer1->priorPage();
+}
+
+void TF_Preview::SpeedButton5Click(QObject *)
+{
+    ppViewer1->nextPage();
+}
+
+void TF_Preview::SpeedButton6Click(QObject *)
+{
+    ppViewer1->lastPage();
+}
+
+void TF_Preview::ppViewer1PageChange(QObject *)
+{
+    NumEdit1->setValue(ppViewer1->absolutePageNo());
+}
+
+void TF_Preview::ppViewer1StatusChange(QObject *)
+{
+    L_Status->setText(ppViewer1->statusText());
+    L_Status->repaint();   // progress while the pages are generated
+}
+
+void TF_Preview::AdrockComboBox1Change(QObject *)
+{
+    using Zoom = report::Viewer::ZoomSetting;
+    const QString text = AdrockComboBox1->currentText();
+    if (text == QStringLiteral("Largura da Página"))
+        ppViewer1->setZoomSetting(Zoom::PageWidth);
+    else if (text == QStringLiteral("Página Inteira"))
+        ppViewer1->setZoomSetting(Zoom::WholePage);
+    else if (text == QStringLiteral("Tamanho Normal"))
+        ppViewer1->setZoomPercentage(100);
+    else if (text == QStringLiteral("10%"))
+        ppViewer1->setZoomPercentage(10);
+    else if (text == QStringLiteral("25%"))
+        ppViewer1->setZoomPercentage(25);
+    else if (text == QStringLiteral("50%"))
+        ppViewer1->setZoomPercentage(50);
+    else if (text == QStringLiteral("75%"))
+        ppViewer1->setZoomPercentage(75);
+    else if (text == QStringLiteral("100%"))
+        ppViewer1->setZoomPercentage(100);
+    else if (text == QStringLiteral("150%"))
+        ppViewer1->setZoomPercentage(150);
+    NumEdit1->setFocus(Qt::OtherFocusReason);
+}
+
+void TF_Preview::B_ImprimeClick(QObject *)
+{
+    ppViewer1->print();
+}
+
+void TF_Preview::B_SairClick(QObject *)
+{
+    close();
+}
+
+void TF_Preview::Imprime1Click(QObject *)
+{
+    B_Imprime->Click();
+}
+
+void TF_Preview::Sair1Click(QObject *)
+{
+    B_Sair->Click();
+}
+
+void TF_Preview::Irparapgina1Click(QObject *)
+{
+    NumEdit1->setFocus(Qt::OtherFocusReason);
+}
+
+void TF_Preview::Zoom1Click(QObject *)
+{
+    AdrockComboBox1->setFocus(Qt::OtherFocusReason);
+}
+
+bool TF_Preview::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride) {
+        const QKeySequence pressed(static_cast<QKeyEvent *>(event)->keyCombination());
+        for (const QAction *item : {Imprime1, Irparapgina1, Zoom1, Sair1})
+            if (item->shortcut() == pressed)
+                return true;   // not accepted: the shortcut goes to the menu item
+    } else if (watched == NumEdit1 && event->type() == QEvent::FocusIn &&
+               static_cast<QFocusEvent *>(event)->reason() == Qt::ActiveWindowFocusReason) {
+        // The page field takes the focus as the window opens: that is entering it.
+        ui::guard(NumEdit1, [this] { NumEdit1Enter(NumEdit1); });
+    }
+    return ui::Form::eventFilter(watched, event);
+}
+
+void TF_Preview::contextMenuEvent(QContextMenuEvent *event)
+{
+    PopupMenu1->exec(event->globalPos());
+}
+
+void installPreviewHook()
+{
+    TF_Print_Form5::setPreviewHook([](report::Report *Report) {
+        ui::Application *application = ui::Application::instance();
+        TF_Preview *window = application ? application->createForm<TF_Preview>() : ui::makeForm<TF_Preview>();
+        F_Preview = window;
+        const auto release = qScopeGuard([window] { window->release(); });
+        window->Execute(Report);
+    });
+}

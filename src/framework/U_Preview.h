@@ -1,0 +1,97 @@
+#pragma once
+#include <platform/ui/Form.h>
+#include <Qt>
+
+class QAction;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QMenu;
+class TNumEdit;
+namespace report {
+class Report;
+class Viewer;
+}
+namespace ui {
+class Panel;
+class SpeedButton;
+class ToolBar;
+class ToolDivider;
+}
+
+// The preview of a report: its pages in the report viewer, with paging, zoom, printing and
+// a status line. The caller creates the window, hands it a report whose data is ready
+// through Execute (which returns when the user closes the window) and releases it.
+// The report generates its pages once per showing, when the page field first takes the
+// focus. Its texts are Portuguese in every language.
+class TF_Preview : public ui::Form {
+    Q_OBJECT
+public:
+    explicit TF_Preview(QWidget *Owner = nullptr);
+    ~TF_Preview() override;
+
+    ui::ToolBar *ToolBar1;
+    ui::SpeedButton *B_Sair;
+    ui::SpeedButton *B_Imprime;
+    ui::ToolDivider *ToolButton7;
+    QWidget *Panel4;
+    QFrame *Panel2;
+    QLabel *Label2;
+    ui::SpeedButton *SpeedButton3;
+    ui::SpeedButton *SpeedButton4;
+    TNumEdit *NumEdit1;
+    ui::SpeedButton *SpeedButton5;
+    ui::SpeedButton *SpeedButton6;
+    QFrame *Panel3;
+    QLabel *Label3;
+    QComboBox *AdrockComboBox1;
+    report::Viewer *ppViewer1;
+    ui::Panel *Panel1;
+    QLabel *L_Status;
+    QMenu *PopupMenu1;
+    QAction *Imprime1;
+    QAction *N1;
+    QAction *Irparapgina1;
+    QAction *Zoom1;
+    QAction *N3;
+    QAction *Sair1;
+
+    // Shows `Report` modally; returns when the window is closed.
+    void Execute(report::Report *Report);
+
+    void FormShow(QObject *Sender);
+    void NumEdit1Enter(QObject *Sender);
+    void NumEdit1Exit(QObject *Sender);
+    // Key is a Qt key code; the key is never consumed.
+    void NumEdit1KeyDown(QObject *Sender, int &Key, Qt::KeyboardModifiers Shift);
+    void SpeedButton3Click(QObject *Sender);
+    void SpeedButton4Click(QObject *Sender);
+    void SpeedButton5Click(QObject *Sender);
+    void SpeedButton6Click(QObject *Sender);
+    void ppViewer1PageChange(QObject *Sender);
+    void ppViewer1StatusChange(QObject *Sender);
+    void AdrockComboBox1Change(QObject *Sender);
+    void B_ImprimeClick(QObject *Sender);
+    void B_SairClick(QObject *Sender);
+    void Imprime1Click(QObject *Sender);
+    void Sair1Click(QObject *Sender);
+    void Irparapgina1Click(QObject *Sender);
+    void Zoom1Click(QObject *Sender);
+
+    // Whether the report has generated its pages during the current showing.
+    bool executed() const { return Executed; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    bool Executed = false;
+};
+
+extern TF_Preview *F_Preview;
+
+// Makes the report window base show its reports here: a TF_Preview owned by the
+// application object (by nobody when the module has none), kept in F_Preview while it
+// shows, released after Execute, also when Execute fails. The module's start-up calls it.
+void installPreviewHook();

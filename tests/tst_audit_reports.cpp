@@ -1,0 +1,709 @@
+// The two stock audit report layouts generated over the audit statements on the shared
+// fixture, on SQLite and on PostgreSQL: what prints on which row of which page (product
+// identity on the first row, product footers, subtotals, grand totals, page breaks with
+// product groups kept together), the page frame, the number format, the logo fetched once
+// per report object, the page of a result without rows and the header's filter echo.
+#include "audit/AuditFilterEcho.h"
+#include "audit/AuditReport.h"
+#include "audit/AuditStatements.h"
+#include "db/Database.h"
+#include "db/Error.h"
+#include "db/FormatSettings.h"
+#include "db/Query.h"
+#include "erpdb/PostgresErp.h"
+#include "erpdb/SqliteErp.h"
+#include "report/Page.h"
+#include "report/Units.h"
+#include "support/AuditFixture.h"
+#include "support/TestDatabases.h"
+
+#include <QBuffer>
+#include <QtTest>
+#include <libpq-fe.h>
+#include <map>
+#include <memory>
+#include <optional>
+
+using report::unitsToMm;
+
+namespace {
+
+struct Run : audit::AuditFilters {
+    Run()
+    {
+        company = 1;
+        from = QDate(2026, 3, 3);
+        to = QDate(2026, 3, 31);
+    }
+};
+
+// A length in millimetres rounded to 0.01 mm, for comparisons.
+double mm(double value)
+{
+    return std::round(value * 100) / 100;
+}
+
+// Page content as a person reads it: the texts of one line (same top) left to right,
+// bold ones between asterisks.
+struct PageView {
+    int number = 0;
+    std::map<int, QStringList> rows;   // top in 0.01 mm -> texts
+    QHash<QString, QRectF> boxes;       // text -> its first box, mm
+    QList<QLineF> lines;                // mm
+    QList<report::ImageItem> images;
+
+    // The lines of texts between two heights of the sheet (mm).
+    QStringList rowsBetween(double topMm, double bottomMm) const
+    {
+        QStringList out;
+        for (const auto &[top, texts] : rows)
+            if (top >= qRound(topMm * 100) && top < qRound(bottomMm * 100))
+                out << texts.join(QLatin1Char('|'));
+        return out;
+    }
+    QStringList allTexts() const
+    {
+        QStringList out;
+        for (const auto &[top, texts] : rows)
+            out << texts;
+        return out;
+    }
+    // Top (mm) of the first line holding `text`; -1 when none.
+    double topOf(const QString &text) const
+    {
+        for (const auto &[top, texts] : rows)
+            if (texts.contains(text))
+                return top / 100.0;
+        return -1;
+    }
+};
+
+class ViewSink : public report::PageSink {
+public:
+    void page(report::Page &&p) override
+    {
+        PageView view;
+        view.number = p.number;
+        std::map<int, std::vector<std::pair<double, QString>>> cells;
+        for (const report::Primitive &item : p.items) {
+            if (const auto *t = std::get_if<report::TextRun>(&item)) {
+                const QString text = t->font.bold() ? QLatin1Char('*') + t->text + QLatin1Char('*') : t->text;
+                cells[qRound(unitsToMm(t->rect.top()) * 100)].push_back({t->rect.left(), text});
+                if (!view.boxes.contains(text))
+                    view.boxes.insert(text, QRectF(unitsToMm(t->rect.x()), unitsToMm(t->rect.y()),
+                                                   unitsToMm(t->rect.width()), unitsToMm(t->rect.height())));
+            } else if (const auto *l = std::get_if<report::LineItem>(&item)) {
+                view.lines << QLineF(unitsToMm(l->line.x1()), unitsToMm(l->line.y1()), unitsToMm(l->line.x2()),
+                                     unitsToMm(l->line.y2()));
+            } else if (const auto *i = std::get_if<report::ImageItem>(&item)) {
+                view.images << *i;
+            }
+        }
+        for (auto &[top, list] : cells) {
+            std::sort(list.begin(), list.end());
+            QStringList texts;
+            for (const auto &c : list)
+                texts << c.second;
+            view.rows[top] = texts;
+        }
+        pages.push_back(std::move(view));
+    }
+    std::vector<PageView> pages;
+};
+
+// The sheet: A4 landscape, 6.35 mm margins. Body rows lie between the header (50.8 mm)
+// and the page footer.
+constexpr double kBodyTop = 6.35 + 50.8;
+constexpr double kSheetBottom = 210.0 - 6.35;
+
+QByteArray bmp(const QColor &colour)
+{
+    QImage image(40, 12, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    return bytes;
+}
+
+} // namespace
+
+class TestAuditReports : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void analyticRows_data();
+    void analyticRows();
+    void syntheticRows_data();
+    void syntheticRows();
+    void pageFrame_data();
+    void pageFrame();
+    void productGroupsKeptTogether_data();
+    void productGroupsKeptTogether();
+    void analyticFootersOnEveryPage_data();
+    void analyticFootersOnEveryPage();
+    void numberFormat_data();
+    void numberFormat();
+    void emptyResult_data();
+    void emptyResult();
+    void logoOncePerReportObject_data();
+    void logoOncePerReportObject();
+    void filterEcho_data();
+    void filterEcho();
+    void companyNotPermitted_data();
+    void companyNotPermitted();
+
+private:
+    void addEngines();
+    bool useEngine(const QString &engine);
+    std::vector<PageView> generate(audit::ReportKind kind, const audit::AuditFilters &filters,
+                                   const audit::FilterEcho &echo = {});
+    void exec(const QString &sql, const QByteArray &bytes = {});
+
+    testsupport::SqliteTempDir m_sqliteDir;
+    sqlite3 *m_sqlite = nullptr;
+    std::unique_ptr<testsupport::PgTestDatabase> m_pgTestDb;
+    PGconn *m_pg = nullptr;
+    std::optional<db::Database> m_base;
+    db::FormatSettings m_savedFormats;
+};
+
+void TestAuditReports::initTestCase()
+{
+    m_savedFormats = db::FormatSettings::module();
+    db::FormatSettings::module().decimalSeparator = QLatin1Char(',');
+    db::FormatSettings::module().thousandSeparator = QLatin1Char('.');
+    db::FormatSettings::module().shortDateFormat = QStringLiteral("dd/MM/yyyy");
+
+    std::string err;
+    m_sqlite = erpdb::sqlite::open(m_sqliteDir.path().toStdString(), true, erpdb::sqlite::kDefaultUser, &err);
+    QVERIFY2(m_sqlite, err.c_str());
+    QVERIFY2(erpdb::sqlite::createSchema(m_sqlite, &err), err.c_str());
+    if (!testsupport::pgAdminConninfo().isEmpty()) {
+        m_pgTestDb = std::make_unique<testsupport::PgTestDatabase>();
+        m_pg = PQconnectdb(m_pgTestDb->conninfo().toUtf8().constData());
+        QVERIFY2(PQstatus(m_pg) == CONNECTION_OK, PQerrorMessage(m_pg));
+        QVERIFY2(erpdb::postgres::install(m_pg, &err), err.c_str());
+    }
+    for (const QString &engine : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
+        if (!useEngine(engine))
+            continue;
+        for (const QString &stmt : testsupport::kAuditFixture + testsupport::auditPageFixture())
+            exec(stmt);
+    }
+}
+
+void TestAuditReports::cleanupTestCase()
+{
+    m_base.reset();
+    if (m_pg)
+        PQfinish(m_pg);
+    m_pgTestDb.reset();
+    if (m_sqlite)
+        sqlite3_close(m_sqlite);
+    db::FormatSettings::module() = m_savedFormats;
+}
+
+// The module's database "Data_Base" over the engine's connection; false without it.
+bool TestAuditReports::useEngine(const QString &engine)
+{
+    m_base.reset();
+    const bool sqlite = engine == QLatin1String("sqlite");
+    if (!sqlite && !m_pg)
+        return false;
+    m_base.emplace(QStringLiteral("Data_Base"));
+    m_base->setDriver(sqlite ? QStringLiteral("SQLITE") : QStringLiteral("POSTGRES"));
+    m_base->attach(sqlite ? static_cast<void *>(m_sqlite) : static_cast<void *>(m_pg));
+    exec(sqlite ? QStringLiteral("select talvo_pkg_talvo_set_empresa(1)") : QStringLiteral("call talvo.pkg_talvo_set_empresa(1)"));
+    return true;
+}
+
+void TestAuditReports::exec(const QString &sql, const QByteArray &bytes)
+{
+    db::Query q(QStringLiteral("Data_Base"));
+    q.setSql(sql);
+    if (!bytes.isNull())
+        q.paramByName(QStringLiteral("bytes")).setAsBytes(bytes);
+    q.execSQL();
+}
+
+void TestAuditReports::addEngines()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::newRow("sqlite") << QStringLiteral("sqlite");
+    QTest::newRow("postgres") << QStringLiteral("postgres");
+}
+
+std::vector<PageView> TestAuditReports::generate(audit::ReportKind kind, const audit::AuditFilters &filters,
+                                                 const audit::FilterEcho &echo)
+{
+    const audit::Engine engine = audit::engineOfDriver(m_base->driver());
+    db::Query q(QStringLiteral("Data_Base"));
+    q.setForwardOnly(true);
+    q.setSql(kind == audit::ReportKind::Analitico ? audit::statementRelatorioAnalitico(engine)
+                                                  : audit::statementRelatorioSintetico(engine));
+    audit::bindParameters(q, filters);
+    audit::AuditReport report(kind, q);
+    report.setEcho(echo);
+    ViewSink sink;
+    report.report().generate(sink);
+    return std::move(sink.pages);
+}
+
+void TestAuditReports::analyticRows_data()
+{
+    addEngines();
+}
+
+// Every movement on its row; the product's identity on its first row only; after the
+// product's last row, its closing balance in bold.
+void TestAuditReports::analyticRows()
+{
+    QFETCH(QString, engine);
+    if (!useEngine(engine))
+        QSKIP("AUDITORIA_PG_CONNINFO is not set");
+    const std::vector<PageView> pages = generate(audit::ReportKind::Analitico, Run{});
+    QCOMPARE(pages.size(), size_t(1));
+    const QStringList expected{
+        "1001|Traseiro Resfriado|Carcaças|Bovinos|02013000|02/03/2026|10|E|CC|Saldo Inicial|100,00|10,00|1.000,00|100,00|10,00|1.000,00",
+        "10/03/2026|10|E|NF|5001|50,00|12,00|600,00|150,00|10,67|1.600,00",
+        "26/03/2026|10|S|NF|6003|-5,00|12,00|-60,00|145,00|10,62|1.540,00",
+        "26/03/2026|11|S|NF|6003|-1,00|12,00|-12,00|144,00|10,61|1.528,00",
+        "*144,00*|*10,61*|*1.528,00*",
+        "1002|Traseiro Congelado|Carcaças|Bovinos|02013000|10/03/2026|10|E|NF|5001|50,00|12,00|600,00|50,00|12,00|600,00",
+        "*50,00*|*12,00*|*600,00*",
+        "2001|Fígado Bovino|Miúdos|Bovinos|02013000|01/03/2026|12|E|OP|9001|2,00|5,00|10,00|2,00|5,00|10,00",
+        "02/03/2026|11|S|CC|Saldo Inicial|-5,00|5,00|-25,00|-3,00|5,00|-15,00",
+        "31/03/2026|11|E|NF|6004|8,00|5,00|40,00|5,00|5,00|25,00",
+        "*5,00*|*5,00*|*25,00*",
+        "5001|Contrafilé|Carcaças|Bovinos|02013000|01/03/2026|12|E|OP|9001|40,00|20,00|800,00|40,00|20,00|800,00",
+        "02/03/2026|11|E|CC|Saldo Inicial|30,00|20,00|600,00|70,00|20,00|1.400,00",
+        "16/03/2026|12|S|OP|9001|-40,00|22,00|-880,00|30,00|17,33|520,00",
+        "20/03/2026|11|S|NF|6001|-30,00|22,00|-660,00|0,00|0,00|-140,00",
+        "25/03/2026|10|S|NF|6002|-5,00|22,00|-110,00|-5,00|50,00|-250,00",
+        "01/04/2026|12|S|OP|9003|-1,00|22,00|-22,00|-6,00|45,33|-272,00",
+        "*-6,00*|*45,33*|*-272,00*",
+    };
+    const PageView &page = pages.front();
+    QCOMPARE(page.rowsBetween(kBodyTop, kSheetBottom - 11.1), expected);
+
+    // Rows 3.7 mm apart; the product footer (6.1 mm, figures 1.3 mm down) follows the
+    // product's last row, with a full-width line on its top.
+    const double first = page.topOf(QStringLiteral("1001"));
+    QCOMPARE(first, mm(kBodyTop + 0.5));
+    QCOMPARE(page.topOf(QStringLiteral("1002")), mm(first + 4 * 3.7 + 6.1));
+    const double footerTop = first - 0.5 + 4 * 3.7;
+    QCOMPARE(page.topOf(QStringLiteral("*1.528,00*")), mm(footerTop + 1.3));
+    const auto fullWidthAt = [&](double y) {
+        return std::count_if(page.lines.begin(), page.lines.end(), [&](const QLineF &l) {
+            return std::abs(l.y1() - y) < 0.2 && l.y1() == l.y2() && std::abs(l.x1() - 6.35) < 0.01 &&
+                   std::abs(l.x2() - 290.65) < 0.01;
+        });
+    };
+    QCOMPARE(fullWidthAt(footerTop + 0.13), 1);
+    // The table closes with a full-width line after the last product footer.
+    const double bodyEnd = kBodyTop + 14 * 3.7 + 4 * 6.1;
+    QCOMPARE(fullWidthAt(bodyEnd + 0.13), 1);
+}
+
+void TestAuditReports::syntheticRows_data()
+{
+    addEngines();
+}
+
+// One row per product and warehouse; the product's identity on its first row; a bold
+// subtotal only for products with more than one row; the grand totals after the last row.
+void TestAuditReports::syntheticRows()
+{
+    QFETCH(QString, engine);
+    if (!useEngine(engine))
+        QSKIP("AUDITORIA_PG_CONNINFO is not set");
+    const std::vector<PageView> pages = generate(audit::ReportKind::Sintetico, Run{});
+    QCOMPARE(pages.size(), size_t(1));
+    const QStringList expected{
+        "1001|Traseiro Resfriado|Carcaças|Bovinos|02013000|10|100,00|10,00|1.000,00|50,00|12,00|600,00|-5,00|12,00|-60,00|145,00|10,62|1.540,00",
+        "11|0,00|0,00|0,00|0,00|0,00|0,00|-1,00|12,00|-12,00|-1,00|12,00|-12,00",
+        "*100,00*|*10,00*|*1.000,00*|*50,00*|*12,00*|*600,00*|*-6,00*|*12,00*|*-72,00*|*144,00*|*10,61*|*1.528,00*",
+        "1002|Traseiro Congelado|Carcaças|Bovinos|02013000|10|0,00|0,00|0,00|50,00|12,00|600,00|0,00|0,00|0,00|50,00|12,00|600,00",
+        "5001|Contrafilé|Carcaças|Bovinos|02013000|10|0,00|0,00|0,00|0,00|0,00|0,00|-5,00|22,00|-110,00|-5,00|22,00|-110,00",
+        "11|30,00|20,00|600,00|0,00|0,00|0,00|-30,00|22,00|-660,00|0,00|0,00|-60,00",
+        "12|0,00|0,00|0,00|40,00|20,00|800,00|-41,00|22,00|-902,00|-1,00|102,00|-102,00",
+        "*30,00*|*20,00*|*600,00*|*40,00*|*20,00*|*800,00*|*-76,00*|*22,00*|*-1.672,00*|*-6,00*|*45,33*|*-272,00*",
+        "130,00|12,31|1.600,00|140,00|14,29|2.000,00|-82,00|21,27|-1.744,00|188,00|9,87|1.856,00",
+    };
+    const PageView &page = pages.front();
+    QCOMPARE(page.rowsBetween(kBodyTop, kSheetBottom - 8.2), expected);
+
+    // The grand totals follow the closing line of the table; the opening weight total sits
+    // at 122.2 mm, 13.0 mm wide (right-aligned: ends at 135.2).
+    QCOMPARE(page.topOf(QStringLiteral("1001")), mm(kBodyTop + 0.4));
+    const double bodyEnd = kBodyTop + 6 * 3.4 + 2 * 5.6;
+    QCOMPARE(page.topOf(QStringLiteral("130,00")), mm(bodyEnd + 0.5 + 1.0));
+    QCOMPARE(page.boxes.value(QStringLiteral("130,00")).right(), mm(6.35 + 122.2 + 13.0));
+    QCOMPARE(page.topOf(QStringLiteral("*-1.672,00*")), mm(kBodyTop + 6 * 3.4 + 5.6 + 1.4));
+}
+
+void TestAuditReports::pageFrame_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<double>("footerHeight");
+    QTest::addColumn<double>("pageCaptionRight");
+    for (const QString &engine : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
+        QTest::newRow(qPrintable(engine + QStringLiteral(" analytic")))
+            << engine << int(audit::ReportKind::Analitico) << QStringLiteral("Auditoria Estoque - Analítico") << 11.1 << 276.0;
+        QTest::newRow(qPrintable(engine + QStringLiteral(" synthetic")))
+            << engine << int(audit::ReportKind::Sintetico) << QStringLiteral("Auditoria Estoque - Sintético") << 8.2 << 277.3;
+    }
+}
+
+// Header, filter echo, report code and page footer where the layout puts them (mm from
+// the sheet's top-left corner: the layout's positions plus the 6.35 mm margins).
+void TestAuditReports::pageFrame()
+{
+    QFETCH(QString, engine);
+    QFETCH(int, kind);
+    QFETCH(QString, title);
+    QFETCH(double, footerHeight);
+    QFETCH(double, pageCaptionRight);
+    if (!useEngine(engine))
+        QSKIP("AUDITORIA_PG_CONNINFO is not set");
+    const audit::FilterEcho echo{QStringLiteral(" 01 - FRIGORIFICO TESTE LTDA"), QStringLiteral("0 - < Todos >"),
+                                 QStringLiteral("1001 - Traseiro Resfriado"), QStringLiteral("0 - < Todas >"),
+                                 QStringLiteral("03/03/2026 a 31/03/2026")};
+    std::vector<PageView> pages;
+    ViewSink sink;
+    {
+        const audit::Engine e = audit::engineOfDriver(m_base->driver());
+        db::Query q(QStringLiteral("Data_Base"));
+        q.setSql(kind == int(audit::ReportKind::Analitico) ? audit::statementRelatorioAnalitico(e)
+                                                           : audit::statementRelatorioSintetico(e));
+        Run run;
+        run.product = QStringLiteral("1001");
+        audit::bindParameters(q, run);
+        audit::AuditReport report(audit::ReportKind(kind), q);
+        report.setEcho(echo);
+        QCOMPARE(report.report().pageSetup().paperSizeMm(), QSizeF(297, 210));
+        report.report().generate(sink);
+        QCOMPARE(report.report().passes(), kind == int(audit::ReportKind::Analitico) ? 1 : 2);
+    }
+    QCOMPARE(sink.pages.size(), size_t(1));
+    const PageView &page = sink.pages.front();
+
+    const auto at = [&](double topMm) { return page.rowsBetween(topMm - 0.02, topMm + 0.02); };
+    QCOMPARE(at(6.35 + 9.5), QStringList{"*" + title + "*"});
+    QCOMPARE(at(6.35 + 19.1), QStringList{"Empresa:| 01 - FRIGORIFICO TESTE LTDA"});
+    QCOMPARE(at(6.35 + 22.8), QStringList{"Almoxarifado:|0 - < Todos >"});
+    QCOMPARE(at(6.35 + 26.5), QStringList{"Produto:|1001 - Traseiro Resfriado"});
+    QCOMPARE(at(6.35 + 30.2), QStringList{"Conta Estoque:|0 - < Todas >"});
+    QCOMPARE(at(6.35 + 33.9), QStringList{"Período:|03/03/2026 a 31/03/2026"});
+    QCOMPARE(at(6.35 + 35.1), QStringList{"*CST004*"});
+    const QString headings = kind == int(audit::ReportKind::Analitico)
+        ? "*Produto*|*Descrição*|*Grupo*|*Família*|*NCM*|*Data*|*Almox.*|*E/S*|*Origem*|*Documento*|*Quantidade*|"
+          "*C.M.P.*|*Total*|*Quantidade*|*C.M.P.*|*Total*"
+        : "*Produto*|*Descrição*|*Grupo*|*Família*|*NCM*|*Almox.*|*Quantidade*|*CMP*|*Total*|*Quantidade*|*CMP*|"
+          "*Total*|*Quantidade*|*CMP*|*Total*|*Quantidade*|*CMP*|*Total*";
+    QCOMPARE(at(6.35 + 46.8), QStringList{headings});
+    QCOMPARE(at(6.35 + 40.7), QStringList{kind == int(audit::ReportKind::Analitico)
+                                              ? QStringLiteral("*Saldo*")
+                                              : QStringLiteral("*Inicial*|*Entradas*|*Saídas*|*Saldo*")});
+
+    const QString user = engine == QLatin1String("sqlite") ? QStringLiteral("TALVO$ADMIN") : QString();
+    const QStringList footer = page.rowsBetween(kSheetBottom - footerHeight, kSheetBottom);
+    QCOMPARE(footer.size(), 1);
+    const QRegularExpression shape(QStringLiteral(
+        "^VANDREKO Software\\|Usuário: (\\S+)\\|Emissão\\|\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d\\|Pág\\.:\\|1$"));
+    const QRegularExpressionMatch m = shape.match(footer.first());
+    QVERIFY2(m.hasMatch(), qPrintable(footer.first()));
+    if (!user.isEmpty())
+        QCOMPARE(m.captured(1), user);
+    QCOMPARE(page.topOf(QStringLiteral("VANDREKO Software")), mm(kSheetBottom - footerHeight + 2.0));
+    const auto right = [&](const QString &text) { return mm(page.boxes.value(text).right()); };
+    QCOMPARE(right(QStringLiteral("Pág.:")), mm(6.35 + pageCaptionRight));
+    QCOMPARE(right(QStringLiteral("1")), mm(6.35 + 281.3));
+    QCOMPARE(right("*" + title + "*"), mm(6.35 + 281.5));
+    QCOMPARE(right(QStringLiteral("Conta Estoque:")), mm(6.35 + 24.6));
+    QCOMPARE(right(QStringLiteral("Período:")), mm(6.35 + 24.3));
+    QCOMPARE(mm(page.boxes.value(QStringLiteral("Emissão")).left()), mm(6.35 + 218.3));
+    QCOMPARE(mm(page.boxes.value(QStringLiteral("VANDREKO Software")).left()), mm(6.35 + 2.4));
+}
+
+void TestAuditReports::productGroupsKeptTogether_data()
+{
+    addEngines();
+}
+
+// Fourteen products of three rows and a subtotal each (15.8 mm): eight fit the first
+// page's 137.8 mm of body; the ninth, which would split, starts the second page whole.
+void TestAuditReports::productGroupsKeptTogether()
+{
+    QFETCH(QString, engine);
+    if (!useEngine(engine))
+        QSKIP("AUDITORIA_PG_CONNINFO is not set");
+    Run run;
+    run.company = 3;
+    const std::vector<PageView> pages = generate(audit::ReportKind::Sintetico, run);
+    QCOMPARE(pages.size(), size_t(2));
+    // Each row by what it starts with: P the product's first row (its code), W a further
+    // warehouse of it, T its subtotal (bold), S the grand totals.
+    const QLocale brazil(QLocale::Portuguese, QLocale::Brazil);
+    QStringList kinds[2];
+    for (int page = 0; page < 2; ++page)
+        for (const QString &row : pages[page].rowsBetween(kBodyTop, kSheetBottom - 8.2)) {
+            const QString first = row.section(QLatin1Char('|'), 0, 0);
+            if (first.startsWith(QLatin1String("80")))
+                kinds[page] << "P" + first;
+            else if (first == QLatin1String("30") || first == QLatin1String("31") || first == QLatin1String("32"))
+                kinds[page] << QStringLiteral("W");
+            else if (first.startsWith(QLatin1Char('*')))
+                kinds[page] << QStringLiteral("T") + first;
+            else
+                kinds[page] << QStringLiteral("S") + first;
+        }
+    const auto products = [&](int from, int to) {
+        QStringList out;
+        for (int p = from; p <= to; ++p)
+            out << QStringLiteral("P%1").arg(8000 + p) << "W" << "W"
+                << "T*" + brazil.toString(300.0 * p + 30 + 31 + 32, 'f', 2) + "*";
+        return out;
+    };
+    QCOMPARE(kinds[0], products(1, 8));
+    double total = 0;
+    for (int p = 1; p <= 14; ++p)
+        total += 300.0 * p + 93;
+    QCOMPARE(kinds[1], products(9, 14) << "S" + brazil.toString(total, 'f', 2));
+    // The page header repeats on the second page, whose rows start right under it.
+    QCOMPARE(pages[1].topOf(QStringLiteral("*Auditoria Estoque - Sintético*")), mm(6.35 + 9.5));
+    QCOMPARE(pages[1].topOf(QStringLiteral("8009")), mm(kBodyTop + 0.4));
+    QVERIFY(pages[0].topOf(QStringLiteral("Pág.:")) > 0);
+    QCOMPARE(pages[1].rowsBetween(kSheetBottom - 8.2, kSheetBottom).first().section(QLatin1Char('|'), -1), QStringLiteral("2"));
+}
+
+void TestAuditReports::analyticFootersOnEveryPage_data()
+{
+    addEngines();
+}
+
+// A long analytic report flows over pages; each page has the header, its own page number
+// and the closing line after its last row; no product footer is lost at the break.
+void TestAuditReports::analyticFootersOnEveryPage()
+{
+    QFETCH(QString, engine);
+    if (!useEngine(engine))
+        QSKIP("AUDITORIA_PG_CONNINFO is not set");
+    Run run;
+    run.company = 3;
+    const std::vector<PageView> pages = generate(audit::ReportKind::Analitico, run);
+    QCOMPARE(pages.size(), size_t(2));
+    int footers = 0;
+    int rows = 0;
+    for (const PageView &page : pages) {
+        QCOMPARE(page.topOf(QStringLiteral("*Auditoria Estoque - Analítico*")), mm(6.35 + 9.5));
+        QCOMPARE(page.rowsBetween(kSheetBottom - 11.1, kSheetBottom).first().section(QLatin1Char('|'), -1),
+                 QString::number(page.number));
+        for (const QString &row : page.rowsBetween(kBodyTop, kSheetBottom - 11.1))
+            ++(row.startsWith(QLatin1Char('*')) ? footers : rows);
+    }
+    QCOMPARE(rows, 14 * 3);
+    QCOMPARE(footers, 14);
+}
+
+void TestAuditReports::numberFormat_data()
+{
+    QTest::addColumn<QString>("decimal");
+    QTest::addColumn<QString>("thousands");
+    QTest::addColumn<QString>("negativeTotal");
+    QTest::addColumn<QString>("balance");
+    QTest::newRow("Brazilian separators") << "," << "." << "-1.744,00" << "1.856,00";
+    QTest::newRow("English separators") << "." << "," << "-1,744.00" << "1,856.00";
+}
+
+// Figures with two decimals, thousands grouped, a leading minus, separators of the locale.
+void TestAuditReports::numberFormat()
+{
+    QFETCH(QString, decimal);
+    QFETCH(QString, thousands);
+    QFETCH(QString, negativeTotal);
+    QFETCH(QString, balance);
+    useEngine(QStringLiteral("sqlite"));
+    db::FormatSettings &formats = db::FormatSettings::module();
+    formats.decimalSeparator = decimal.at(0);
+    formats.thousandSeparator = thousands.at(0);
+    const std::vector<PageView> pages = generate(audit::ReportKind::Sintetico, Run{});
+    formats.decimalSeparator = QLatin1Char(',');
+    formats.thousandSeparator = QLatin1Char('.');
+    const QStringList totals = pages.front().rowsBetween(kBodyTop, kSheetBottom - 8.2).last().split(QLatin1Char('|'));
+    QCOMPARE(totals.value(8), negativeTotal);
+    QCOMPARE(totals.value(11), balance);
+}
+
+void TestAuditReports::emptyResult_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<int>("kind");
+    for (const QString &engine : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
+        QTest::newRow(qPrintable(engine + QStringLiteral(" analytic"))) << engine << int(audit::ReportKind::Analitico);
+        QTest::newRow(qPrintable(engine + QStringLiteral(" synthetic"))) << engine << int(audit::ReportKind::Sintetico);
+    }
+}
+
+// No row: one page with the header, the echo, the headings, the line saying so and the
+// footer; no totals.
+void TestAuditReports::emptyResult()
+{
+    QFETCH(QString, engine);
+    QFETCH(int, kind);
+    if (!useEngine(engine))
+        QSKIP("AUDITORIA_PG_CONNINFO is not set");
+    Run run;
+    run.product = QString();   // an emptied product field matches no product
+    audit::FilterEcho echo;
+    echo.produto = QStringLiteral(" - < Todos >");
+    const std::vector<PageView> pages = generate(audit::ReportKind(kind), run, echo);
+    QCOMPARE(pages.size(), size_t(1));
+    const PageView &page = pages.front();
+    QCOMPARE(page.rowsBetween(kBodyTop, kSheetBottom - 11.1), QStringList{audit::kSemMovimento});
+    QCOMPARE(page.topOf(audit::kSemMovimento), mm(kBodyTop + 3.0));
+    QVERIFY(page.allTexts().contains(QStringLiteral("Produto:")));
+    QVERIFY(page.allTexts().contains(QStringLiteral(" - < Todos >")));
+    QVERIFY(page.allTexts().contains(QStringLiteral("VANDREKO Software")));
+
+    // The same report object with rows again prints them, without the line.
+    db::Query q(QStringLiteral("Data_Base"));
+    const audit::Engine e = audit::engineOfDriver(m_base->driver());
+    q.setSql(kind == int(audit::ReportKind::Analitico) ? audit::statementRelatorioAnalitico(e)
+                                                       : audit::statementRelatorioSintetico(e));
+    audit::bindParameters(q, run);
+    audit::AuditReport report(audit::ReportKind(kind), q);
+    ViewSink empty;
+    report.report().generate(empty);
+    audit::bindParameters(q, Run{});
+    q.close();
+    ViewSink full;
+    report.report().generate(full);
+    QVERIFY(!full.pages.front().allTexts().contains(audit::kSemMovimento));
+    QVERIFY(full.pages.front().allTexts().contains(QStringLiteral("1001")));
+}
+
+void TestAuditReports::logoOncePerReportObject_data()
+{
+    addEngines();
+}
+
+// The logo is read when a report object first prints; later prints of the same object
+// keep that picture without asking the database again; a new object reads it anew.
+void TestAuditReports::logoOncePerReportObject()
+{
+    QFETCH(QString, engine);
+    if (!useEngine(engine))
+        QSKIP("AUDITORIA_PG_CONNINFO is not set");
+    const auto setLogo = [&](const QByteArray &bytes) {
+        exec(QStringLiteral("update talvo_fis.empresa set logotipo = :bytes where codigo_empresa = 1"), bytes);
+    };
+    const auto printedLogo = [](audit::AuditReport &r) -> QColor {
+        ViewSink sink;
+        r.report().generate(sink);
+        const QList<report::ImageItem> &images = sink.pages.front().images;
+        if (images.isEmpty())
+            return QColor();
+        const QRectF box(unitsToMm(images.first().rect.x()), unitsToMm(images.first().rect.y()),
+                         unitsToMm(images.first().rect.width()), unitsToMm(images.first().rect.height()));
+        if (box.toRect() != QRectF(6.35 + 0.8, 6.35 + 0.8, 46.6, 14.6).toRect())
+            return Qt::magenta;
+        return images.first().image.pixelColor(5, 5);
+    };
+    const audit::Engine e = audit::engineOfDriver(m_base->driver());
+    db::Query synthetic(QStringLiteral("Data_Base"));
+    synthetic.setSql(audit::statementRelatorioSintetico(e));
+    audit::bindParameters(synthetic, Run{});
+
+    setLogo(bmp(Qt::red));
+    audit::AuditReport first(audit::ReportKind::Sintetico, synthetic);
+    QCOMPARE(printedLogo(first), QColor(Qt::red));
+    setLogo(bmp(Qt::blue));
+    QCOMPARE(printedLogo(first), QColor(Qt::red));
+    audit::AuditReport second(audit::ReportKind::Sintetico, synthetic);
+    QCOMPARE(printedLogo(second), QColor(Qt::blue));
+
+    // No logo, or bytes that are no picture: the report prints without one.
+    db::Query analytic(QStringLiteral("Data_Base"));
+    analytic.setSql(audit::statementRelatorioAnalitico(e));
+    audit::bindParameters(analytic, Run{});
+    exec(QStringLiteral("update talvo_fis.empresa set logotipo = null where codigo_empresa = 1"));
+    audit::AuditReport withoutLogo(audit::ReportKind::Analitico, analytic);
+    QCOMPARE(printedLogo(withoutLogo), QColor());
+    setLogo(QByteArray("not a bitmap"));
+    audit::AuditReport badLogo(audit::ReportKind::Analitico, analytic);
+    QCOMPARE(printedLogo(badLogo), QColor());
+    exec(QStringLiteral("update talvo_fis.empresa set logotipo = null where codigo_empresa = 1"));
+}
+
+void TestAuditReports::filterEcho_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<double>("warehouse");
+    QTest::addColumn<QString>("product");
+    QTest::addColumn<double>("account");
+    QTest::addColumn<QStringList>("echo");
+    QTest::addColumn<QStringList>("warnings");
+    for (const QString &engine : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
+        const auto row = [&](const char *tag) -> QTestData & { return QTest::newRow(qPrintable(engine + QStringLiteral(": ") + tag)) << engine; };
+        row("nothing chosen") << 0.0 << "0" << 0.0
+                              << QStringList{"0 - < Todos >", "0 - < Todos >", "0 - < Todas >"} << QStringList{};
+        row("all chosen") << 11.0 << "1001" << 101.0
+                          << QStringList{"11 - Câmara Fria 2", "1001 - Traseiro Resfriado", "101 - ESTOQUE CARNES"}
+                          << QStringList{};
+        row("warehouse of another company") << 20.0 << "0" << 0.0
+                                            << QStringList{"20 - < Todos >", "0 - < Todos >", "0 - < Todas >"}
+                                            << QStringList{"Almoxarifado não pertence à Empresa!"};
+        row("unknown codes") << 99.0 << "9999" << 999.0 << QStringList{"99 - < Todos >", "9999 - < Todos >", "999 - "}
+                             << QStringList{"Almoxarifado não encontrado!", "O produto informado não foi encontrado!"};
+    }
+}
+
+// The command line's echo reads as the window's fields and labels would.
+void TestAuditReports::filterEcho()
+{
+    QFETCH(QString, engine);
+    QFETCH(double, warehouse);
+    QFETCH(QString, product);
+    QFETCH(double, account);
+    QFETCH(QStringList, echo);
+    QFETCH(QStringList, warnings);
+    if (!useEngine(engine))
+        QSKIP("AUDITORIA_PG_CONNINFO is not set");
+    Run run;
+    run.warehouse = warehouse;
+    run.product = product;
+    run.account = account;
+    QStringList messages;
+    const audit::FilterEcho result = audit::filterEcho(run, &messages);
+    QCOMPARE(result.empresa, QStringLiteral(" 01 - FRIGORIFICO TESTE LTDA"));
+    QCOMPARE((QStringList{result.almoxarifado, result.produto, result.contaEstoque}), echo);
+    QCOMPARE(result.periodo, QStringLiteral("03/03/2026 a 31/03/2026"));
+    QCOMPARE(messages, warnings);
+}
+
+void TestAuditReports::companyNotPermitted_data()
+{
+    addEngines();
+}
+
+// Company 2 is not among the companies the user may see: no echo, an error.
+void TestAuditReports::companyNotPermitted()
+{
+    QFETCH(QString, engine);
+    if (!useEngine(engine))
+        QSKIP("AUDITORIA_PG_CONNINFO is not set");
+    Run run;
+    run.company = 2;
+    QVERIFY_THROWS_EXCEPTION(db::Error, audit::filterEcho(run));
+}
+
+QTEST_MAIN(TestAuditReports)
+#include "tst_audit_reports.moc"

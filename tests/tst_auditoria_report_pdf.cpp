@@ -1,0 +1,271 @@
+// `auditoria report ... --pdf FILE`, run as a process on the shared audit fixture (SQLite
+// folder and PostgreSQL database), its PDF read back with pdfinfo and pdftotext.
+#include "db/Database.h"
+#include "db/Query.h"
+#include "erpdb/PostgresErp.h"
+#include "erpdb/SqliteErp.h"
+#include "support/AuditFixture.h"
+#include "support/TestDatabases.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <libpq-fe.h>
+#include <memory>
+
+namespace {
+
+struct Result {
+    int exitCode = -1;
+    QString err;
+};
+
+QString tool(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return QStringLiteral("<%1 failed: %2>").arg(program, QString::fromLocal8Bit(p.readAllStandardError()));
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The text of pages `from` to `to` of a PDF, laid out as on the page.
+QString pdfText(const QString &path, int from = 1, int to = 1)
+{
+    return tool(QStringLiteral("pdftotext"),
+                {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(from), QStringLiteral("-l"),
+                 QString::number(to), path, QStringLiteral("-")});
+}
+
+QString pdfInfo(const QString &path, const QString &key)
+{
+    const QRegularExpression line(QStringLiteral("^%1:\\s+(.*)$").arg(key), QRegularExpression::MultilineOption);
+    return line.match(tool(QStringLiteral("pdfinfo"), {path})).captured(1).trimmed();
+}
+
+// Whether some line of `text` holds every one of `parts` in this order.
+bool lineWith(const QString &text, const QStringList &parts)
+{
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        qsizetype from = 0;
+        bool all = true;
+        for (const QString &part : parts) {
+            from = line.indexOf(part, from);
+            if (from < 0) {
+                all = false;
+                break;
+            }
+            from += part.size();
+        }
+        if (all)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+class TestAuditoriaReportPdf : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void reports_data();
+    void reports();
+    void pagesOfALongReport_data();
+    void pagesOfALongReport();
+    void wrongOutputOptions_data();
+    void wrongOutputOptions();
+    void unwritableFile();
+
+private:
+    QStringList databaseArgs(const QString &engine) const;
+    Result run(const QStringList &args) const;
+
+    testsupport::SqliteTempDir m_sqliteDir;
+    std::unique_ptr<testsupport::PgTestDatabase> m_pg;
+    QTemporaryDir m_out;
+};
+
+void TestAuditoriaReportPdf::initTestCase()
+{
+    const QStringList fixture = testsupport::kAuditFixture + testsupport::auditPageFixture();
+    std::string err;
+    sqlite3 *lite = erpdb::sqlite::open(m_sqliteDir.path().toStdString(), true, erpdb::sqlite::kDefaultUser, &err);
+    QVERIFY2(lite, err.c_str());
+    QVERIFY2(erpdb::sqlite::createSchema(lite, &err), err.c_str());
+    {
+        db::Database d(QStringLiteral("fixture_sqlite"));
+        d.setDriver(QStringLiteral("SQLITE"));
+        d.attach(lite);
+        db::Query q(d.alias());
+        for (const QString &stmt : fixture) {
+            q.setSql(stmt);
+            q.execSQL();
+        }
+    }
+    sqlite3_close(lite);
+
+    if (testsupport::pgAdminConninfo().isEmpty())
+        return;
+    m_pg = std::make_unique<testsupport::PgTestDatabase>();
+    PGconn *pg = PQconnectdb(m_pg->conninfo().toUtf8().constData());
+    QVERIFY2(PQstatus(pg) == CONNECTION_OK, PQerrorMessage(pg));
+    QVERIFY2(erpdb::postgres::install(pg, &err), err.c_str());
+    {
+        db::Database d(QStringLiteral("fixture_pg"));
+        d.setDriver(QStringLiteral("POSTGRES"));
+        d.attach(pg);
+        db::Query q(d.alias());
+        for (const QString &stmt : fixture) {
+            q.setSql(stmt);
+            q.execSQL();
+        }
+    }
+    PQfinish(pg);
+}
+
+void TestAuditoriaReportPdf::cleanupTestCase()
+{
+    m_pg.reset();
+}
+
+QStringList TestAuditoriaReportPdf::databaseArgs(const QString &engine) const
+{
+    if (engine == QLatin1String("sqlite"))
+        return {QStringLiteral("--sqlite"), m_sqliteDir.path()};
+    if (!m_pg)
+        return {};
+    return {QStringLiteral("--postgres"), m_pg->conninfo()};
+}
+
+// Runs the command with the Brazilian number format, without a display.
+Result TestAuditoriaReportPdf::run(const QStringList &args) const
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("pt_BR.UTF-8"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(AUDITORIA_EXE), QStringList{QStringLiteral("report")} + args);
+    if (!p.waitForFinished(120000))
+        return {};
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardError())};
+}
+
+void TestAuditoriaReportPdf::reports_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("headings");
+    QTest::addColumn<QStringList>("figures");
+    for (const QString &engine : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
+        QTest::newRow(qPrintable(engine + QStringLiteral(" analytic")))
+            << engine << "analytic" << "Auditoria Estoque - Analítico"
+            << QStringList{"Produto", "Descrição", "Grupo", "Família", "NCM", "Data", "Almox.", "E/S", "Origem",
+                           "Documento", "Quantidade", "C.M.P.", "Total", "Quantidade", "C.M.P.", "Total"}
+            // The last exit of product 5001 and its closing balance.
+            << QStringList{"01/04/2026", "12", "S", "OP", "9003", "-1,00", "22,00", "-22,00", "-6,00", "45,33", "-272,00"};
+        QTest::newRow(qPrintable(engine + QStringLiteral(" synthetic")))
+            << engine << "synthetic" << "Auditoria Estoque - Sintético"
+            << QStringList{"Produto", "Descrição", "Grupo", "Família", "NCM", "Almox.", "Quantidade", "CMP", "Total"}
+            // The grand totals.
+            << QStringList{"130,00", "12,31", "1.600,00", "140,00", "14,29", "2.000,00", "-82,00", "21,27",
+                           "-1.744,00", "188,00", "9,87", "1.856,00"};
+    }
+}
+
+void TestAuditoriaReportPdf::reports()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, kind);
+    QFETCH(QString, title);
+    QFETCH(QStringList, headings);
+    QFETCH(QStringList, figures);
+    const QStringList database = databaseArgs(engine);
+    if (database.isEmpty())
+        QSKIP("AUDITORIA_PG_CONNINFO is not set");
+    const QString pdf = m_out.filePath(engine + kind + QStringLiteral(".pdf"));
+    const Result r = run(database + QStringList{"--company", "1", "--from", "2026-03-03", "--to", "2026-03-31",
+                                                "--warehouse", "0", "--kind", kind, "--pdf", pdf});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QVERIFY2(r.err.contains(QStringLiteral("1 página gravada em ") + pdf), qPrintable(r.err));
+
+    QCOMPARE(pdfInfo(pdf, QStringLiteral("Pages")), QStringLiteral("1"));
+    QVERIFY2(pdfInfo(pdf, QStringLiteral("Page size")).startsWith(QLatin1String("842 x 595")),
+             qPrintable(pdfInfo(pdf, QStringLiteral("Page size"))));   // A4 landscape
+    const QString text = pdfText(pdf);
+    QVERIFY2(text.contains(title), qPrintable(text));
+    QVERIFY(lineWith(text, {QStringLiteral("Empresa:"), QStringLiteral("01 - FRIGORIFICO TESTE LTDA")}));
+    QVERIFY(lineWith(text, {QStringLiteral("Almoxarifado:"), QStringLiteral("0 - < Todos >")}));
+    QVERIFY(lineWith(text, {QStringLiteral("Conta Estoque:"), QStringLiteral("0 - < Todas >")}));
+    QVERIFY(lineWith(text, {QStringLiteral("Período:"), QStringLiteral("03/03/2026 a 31/03/2026")}));
+    QVERIFY(text.contains(QStringLiteral("CST004")));
+    QVERIFY2(lineWith(text, headings), qPrintable(text));
+    QVERIFY2(lineWith(text, figures), qPrintable(text));
+    QVERIFY2(lineWith(text, {QStringLiteral("VANDREKO Software"), QStringLiteral("Usuário:"), QStringLiteral("Emissão"),
+                             QStringLiteral("Pág.:"), QStringLiteral("1")}),
+             qPrintable(text));
+}
+
+void TestAuditoriaReportPdf::pagesOfALongReport_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::newRow("sqlite") << QStringLiteral("sqlite");
+    QTest::newRow("postgres") << QStringLiteral("postgres");
+}
+
+// Company 3's analytic report takes two pages, each with its header and page number.
+void TestAuditoriaReportPdf::pagesOfALongReport()
+{
+    QFETCH(QString, engine);
+    const QStringList database = databaseArgs(engine);
+    if (database.isEmpty())
+        QSKIP("AUDITORIA_PG_CONNINFO is not set");
+    const QString pdf = m_out.filePath(engine + QStringLiteral("-long.pdf"));
+    const Result r = run(database + QStringList{"--company", "3", "--from", "2026-03-03", "--to", "2026-03-31",
+                                                "--kind", "analytic", "--pdf", pdf});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QVERIFY2(r.err.contains(QStringLiteral("2 páginas gravadas em ")), qPrintable(r.err));
+    QCOMPARE(pdfInfo(pdf, QStringLiteral("Pages")), QStringLiteral("2"));
+    for (int page = 1; page <= 2; ++page) {
+        const QString text = pdfText(pdf, page, page);
+        QVERIFY2(text.contains(QStringLiteral("Auditoria Estoque - Analítico")), qPrintable(text));
+        QVERIFY(lineWith(text, {QStringLiteral("Empresa:"), QStringLiteral("03 - FRIGORIFICO PAGINAS LTDA")}));
+        QVERIFY2(lineWith(text, {QStringLiteral("Pág.:"), QString::number(page)}), qPrintable(text));
+    }
+    QVERIFY(lineWith(pdfText(pdf, 1, 1), {QStringLiteral("8001"), QStringLiteral("Corte 1"), QStringLiteral("02/03/2026"),
+                                          QStringLiteral("Saldo Inicial")}));
+    QVERIFY(lineWith(pdfText(pdf, 2, 2), {QStringLiteral("8014"), QStringLiteral("Corte 14")}));
+}
+
+void TestAuditoriaReportPdf::wrongOutputOptions_data()
+{
+    QTest::addColumn<QStringList>("output");
+    QTest::newRow("no output") << QStringList{};
+    QTest::newRow("both outputs") << QStringList{"--csv", "-", "--pdf", "x.pdf"};
+}
+
+void TestAuditoriaReportPdf::wrongOutputOptions()
+{
+    QFETCH(QStringList, output);
+    const Result r = run(databaseArgs(QStringLiteral("sqlite")) +
+                         QStringList{"--company", "1", "--from", "2026-03-03", "--to", "2026-03-31"} + output);
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY2(r.err.contains(QStringLiteral("--pdf ARQUIVO")), qPrintable(r.err));
+}
+
+void TestAuditoriaReportPdf::unwritableFile()
+{
+    const QString pdf = m_out.filePath(QStringLiteral("no-such-folder/report.pdf"));
+    const Result r = run(databaseArgs(QStringLiteral("sqlite")) +
+                         QStringList{"--company", "1", "--from", "2026-03-03", "--to", "2026-03-31", "--pdf", pdf});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY(!QFile::exists(pdf));
+    QVERIFY2(!r.err.isEmpty(), "no message");
+}
+
+QTEST_GUILESS_MAIN(TestAuditoriaReportPdf)
+#include "tst_auditoria_report_pdf.moc"
