@@ -7,6 +7,7 @@
 #include "db/Database.h"
 #include "db/Error.h"
 #include "db/FormatSettings.h"
+#include "framework/C_Print_Form5.h"
 #include "host/Library.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Guard.h"
@@ -123,6 +124,8 @@ void TstHostLibrary::startUpLeavesDatabaseClosedWithBuiltInParameters()
     QCOMPARE(database.params().constLast(), QStringLiteral("DEFAULT COMPANY=1"));
     QCOMPARE(DataModule_Library->siLangDispatcher_Main.activeLanguage(), 1);
     QCOMPARE(db::FormatSettings::module().shortDateFormat, QStringLiteral("dd/MM/yyyy"));
+    // Report windows show their reports in the preview window.
+    QVERIFY(TF_Print_Form5::hasPreviewHook());
     // The hidden top-level window comes with the first DBSync.
     QVERIFY(!ui::Application::instance()->hasHandle());
 }

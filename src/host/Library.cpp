@@ -6,8 +6,13 @@
 #include <QStringList>
 #include <data/U_Datamodule_Library.h>
 #include <data/U_TALVO.h>
+#include <framework/U_Preview.h>
 #include <platform/db/FormatSettings.h>
 #include <platform/ui/Application.h>
+#include <search/C_PesquisaGlobal.h>
+#include <search/C_PesquisaGlobal2.h>
+#include <search/C_PesquisaGlobal5.h>
+#include <search/C_PesquisaGlobal5Report.h>
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -51,6 +56,14 @@ QStringList parameterLines(const QString &text)
     return lines;
 }
 
+// Empties a module-wide reference first, then destroys the window it held.
+template <class T>
+void releaseShared(T *&reference)
+{
+    if (T *form = std::exchange(reference, nullptr))
+        form->release();
+}
+
 } // namespace
 
 int languageOf(const QString &value)
@@ -66,14 +79,24 @@ void startUp()
         throw std::logic_error("the module has already started");
     auto application = std::make_unique<ui::Application>();
     // The shared windows come first, then the data module; LibExit destroys them in
-    // the same order.
+    // the same order. The references are filled once everything exists.
+    auto *pesquisaGlobal = application->createForm<TF_PesquisaGlobal>();
+    auto *pesquisaGlobal2 = application->createForm<TF_PesquisaGlobal2>();
+    auto *pesquisaGlobal5 = application->createForm<TF_PesquisaGlobal5>();
+    auto *pesquisaGlobal5Report = application->createForm<TF_PesquisaGlobal5Report>();
     auto *dataModule = new TDataModule_Library();
     application->adoptComponent(dataModule);
+    F_PesquisaGlobal = pesquisaGlobal;
+    F_PesquisaGlobal2 = pesquisaGlobal2;
+    F_PesquisaGlobal5 = pesquisaGlobal5;
+    F_PesquisaGlobal5Report = pesquisaGlobal5Report;
     DataModule_Library = dataModule;
 
     db::FormatSettings &format = db::FormatSettings::module();
     format.loadFromSystemLocale();
     format.shortDateFormat = QStringLiteral("dd/MM/yyyy");
+    // Report windows show their reports in the preview window.
+    installPreviewHook();
 
     g_application = application.release();
     g_state = State::Started;
@@ -93,6 +116,10 @@ void load() noexcept
 
 void unload() noexcept
 {
+    F_PesquisaGlobal = nullptr;
+    F_PesquisaGlobal2 = nullptr;
+    F_PesquisaGlobal5 = nullptr;
+    F_PesquisaGlobal5Report = nullptr;
     try {
         delete std::exchange(g_application, nullptr);
     } catch (...) {
@@ -139,6 +166,10 @@ void LibExit()
     // The error window goes with the shared windows: no later error may reach it, so
     // errors from now on get the plain message box.
     g_application->clearErrorHandler();
+    releaseShared(F_PesquisaGlobal);
+    releaseShared(F_PesquisaGlobal2);
+    releaseShared(F_PesquisaGlobal5);
+    releaseShared(F_PesquisaGlobal5Report);
     delete std::exchange(DataModule_Library, nullptr);
     g_state = State::Released;
 }

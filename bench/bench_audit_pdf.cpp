@@ -1,0 +1,213 @@
+// The stock audit report as a PDF file, timed against the statement alone: on a loaded
+// database (a demo database of scale 15 gives a company about 225,000 analytic rows a
+// year), three cases each in a child process of its own, so that its peak memory is its own:
+//   statement  the audit statement streamed (forward-only) to its last row, nothing else;
+//   layout     the report generated page by page without drawing (layout and handlers);
+//   pdf        the report written into a PDF file, as `auditoria report --pdf` writes it.
+//
+//   bench_audit_pdf (--sqlite DIR | --postgres CONNINFO) [--company N] [--from yyyy-mm-dd]
+//                   [--to yyyy-mm-dd] [--kind analytic|synthetic] [--output FILE]
+#include "audit/AuditFilterEcho.h"
+#include "audit/AuditReport.h"
+#include "audit/AuditStatements.h"
+#include "db/Database.h"
+#include "db/Error.h"
+#include "db/Query.h"
+#include "erpdb/SqliteErp.h"
+#include "report/Error.h"
+#include "report/Page.h"
+
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <libpq-fe.h>
+#include <sys/resource.h>
+
+namespace {
+
+QTextStream out(stdout);
+
+long peakRssKb()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+double cpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Pages counted and dropped.
+class CountingSink : public report::PageSink {
+public:
+    void page(report::Page &&) override { ++pages; }
+    int pages = 0;
+};
+
+struct Run {
+    audit::AuditFilters filters;
+    bool analytic = true;
+    QString output;
+};
+
+// Runs one case in this process and prints "rows pages seconds cpu_seconds peak_kb bytes".
+int runCase(const QCommandLineParser &p, const Run &run, const QString &kase)
+{
+    sqlite3 *lite = nullptr;
+    PGconn *pg = nullptr;
+    db::Database database(QStringLiteral("Data_Base"));
+    if (p.isSet(QStringLiteral("sqlite"))) {
+        std::string error;
+        lite = erpdb::sqlite::open(p.value(QStringLiteral("sqlite")).toStdString(), false, erpdb::sqlite::kDefaultUser, &error);
+        if (!lite) {
+            out << "erro: " << QString::fromStdString(error) << Qt::endl;
+            return 1;
+        }
+        database.setDriver(QStringLiteral("SQLITE"));
+        database.attach(lite);
+    } else {
+        pg = PQconnectdb(p.value(QStringLiteral("postgres")).toUtf8().constData());
+        if (PQstatus(pg) != CONNECTION_OK) {
+            out << "erro: " << PQerrorMessage(pg) << Qt::endl;
+            return 1;
+        }
+        database.setDriver(QStringLiteral("POSTGRES"));
+        database.attach(pg);
+    }
+    const audit::Engine engine = audit::engineOfDriver(database.driver());
+    {
+        db::Query company;
+        company.setSql(engine == audit::Engine::Sqlite ? QStringLiteral("select talvo_pkg_talvo_set_empresa(:e)")
+                                                       : QStringLiteral("call talvo.pkg_talvo_set_empresa(:e)"));
+        company.paramByName(QStringLiteral("e")).setAsFloat(run.filters.company);
+        company.execSQL();
+    }
+
+    db::Query q;
+    q.setForwardOnly(true);
+    q.setSql(run.analytic ? audit::statementRelatorioAnalitico(engine) : audit::statementRelatorioSintetico(engine));
+    audit::bindParameters(q, run.filters);
+    const audit::FilterEcho echo = audit::filterEcho(run.filters);
+
+    QElapsedTimer clock;
+    clock.start();
+    const double cpuAtStart = cpuSeconds();
+    qint64 rows = 0;
+    int pages = 0;
+    qint64 bytes = 0;
+    if (kase == QLatin1String("statement")) {
+        q.open();
+        for (; !q.eof(); q.next())
+            ++rows;
+    } else {
+        audit::AuditReport auditReport(run.analytic ? audit::ReportKind::Analitico : audit::ReportKind::Sintetico, q);
+        auditReport.setEcho(echo);
+        report::Band &detail = auditReport.report().detail();
+        detail.beforePrint = [&rows, previous = detail.beforePrint](report::Band &band) {
+            ++rows;
+            previous(band);
+        };
+        if (kase == QLatin1String("layout")) {
+            CountingSink sink;
+            auditReport.report().generate(sink);
+            pages = sink.pages;
+        } else {
+            auditReport.writePdf(run.output, [&](int n) { pages = n; });
+            bytes = QFileInfo(run.output).size();
+        }
+        if (auditReport.report().usesTwoPasses())
+            rows /= 2;   // the detail handler runs in both passes
+    }
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    const double cpu = cpuSeconds() - cpuAtStart;
+    q.close();
+    database.close();
+    if (lite)
+        sqlite3_close_v2(lite);
+    if (pg)
+        PQfinish(pg);
+    out << rows << ' ' << pages << ' ' << QString::number(seconds, 'f', 3) << ' ' << QString::number(cpu, 'f', 3) << ' '
+        << peakRssKb() << ' ' << bytes << Qt::endl;
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QCommandLineParser p;
+    p.addOptions({{QStringLiteral("sqlite"), QStringLiteral("SQLite folder"), QStringLiteral("dir")},
+                  {QStringLiteral("postgres"), QStringLiteral("conninfo"), QStringLiteral("conninfo")},
+                  {QStringLiteral("company"), QStringLiteral("company"), QStringLiteral("n"), QStringLiteral("1")},
+                  {QStringLiteral("from"), QStringLiteral("first day"), QStringLiteral("date"), QStringLiteral("2026-01-01")},
+                  {QStringLiteral("to"), QStringLiteral("last day"), QStringLiteral("date"), QStringLiteral("2026-12-31")},
+                  {QStringLiteral("kind"), QStringLiteral("analytic or synthetic"), QStringLiteral("kind"),
+                   QStringLiteral("analytic")},
+                  {QStringLiteral("output"), QStringLiteral("PDF file (a temporary one by default)"), QStringLiteral("file")},
+                  {QStringLiteral("case"), QStringLiteral("one case: statement, layout or pdf"), QStringLiteral("case")}});
+    p.process(app);
+    if (p.isSet(QStringLiteral("sqlite")) == p.isSet(QStringLiteral("postgres"))) {
+        out << "usage: bench_audit_pdf (--sqlite DIR | --postgres CONNINFO) [--company N] [--from DATE] [--to DATE]"
+               " [--kind analytic|synthetic] [--output FILE]"
+            << Qt::endl;
+        return 2;
+    }
+    QTemporaryDir temp;
+    Run run;
+    run.filters.company = p.value(QStringLiteral("company")).toDouble();
+    run.filters.from = QDate::fromString(p.value(QStringLiteral("from")), Qt::ISODate);
+    run.filters.to = QDate::fromString(p.value(QStringLiteral("to")), Qt::ISODate);
+    run.analytic = p.value(QStringLiteral("kind")) != QLatin1String("synthetic");
+    run.output = p.isSet(QStringLiteral("output")) ? p.value(QStringLiteral("output")) : temp.filePath(QStringLiteral("audit.pdf"));
+    if (p.isSet(QStringLiteral("case"))) {
+        try {
+            return runCase(p, run, p.value(QStringLiteral("case")));
+        } catch (const db::Error &e) {
+            out << "erro: " << e.message() << Qt::endl;
+        } catch (const report::Error &e) {
+            out << "erro: " << e.message() << Qt::endl;
+        }
+        return 1;
+    }
+
+    const QString engine = p.isSet(QStringLiteral("sqlite")) ? QStringLiteral("sqlite") : QStringLiteral("postgres");
+    out << engine << ", " << p.value(QStringLiteral("kind")) << ", company " << p.value(QStringLiteral("company")) << ", "
+        << p.value(QStringLiteral("from")) << " to " << p.value(QStringLiteral("to")) << Qt::endl;
+    out << "case       rows      pages   seconds  cpu_s    pages/s  pages/cpu_s  rows/s     peak_MiB  file_MiB" << Qt::endl;
+    double statementSeconds = 0;
+    for (const QString &kase : {QStringLiteral("statement"), QStringLiteral("layout"), QStringLiteral("pdf")}) {
+        QStringList args = app.arguments().mid(1);
+        args << QStringLiteral("--output") << run.output << QStringLiteral("--case") << kase;
+        QProcess child;
+        child.start(app.applicationFilePath(), args);
+        child.waitForFinished(-1);
+        const QStringList r = QString::fromUtf8(child.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
+        if (r.size() < 6) {
+            out << kase << " failed: " << r.join(QLatin1Char(' ')) << Qt::endl;
+            continue;
+        }
+        const double pages = r[1].toDouble(), seconds = r[2].toDouble(), cpu = r[3].toDouble();
+        if (kase == QLatin1String("statement"))
+            statementSeconds = seconds;
+        const auto rate = [](double n, double s) { return s > 0 ? QString::number(n / s, 'f', 0) : QStringLiteral("-"); };
+        out << kase.leftJustified(11) << r[0].leftJustified(10) << r[1].leftJustified(8) << r[2].leftJustified(9)
+            << r[3].leftJustified(9) << rate(pages, seconds).leftJustified(9) << rate(pages, cpu).leftJustified(13)
+            << rate(r[0].toDouble(), seconds).leftJustified(11)
+            << QString::number(r[4].toDouble() / 1024.0, 'f', 1).leftJustified(10)
+            << QString::number(r[5].toDouble() / 1048576.0, 'f', 1) << Qt::endl;
+    }
+    out << "(the pdf case includes the statement: " << QString::number(statementSeconds, 'f', 3) << " s alone)" << Qt::endl;
+    return 0;
+}
