@@ -1,0 +1,89 @@
+#pragma once
+#include <platform/db/Value.h>
+#include <platform/ui/Form.h>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QRadioButton;
+
+namespace db {
+class Query;
+}
+namespace ui {
+class DBGrid;
+class DBGridColumn;
+class SpeedButton;
+}
+namespace search {
+class MenuKeys;
+}
+
+// The oldest lookup window: the caller writes the statement into `Query` itself, with a
+// text parameter named WordSearch when `WordSearch` is set; the window fills that
+// parameter with an upper-case LIKE pattern of the typed word and keeps every column of
+// the accepted row. A click on a column title re-sorts by editing the statement's text,
+// ascending and descending in turn.
+//
+// Keys: Enter in the search panel searches and moves to the grid; in the grid Enter
+// accepts, F3 searches and Esc cancels.
+class TF_PesquisaGlobal : public ui::Form {
+    Q_OBJECT
+public:
+    explicit TF_PesquisaGlobal(QWidget *parent = nullptr);
+    ~TF_PesquisaGlobal() override;
+
+    // Set by the caller before each Open; nothing resets them.
+    int ResultField = 1;       // 1-based column whose value Open returns
+    bool WordSearch = false;   // offer the search panel
+
+    ui::SpeedButton *B_OK;
+    ui::SpeedButton *B_Cancela;
+    QWidget *Panel1;
+    ui::SpeedButton *B_Pesquisa;
+    QLineEdit *Word_Search;
+    QLabel *Label1;
+    QRadioButton *RadioButton1;
+    QRadioButton *RadioButton2;
+    QRadioButton *RadioButton3;
+    ui::DBGrid *DBGrid1;
+    db::Query *Query;
+    QMenu *PopupMenu1;
+    QAction *Pesquisar1;
+    QAction *OK1;
+    QAction *Cancela1;
+    QMenu *PopupMenu2;
+    QAction *Pesquisar2;
+
+    // Shows the window modally; returns the accepted row's value in column ResultField,
+    // or null when the user cancels.
+    db::Value Open();
+    // The value of column `index` (1-based) of the row accepted by the last accepted Open.
+    db::Value GetResults(int index) const;
+
+    // Re-sorts the query of `grid` by the clicked column, editing its statement text: the
+    // text before the first "where" (or "order by"), the condition after it, and an order
+    // clause on the column, ascending on the first click and descending on the next. When
+    // the new statement fails, "Erro no filtro!" is shown and the previous one comes back.
+    void OrdenaPorColuna(ui::DBGrid *grid, ui::DBGridColumn *Column);
+
+    void B_OKClick(QObject *Sender);
+    void B_CancelaClick(QObject *Sender);
+    void B_PesquisaClick(QObject *Sender);
+    void Pesquisar2Click(QObject *Sender);
+    void FormShow(QObject *Sender);
+
+private:
+    void refreshGrid();
+    // Fills the WordSearch parameter from the search field.
+    void fillWordSearch();
+
+    std::unique_ptr<db::Query> m_query;
+    search::MenuKeys *m_keys;
+    std::vector<db::Value> Results;
+};
+
+extern TF_PesquisaGlobal *F_PesquisaGlobal;
