@@ -106,6 +106,8 @@ private slots:
     void multiSelectionCommandsAndTicks();
     void multiSelectionNothingTickedGivesEmptyList_data() { searchtest::addEngineRows(); }
     void multiSelectionNothingTickedGivesEmptyList();
+    void multiSelectionDoubleClickTicksAndAccepts_data() { searchtest::addEngineRows(); }
+    void multiSelectionDoubleClickTicksAndAccepts();
     void multiSelectionSingleHitClosesAtOnce_data() { searchtest::addEngineRows(); }
     void multiSelectionSingleHitClosesAtOnce();
     void cancelGivesNothingAndResets_data();
@@ -374,6 +376,27 @@ void TstSearchReport::multiSelectionNothingTickedGivesEmptyList()
     const std::optional<QStringList> list = m_form->Open();
     QVERIFY(list.has_value());
     QVERIFY(list->isEmpty());
+}
+
+void TstSearchReport::multiSelectionDoubleClickTicksAndAccepts()
+{
+    QFETCH(QString, driver);
+    REQUIRE_ENGINE(*m_engines, driver);
+    m_engines->attachModule(driver);
+    m_form->parametrosPesquisa.Sql = kMultiStatement;
+    m_form->parametrosPesquisa.utilizaMultiplasSelecao = true;
+    m_form->parametrosPesquisa.ResultField = 2;
+
+    whenShown(m_form, [&] {
+        search::SlotGrid *grid = m_form->cxGrid1DBTableView1;
+        const QPoint cell =
+            grid->visualRect(grid->model()->index(rowWithText(grid, 1, QStringLiteral("Estoque Geral")), 1)).center();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell);
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell);
+    });
+    const std::optional<QStringList> list = m_form->Open();
+    QVERIFY(list.has_value());
+    QCOMPARE(*list, QStringList{QStringLiteral("10")});
 }
 
 void TstSearchReport::multiSelectionSingleHitClosesAtOnce()
