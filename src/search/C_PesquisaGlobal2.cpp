@@ -1,6 +1,7 @@
 #include "C_PesquisaGlobal2.h"
 
 #include "MenuKeys.h"
+#include "SearchFrame.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -81,23 +82,13 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget *parent)
     DBGrid1->setTabKeyNavigation(true);
     column->addWidget(DBGrid1, 1);
 
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    Pesquisar1 = PopupMenu1->addAction(QStringLiteral("&Pesquisar"));
-    Pesquisar1->setObjectName(QStringLiteral("Pesquisar1"));
-    Pesquisar1->setShortcut(QKeySequence(Qt::Key_F3));
+    PopupMenu1 = search::popupMenu(this, QStringLiteral("PopupMenu1"));
+    Pesquisar1 = search::menuItem(PopupMenu1, QStringLiteral("Pesquisar1"), QStringLiteral("&Pesquisar"), Qt::Key_F3);
     PopupMenu1->addSeparator();
-    OK1 = PopupMenu1->addAction(QStringLiteral("OK"));
-    OK1->setObjectName(QStringLiteral("OK1"));
-    OK1->setShortcut(QKeySequence(Qt::Key_Return));
-    Cancela1 = PopupMenu1->addAction(QStringLiteral("Cancela"));
-    Cancela1->setObjectName(QStringLiteral("Cancela1"));
-    Cancela1->setShortcut(QKeySequence(Qt::Key_Escape));
-    PopupMenu2 = new QMenu(this);
-    PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
-    Localizar1 = PopupMenu2->addAction(QStringLiteral("&Localizar"));
-    Localizar1->setObjectName(QStringLiteral("Localizar1"));
-    Localizar1->setShortcut(QKeySequence(Qt::Key_Return));
+    OK1 = search::menuItem(PopupMenu1, QStringLiteral("OK1"), QStringLiteral("OK"), Qt::Key_Return);
+    Cancela1 = search::menuItem(PopupMenu1, QStringLiteral("Cancela1"), QStringLiteral("Cancela"), Qt::Key_Escape);
+    PopupMenu2 = search::popupMenu(this, QStringLiteral("PopupMenu2"));
+    Localizar1 = search::menuItem(PopupMenu2, QStringLiteral("Localizar1"), QStringLiteral("&Localizar"), Qt::Key_Return);
     m_keys = new search::MenuKeys(this);
     m_keys->attach(this, PopupMenu1);
     m_keys->attach(DBGrid1, PopupMenu1);

@@ -1,5 +1,8 @@
 #include "SearchFrame.h"
 
+#include <QAction>
+#include <QMenu>
+
 #include <QButtonGroup>
 #include <QTableView>
 #include <QHBoxLayout>
@@ -164,6 +167,21 @@ CaseRadios caseRadios(QWidget *parent)
     row->addStretch(1);
     r.RadioMaiuscula->setChecked(true);
     return r;
+}
+
+QMenu *popupMenu(QWidget *owner, const QString &name)
+{
+    auto *menu = new QMenu(owner);
+    menu->setObjectName(name);
+    return menu;
+}
+
+QAction *menuItem(QMenu *menu, const QString &name, const QString &caption, const QKeySequence &key)
+{
+    QAction *item = menu->addAction(caption);
+    item->setObjectName(name);
+    item->setShortcut(key);
+    return item;
 }
 
 } // namespace search

@@ -5,8 +5,11 @@
 #include "SearchStatement.h"
 
 #include <QIcon>
+#include <QKeySequence>
 #include <QString>
 
+class QAction;
+class QMenu;
 class QRadioButton;
 class QTableView;
 class QWidget;
@@ -29,6 +32,11 @@ ui::ToolBar *toolStrip(QWidget *form);
 // A toolbar button: 65 x 26, glyph above the caption, bold navy font.
 ui::SpeedButton *toolButton(ui::ToolBar *bar, const QString &name, const QString &caption, const QString &hint,
                             const QIcon &glyph);
+
+// A context menu owned by `owner`, named as in the dialog's layout.
+QMenu *popupMenu(QWidget *owner, const QString &name);
+// A named item of `menu` with its caption and shortcut key.
+QAction *menuItem(QMenu *menu, const QString &name, const QString &caption, const QKeySequence &key);
 
 // Sizes the grid's columns to their content, none wider than a sensible width.
 void fitColumns(QTableView *grid);
