@@ -3,6 +3,7 @@
 
 #include "audit/AuditFilterEcho.h"
 #include "audit/AuditReport.h"
+#include "data/U_Datamodule_Library.h"
 #include "db/Database.h"
 #include "db/Query.h"
 
@@ -15,23 +16,13 @@ namespace {
 
 const QString kAlias = QStringLiteral("Data_Base");
 
-// The session's current company, as the host sets it before it hands its connection over.
-void setSessionCompany(double company)
-{
-    const audit::Engine engine = audit::engineOfDriver(db::Database::byAlias(kAlias).driver());
-    db::Query q(kAlias);
-    q.setSql(engine == audit::Engine::Sqlite ? QStringLiteral("select talvo_pkg_talvo_set_empresa(:empresa)")
-                                             : QStringLiteral("call talvo.pkg_talvo_set_empresa(:empresa)"));
-    q.paramByName(QStringLiteral("empresa")).setAsFloat(company);
-    q.execSQL();
-}
-
 } // namespace
 
 int writeReportPdf(const audit::AuditFilters &filters, bool synthetic, const QString &path)
 {
     QTextStream err(stderr);
-    setSessionCompany(filters.company);
+    // The session's current company, as the host sets it before it hands its connection over.
+    TDataModule_Library::SetEmpresa(filters.company);
     QStringList warnings;
     const audit::FilterEcho echo = audit::filterEcho(filters, &warnings);
     for (const QString &w : warnings)

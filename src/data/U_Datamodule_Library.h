@@ -33,8 +33,9 @@ public:
     // the host's handle): enables the role TALVO_USER, sets the session's NLS parameters
     // and makes DEFAULT COMPANY the current company.
     void Database1AfterConnect(db::Database &Sender);
-    // Makes `codigo_empresa` the current company of the database session.
-    void SetEmpresa(double codigo_empresa);
+    // Makes `codigo_empresa` the current company of the database session ("Data_Base").
+    // Needs no instance: programs without the data module (the command line) call it too.
+    static void SetEmpresa(double codigo_empresa);
 
     // The built-in parameter list, in its documented order, with the server, user and
     // password of the deployment settings.
