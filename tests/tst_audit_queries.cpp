@@ -175,10 +175,14 @@ Filters TestAuditQueries::filtersOf(const QString &scenario)
         f.product = QString();
     } else if (scenario == QLatin1String("warehouse 11")) {
         f.warehouse = 11;
-    } else if (scenario == QLatin1String("account 102")) {
+    } else if (scenario == QLatin1String("account 11031")) {
+        f.account = 11031;
+    } else if (scenario == QLatin1String("account 101 (number, not key)")) {
+        f.account = 101;
+    } else if (scenario == QLatin1String("account 102 (a key, no number)")) {
         f.account = 102;
-    } else if (scenario == QLatin1String("account 100 (parent)")) {
-        f.account = 100;
+    } else if (scenario == QLatin1String("account 1103 (parent)")) {
+        f.account = 1103;
     }
     return f;
 }
@@ -218,10 +222,13 @@ QStringList TestAuditQueries::expectedAnalytic(const QString &scenario) const
     };
     if (scenario == QLatin1String("period of March")) return p1001 + p1002 + p2001 + p5001;
     if (scenario == QLatin1String("product 000")) return p1001 + p1002 + p2001 + p5001;
-    if (scenario == QLatin1String("account 101")) return p1001 + p1002 + p5001;
+    // The account filter names the account by its number: 11031 is ESTOQUE CARNES (key 101),
+    // 101 is ESTOQUE MIUDOS (key 102); 102 is a key but no account's number.
+    if (scenario == QLatin1String("account 11031")) return p1001 + p1002 + p5001;
     if (scenario == QLatin1String("product 1001")) return p1001;
     if (scenario == QLatin1String("product emptied")) return {};
-    if (scenario == QLatin1String("account 100 (parent)")) return {};
+    if (scenario == QLatin1String("account 1103 (parent)")) return {};
+    if (scenario == QLatin1String("account 102 (a key, no number)")) return {};
     if (scenario == QLatin1String("reversed period"))
         return {"1001|2026-03-30|10|CC|Saldo Inicial|E|14.0000|140.0000|12.0000|1680.0000|140.0000|1680.0000|12.0000|1"};
     if (scenario == QLatin1String("every company"))
@@ -236,7 +243,7 @@ QStringList TestAuditQueries::expectedAnalytic(const QString &scenario) const
                 "2001|2026-03-31|11|NF|6004|E|1.0000|8.0000|5.0000|40.0000|3.0000|15.0000|5.0000|2",
                 "5001|2026-03-02|11|CC|Saldo Inicial|E|3.0000|30.0000|20.0000|600.0000|30.0000|600.0000|20.0000|1",
                 "5001|2026-03-20|11|NF|6001|S|-3.0000|-30.0000|22.0000|-660.0000|0.0000|-60.0000|0.0000|2"};
-    if (scenario == QLatin1String("account 102")) return p2001;
+    if (scenario == QLatin1String("account 101 (number, not key)")) return p2001;
     return {QStringLiteral("unknown scenario")};
 }
 
@@ -244,7 +251,7 @@ QStringList TestAuditQueries::expectedAnalytic(const QString &scenario) const
 // totals|position in product. Each block: opening, entries, exits, closing as weight value cmp.
 QStringList TestAuditQueries::expectedSynthetic(const QString &scenario) const
 {
-    if (scenario == QLatin1String("period of March") || scenario == QLatin1String("account 101")) {
+    if (scenario == QLatin1String("period of March") || scenario == QLatin1String("account 11031")) {
         const QString total =
             "130.0000 1600.0000 12.3077 140.0000 2000.0000 14.2857 -82.0000 -1744.0000 21.2683 188.0000 1856.0000 9.8723";
         const QString pr1001 =
@@ -278,7 +285,10 @@ QStringList TestAuditQueries::expectedSynthetic(const QString &scenario) const
                 "30.0000 600.0000 20.0000 0.0000 0.0000 0.0000 0.0000 0.0000 0.0000 30.0000 600.0000 20.0000|" + total + "|1",
         };
     }
-    if (scenario == QLatin1String("account 102") || scenario == QLatin1String("product emptied")) return {};
+    // Product 2001, the only one under account 101 (key 102), has no planning group.
+    if (scenario == QLatin1String("account 101 (number, not key)") || scenario == QLatin1String("account 102 (a key, no number)") ||
+        scenario == QLatin1String("product emptied"))
+        return {};
     return {QStringLiteral("unknown scenario")};
 }
 
@@ -294,7 +304,8 @@ void TestAuditQueries::analytic_data()
     QTest::addColumn<QString>("alias");
     QTest::addColumn<QString>("scenario");
     for (const char *s : {"period of March", "reversed period", "every company", "product 1001", "product 000",
-                          "product emptied", "warehouse 11", "account 101", "account 102", "account 100 (parent)"})
+                          "product emptied", "warehouse 11", "account 11031", "account 101 (number, not key)",
+                          "account 102 (a key, no number)", "account 1103 (parent)"})
         addEngineRows(s);
 }
 
@@ -303,8 +314,7 @@ void TestAuditQueries::analytic()
     QFETCH(QString, alias);
     QFETCH(QString, scenario);
     if (!db::Database::find(alias)) QSKIP("AUDITORIA_PG_CONNINFO is not set");
-    Filters f = filtersOf(scenario);
-    if (scenario == QLatin1String("account 101")) f.account = 101;
+    const Filters f = filtersOf(scenario);
     QCOMPARE(analyticRows(alias, f), expectedAnalytic(scenario));
 }
 
@@ -312,8 +322,8 @@ void TestAuditQueries::synthetic_data()
 {
     QTest::addColumn<QString>("alias");
     QTest::addColumn<QString>("scenario");
-    for (const char *s : {"period of March", "reversed period", "every company", "account 101", "account 102",
-                          "product emptied"})
+    for (const char *s : {"period of March", "reversed period", "every company", "account 11031",
+                          "account 101 (number, not key)", "account 102 (a key, no number)", "product emptied"})
         addEngineRows(s);
 }
 
@@ -322,8 +332,7 @@ void TestAuditQueries::synthetic()
     QFETCH(QString, alias);
     QFETCH(QString, scenario);
     if (!db::Database::find(alias)) QSKIP("AUDITORIA_PG_CONNINFO is not set");
-    Filters f = filtersOf(scenario);
-    if (scenario == QLatin1String("account 101")) f.account = 101;
+    const Filters f = filtersOf(scenario);
     QCOMPARE(syntheticRows(alias, f), expectedSynthetic(scenario));
 }
 
@@ -358,7 +367,7 @@ void TestAuditQueries::enrichmentColumns()
         QCOMPARE(q.fieldByName("codigo_ncm").asString(), QStringLiteral("02013000"));
         QCOMPARE(q.fieldByName("conta_estoque").asInteger(), 101);
         QCOMPARE(q.fieldByName("codigo_empenho").asInteger(), 7);
-        QCOMPARE(q.fieldByName("conta").asInteger(), 101);
+        QCOMPARE(q.fieldByName("conta").asInteger(), 11031);
         QCOMPARE(q.fieldByName("conta_descricao").asString(), QStringLiteral("ESTOQUE CARNES"));
         if (analytic) {
             QCOMPARE(q.fieldByName("codigo_empresa").asInteger(), 1);

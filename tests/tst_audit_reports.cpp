@@ -655,8 +655,8 @@ void TestAuditReports::filterEcho_data()
         const auto row = [&](const char *tag) -> QTestData & { return QTest::newRow(qPrintable(engine + QStringLiteral(": ") + tag)) << engine; };
         row("nothing chosen") << 0.0 << "0" << 0.0
                               << QStringList{"0 - < Todos >", "0 - < Todos >", "0 - < Todas >"} << QStringList{};
-        row("all chosen") << 11.0 << "1001" << 101.0
-                          << QStringList{"11 - Câmara Fria 2", "1001 - Traseiro Resfriado", "101 - ESTOQUE CARNES"}
+        row("all chosen") << 11.0 << "1001" << 11031.0
+                          << QStringList{"11 - Câmara Fria 2", "1001 - Traseiro Resfriado", "11031 - ESTOQUE CARNES"}
                           << QStringList{};
         row("warehouse of another company") << 20.0 << "0" << 0.0
                                             << QStringList{"20 - < Todos >", "0 - < Todos >", "0 - < Todas >"}

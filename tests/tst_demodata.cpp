@@ -401,6 +401,10 @@ void TestDemoData::holdsCase_data()
          "                 JOIN talvo_cst.industrial_produto i ON i.id_produto = p.sequencial_produto"
          "                WHERE m.codigo_grupo = g.codigo_grupo AND m.codigo_familia = g.codigo_familia"
          "                  AND m.tipo_material = 'P')"},
+        {"account whose number is the key of another, mapped stock account",
+         "SELECT count(*) FROM talvo_fis.conta_contabil c"
+         " JOIN talvo_mat.grupo_conta_contabil gc ON gc.conta_estoque = c.conta"
+         " WHERE c.codigo_conta_contabil <> c.conta"},
         {"listed product without planning group, produced",
          "SELECT count(*) FROM talvo_mat.material m" + kListedProduct +
              " AND p.id_grupo IS NULL"

@@ -356,7 +356,10 @@ QStringList enrichedMovements(const Dialect &d, bool planningGroup, bool materia
     if (planningGroup)
         out << QStringLiteral("       %1 talvo_pcp.grupo gr on gr.id_grupo = p.id_grupo").arg(d.join())
             << QStringLiteral("       %1 talvo_pcp.familia fr on fr.id_familia = gr.id_familia").arg(d.join());
-    out << QStringLiteral(" where (%1 = 0 or gc.conta_estoque = %1)").arg(d.code(QStringLiteral("conta_estoque")))
+    // The account filter names the stock account by its number (conta), the number the
+    // account search returns and a controller knows; the group mapping holds the account's
+    // key (codigo_conta_contabil), which may differ from its number.
+    out << QStringLiteral(" where (%1 = 0 or c.conta = %1)").arg(d.code(QStringLiteral("conta_estoque")))
         << QStringLiteral(")");
     return out;
 }

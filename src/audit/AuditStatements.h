@@ -2,7 +2,8 @@
 // The two stock audit statements (analytic and synthetic), one text per database engine.
 // Both take the named parameters p_data_inicial, p_data_final (dates), p_codigo_empresa,
 // p_codigo_almoxarifado, conta_estoque (numbers; 0 = all) and p_codigo_produto (the
-// product code as text; a text of digits equal to 0 = all products).
+// product code as text; a text of digits equal to 0 = all products). conta_estoque is the
+// stock account's number (conta of talvo_fis.conta_contabil), not its key.
 #include <QDate>
 #include <QString>
 #include <QStringList>

@@ -9,9 +9,11 @@ namespace testsupport {
 inline const QStringList kAuditFixture{
     "insert into talvo_fis.empresa (codigo_empresa, razao_social) values (1, 'FRIGORIFICO TESTE LTDA')",
     "insert into talvo_fis.empresa (codigo_empresa, razao_social) values (2, 'OUTRA EMPRESA SA')",
-    "insert into talvo_fis.conta_contabil (codigo_conta_contabil, conta, descricao, classificacao, codigo_conta_pai, analitica) values (100, 100, 'ESTOQUES', '1.1.03', null, 0)",
-    "insert into talvo_fis.conta_contabil (codigo_conta_contabil, conta, descricao, classificacao, codigo_conta_pai, analitica) values (101, 101, 'ESTOQUE CARNES', '1.1.03.001', 100, 1)",
-    "insert into talvo_fis.conta_contabil (codigo_conta_contabil, conta, descricao, classificacao, codigo_conta_pai, analitica) values (102, 102, 'ESTOQUE MIUDOS', '1.1.03.002', 100, 1)",
+    // Account numbers (conta) differ from the keys (codigo_conta_contabil) the group
+    // mappings hold; the number of ESTOQUE MIUDOS is the key of ESTOQUE CARNES.
+    "insert into talvo_fis.conta_contabil (codigo_conta_contabil, conta, descricao, classificacao, codigo_conta_pai, analitica) values (100, 1103, 'ESTOQUES', '1.1.03', null, 0)",
+    "insert into talvo_fis.conta_contabil (codigo_conta_contabil, conta, descricao, classificacao, codigo_conta_pai, analitica) values (101, 11031, 'ESTOQUE CARNES', '1.1.03.001', 100, 1)",
+    "insert into talvo_fis.conta_contabil (codigo_conta_contabil, conta, descricao, classificacao, codigo_conta_pai, analitica) values (102, 101, 'ESTOQUE MIUDOS', '1.1.03.002', 100, 1)",
     "insert into talvo_fis.classificacao_fiscal (id_classificacao_fiscal, codigo_ncm, descricao) values (1, '02013000', 'Carnes desossadas')",
     "insert into talvo_pcp.familia (id_familia, descricao) values (1, 'Bovinos PCP')",
     "insert into talvo_pcp.grupo (id_grupo, descricao, id_familia) values (1, 'Cortes PCP', 1)",

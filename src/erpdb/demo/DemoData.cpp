@@ -165,7 +165,7 @@ private:
         auto w = writer("talvo_fis.conta_contabil",
                         {"codigo_conta_contabil", "conta", "descricao", "classificacao", "codigo_conta_pai", "analitica"});
         for (const Account &a : m_model.accounts)
-            w.row({Field::integer(a.code), Field::integer(a.code), Field::str(a.descricao), Field::str(a.classificacao),
+            w.row({Field::integer(a.code), Field::integer(a.number()), Field::str(a.descricao), Field::str(a.classificacao),
                    Field::optional(a.parent), flag(a.leaf)});
         w.done();
     }

@@ -54,11 +54,15 @@ struct ProductionLine {
 };
 
 struct Account {
-    int code;   // codigo_conta_contabil and conta
+    int code;   // codigo_conta_contabil, the key the group mappings hold
     std::string descricao;
     std::string classificacao;
     int parent;   // 0: none
     bool leaf;
+
+    // The account's number (conta), the reduced code a controller types: the key followed
+    // by a check digit. No number equals its own key; some equal another account's key.
+    int number() const { return code * 10 + code % 10; }
 };
 
 struct FiscalClass {
