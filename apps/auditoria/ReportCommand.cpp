@@ -2,6 +2,7 @@
 // writes its rows as CSV, or the printed report as PDF.
 #include "CliDatabase.h"
 #include "Commands.h"
+#include "ProgressLine.h"
 #include "ReportPdf.h"
 
 #include "audit/AuditStatements.h"
@@ -9,10 +10,11 @@
 #include "db/Database.h"
 #include "db/Error.h"
 #include "db/Query.h"
+#include "io/Error.h"
+#include "io/OutputFile.h"
 #include "report/Error.h"
 
 #include <QCommandLineParser>
-#include <QFile>
 #include <QRegularExpression>
 #include <QTextStream>
 
@@ -67,6 +69,8 @@ int run(db::Database &database, const ReportRequest &r)
     }
     if (!r.pdfPath.isEmpty())
         return writeReportPdf(r.filters, r.synthetic, r.pdfPath);
+    io::OutputFile out(r.csvPath);   // opened first: a refused output costs no statement
+    out.open();
     const audit::Engine engine = audit::engineOfDriver(database.driver());
     db::Query q;
     q.setForwardOnly(true);
@@ -74,17 +78,13 @@ int run(db::Database &database, const ReportRequest &r)
     audit::bindParameters(q, r.filters);
     q.open();
 
-    QFile out;
-    const bool toStdout = r.csvPath == QLatin1String("-");
-    if (toStdout ? !out.open(stdout, QIODevice::WriteOnly) : (out.setFileName(r.csvPath), !out.open(QIODevice::WriteOnly))) {
-        err() << "Não foi possível gravar o arquivo " << r.csvPath << ": " << out.errorString() << Qt::endl;
-        return kExitFailure;
+    qint64 rows = 0;
+    {
+        ProgressLine progress;
+        rows = audit::writeCsv(q, out.device(), [&](qint64 n) { progress.show(QStringLiteral("%1 linhas").arg(n)); });
+        out.commit();
     }
-    const qint64 rows = audit::writeCsv(q, out, [&](qint64 n) {
-        if (!toStdout) err() << "\r" << n << " linhas" << Qt::flush;
-    });
-    out.close();
-    if (!toStdout) err() << "\r" << rows << " linhas gravadas em " << r.csvPath << Qt::endl;
+    if (!out.isStandardOutput()) err() << rows << " linhas gravadas em " << r.csvPath << Qt::endl;
     return kExitOk;
 }
 
@@ -124,7 +124,7 @@ int runReport(const QStringList &arguments)
                                        QStringLiteral("Arquivo CSV de saída (\"-\" para a saída padrão)."),
                                        QStringLiteral("arquivo"));
     const QCommandLineOption pdfOption(QStringLiteral("pdf"),
-                                       QStringLiteral("Arquivo PDF de saída: o relatório como é impresso (A4 paisagem)."),
+                                       QStringLiteral("Arquivo PDF de saída: o relatório como é impresso (A4 paisagem; \"-\" para a saída padrão)."),
                                        QStringLiteral("arquivo"));
     parser.addOptions({helpOption, sqliteOption, postgresOption, companyOption, fromOption, toOption, warehouseOption,
                        productOption, accountOption, kindOption, csvOption, pdfOption});
@@ -167,7 +167,7 @@ int runReport(const QStringList &arguments)
     r.synthetic = kind == QLatin1String("synthetic");
     if (parser.isSet(csvOption) == parser.isSet(pdfOption))
         return usage(QStringLiteral(
-            "Informe a saída: --csv ARQUIVO (\"-\" para a saída padrão) ou --pdf ARQUIVO (apenas uma das duas)."));
+            "Informe a saída: --csv ARQUIVO ou --pdf ARQUIVO (\"-\" para a saída padrão; apenas uma das duas)."));
     r.csvPath = parser.value(csvOption);
     r.pdfPath = parser.value(pdfOption);
 
@@ -179,6 +179,9 @@ int runReport(const QStringList &arguments)
         err() << e.message() << Qt::endl;
         return kExitFailure;
     } catch (const report::Error &e) {
+        err() << e.message() << Qt::endl;
+        return kExitFailure;
+    } catch (const io::Error &e) {
         err() << e.message() << Qt::endl;
         return kExitFailure;
     }

@@ -1,13 +1,14 @@
 #include "ReportPdf.h"
 #include "Commands.h"
+#include "ProgressLine.h"
 
 #include "audit/AuditFilterEcho.h"
 #include "audit/AuditReport.h"
 #include "data/U_Datamodule_Library.h"
 #include "db/Database.h"
 #include "db/Query.h"
+#include "io/OutputFile.h"
 
-#include <QElapsedTimer>
 #include <QTextStream>
 
 namespace auditoria {
@@ -36,20 +37,16 @@ int writeReportPdf(const audit::AuditFilters &filters, bool synthetic, const QSt
 
     audit::AuditReport report(synthetic ? audit::ReportKind::Sintetico : audit::ReportKind::Analitico, q);
     report.setEcho(echo);
-    QElapsedTimer sinceShown;
-    sinceShown.start();
     int pages = 0;
-    bool shown = false;
-    report.writePdf(path, [&](int n) {
-        pages = n;
-        if (sinceShown.elapsed() >= 500) {   // a long report says how far it got
-            err << "\r" << n << " páginas" << Qt::flush;
-            sinceShown.restart();
-            shown = true;
-        }
-    });
-    err << (shown ? "\r" : "") << pages << (pages == 1 ? " página gravada em " : " páginas gravadas em ") << path
-        << Qt::endl;
+    {
+        ProgressLine progress;
+        report.writePdf(path, [&](int n) {
+            pages = n;
+            progress.show(QStringLiteral("%1 páginas").arg(n));
+        });
+    }
+    if (!io::isStandardOutputName(path))
+        err << pages << (pages == 1 ? " página gravada em " : " páginas gravadas em ") << path << Qt::endl;
     return kExitOk;
 }
 

@@ -1,6 +1,8 @@
 // auditoria: command-line tool of the stock audit module (demo database, and more).
 #include "Commands.h"
 
+#include "io/StandardDescriptors.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QTextStream>
@@ -39,6 +41,7 @@ void printUsage(FILE *to)
 
 int main(int argc, char **argv)
 {
+    io::reserveStandardDescriptors();
     if (argc < 2) {
         printUsage(stderr);
         return auditoria::kExitUsage;

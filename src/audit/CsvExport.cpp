@@ -2,6 +2,7 @@
 
 #include "db/Query.h"
 #include "db/Value.h"
+#include "io/Error.h"
 
 #include <cmath>
 
@@ -29,6 +30,15 @@ QString quoted(const QString &text)
     return QLatin1Char('"') + s + QLatin1Char('"');
 }
 
+void writeLine(QIODevice &out, const QStringList &cells)
+{
+    const QByteArray line = cells.join(QLatin1Char(',')).toUtf8() + '\n';
+    if (out.write(line) != line.size()) {
+        const QString why = out.errorString();
+        throw io::Error(why.isEmpty() ? QStringLiteral("Não foi possível gravar o arquivo CSV.") : why);
+    }
+}
+
 } // namespace
 
 QString csvCell(const db::Value &v)
@@ -52,13 +62,13 @@ qint64 writeCsv(db::Query &q, QIODevice &out, const std::function<void(qint64)> 
 {
     QStringList header;
     for (int i = 0; i < q.fieldCount(); ++i) header << quoted(q.field(i).name());
-    out.write(header.join(QLatin1Char(',')).toUtf8() + '\n');
+    writeLine(out, header);
     qint64 rows = 0;
     QStringList cells;
     for (; !q.eof(); q.next()) {
         cells.clear();
         for (int i = 0; i < q.fieldCount(); ++i) cells << csvCell(q.field(i).value());
-        out.write(cells.join(QLatin1Char(',')).toUtf8() + '\n');
+        writeLine(out, cells);
         if (++rows % 10000 == 0 && progress) progress(rows);
     }
     return rows;

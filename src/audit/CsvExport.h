@@ -18,7 +18,9 @@ namespace audit {
 QString csvCell(const db::Value &v);
 
 // Reads the query from its current row to the end. `progress` (optional) is called every
-// 10,000 rows with the rows written so far. Returns the number of rows written.
+// 10,000 rows with the rows written so far. Returns the number of rows written. A failed
+// write (QIODevice::write below zero) stops it with io::Error carrying the device's
+// errorString() (the output writer's device puts the whole message there).
 qint64 writeCsv(db::Query &q, QIODevice &out, const std::function<void(qint64)> &progress = {});
 
 } // namespace audit

@@ -1,5 +1,6 @@
 #include "SqliteDriver.h"
 #include "Error.h"
+#include "io/ReservedFiles.h"
 #include <sqlite3.h>
 
 namespace db {
@@ -189,9 +190,13 @@ struct Statement {
 
 class SqliteConnection : public Connection {
 public:
-    SqliteConnection(sqlite3 *db, bool owns) : m_db(db), m_owns(owns) {}
+    SqliteConnection(sqlite3 *db, bool owns)
+        : m_db(db), m_owns(owns), m_reservedFiles(io::addReservedFiles([db] { return databaseFiles(db); }))
+    {
+    }
     ~SqliteConnection() override
     {
+        io::removeReservedFiles(m_reservedFiles);
         if (m_owns)
             sqlite3_close_v2(m_db);
     }
@@ -242,8 +247,19 @@ public:
     }
 
 private:
+    // The files of the main database and of every attached one: no output may replace them.
+    static QStringList databaseFiles(sqlite3 *db)
+    {
+        QStringList files;
+        for (int i = 0; const char *name = sqlite3_db_name(db, i); ++i)
+            if (const char *file = sqlite3_db_filename(db, name); file && *file)
+                files << QString::fromUtf8(file);
+        return files;
+    }
+
     sqlite3 *m_db;
     bool m_owns;
+    int m_reservedFiles;
 };
 
 } // namespace

@@ -3,8 +3,9 @@
 #include "PageRenderer.h"
 #include "Report.h"
 #include "Units.h"
+#include "io/Error.h"
+#include "io/OutputFile.h"
 #include <QPdfWriter>
-#include <QSaveFile>
 
 namespace report {
 
@@ -21,10 +22,13 @@ PdfFileDevice::~PdfFileDevice()
 
 void PdfFileDevice::begin()
 {
-    m_file = std::make_unique<QSaveFile>(m_path);
-    if (!m_file->open(QIODevice::WriteOnly))
-        throw Error(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(m_path, m_file->errorString()));
-    m_writer = std::make_unique<QPdfWriter>(m_file.get());
+    m_file = std::make_unique<io::OutputFile>(m_path);
+    try {
+        m_file->open();
+    } catch (const io::Error &e) {
+        throw Error(e.message());
+    }
+    m_writer = std::make_unique<QPdfWriter>(&m_file->device());
     m_writer->setTitle(m_title);
     m_writer->setCreator(QStringLiteral("Auditoria de Estoque"));
     m_writer->setPageLayout(m_setup.pageLayout());
@@ -42,6 +46,8 @@ void PdfFileDevice::page(Page &&page)
     }
     ++m_pages;
     renderPage(m_painter, page);
+    if (m_file->failed())   // a full disk or a closed output: no use drawing the rest
+        throw Error(m_file->errorString());
 }
 
 void PdfFileDevice::end()
@@ -50,8 +56,11 @@ void PdfFileDevice::end()
         throw Error(QStringLiteral("Não foi possível gravar o arquivo \"%1\".").arg(m_path));
     m_painter.end();
     m_writer.reset();
-    if (!m_file->commit())
-        throw Error(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(m_path, m_file->errorString()));
+    try {
+        m_file->commit();
+    } catch (const io::Error &e) {
+        throw Error(e.message());
+    }
 }
 
 void writePdf(Report &report, const QString &path)

@@ -6,15 +6,20 @@
 #include <memory>
 
 class QPdfWriter;
-class QSaveFile;
+
+namespace io {
+class OutputFile;
+}
 
 namespace report {
 
 class Report;
 
 // Writes pages into a PDF file as they arrive (nothing but the page being drawn is
-// held). Text stays text. The file is replaced only when the document is complete:
-// a failed generation leaves an existing file as it was.
+// held). Text stays text. The file goes through the output writer (io::OutputFile): it
+// is replaced only when the document is complete, so a failed generation leaves an
+// existing file as it was; "-" is standard output; a failed write stops the generation
+// at the next page with report::Error.
 class PdfFileDevice : public PageSink {
 public:
     PdfFileDevice(const QString &path, const PageSetup &setup, const QString &title);
@@ -28,7 +33,7 @@ private:
     QString m_path;
     PageSetup m_setup;
     QString m_title;
-    std::unique_ptr<QSaveFile> m_file;
+    std::unique_ptr<io::OutputFile> m_file;
     std::unique_ptr<QPdfWriter> m_writer;
     QPainter m_painter;
     int m_pages = 0;

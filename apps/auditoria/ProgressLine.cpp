@@ -1,0 +1,52 @@
+#include "ProgressLine.h"
+
+#include <QTextStream>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace auditoria {
+
+namespace {
+
+constexpr qint64 kTerminalIntervalMs = 500;
+constexpr qint64 kLogIntervalMs = 10000;
+
+} // namespace
+
+bool ProgressLine::standardErrorIsTerminal()
+{
+    return ::isatty(STDERR_FILENO) == 1;
+}
+
+ProgressLine::ProgressLine() : m_terminal(standardErrorIsTerminal())
+{
+    m_sinceShown.start();
+}
+
+ProgressLine::~ProgressLine()
+{
+    end();
+}
+
+void ProgressLine::show(const QString &text)
+{
+    if (m_sinceShown.elapsed() < (m_terminal ? kTerminalIntervalMs : kLogIntervalMs)) return;
+    m_sinceShown.restart();
+    QTextStream err(stderr);
+    if (m_terminal) {
+        err << "\r" << text << "\x1b[K" << Qt::flush;   // clear what a longer text left
+        m_drawn = true;
+    } else {
+        err << text << Qt::endl;
+    }
+}
+
+void ProgressLine::end()
+{
+    if (!m_drawn) return;
+    m_drawn = false;
+    QTextStream(stderr) << "\r\x1b[K" << Qt::flush;
+}
+
+} // namespace auditoria
