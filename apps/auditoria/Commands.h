@@ -17,8 +17,11 @@ struct Command {
 constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
+// auditoria reconcile: the reconciliation found something (a scheduled job alerts on it).
+constexpr int kExitFindings = 3;
 
 int runDemoDb(const QStringList &arguments);
 int runReport(const QStringList &arguments);
+int runReconcile(const QStringList &arguments);
 
 } // namespace auditoria

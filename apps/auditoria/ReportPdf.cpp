@@ -19,15 +19,22 @@ const QString kAlias = QStringLiteral("Data_Base");
 
 } // namespace
 
-int writeReportPdf(const audit::AuditFilters &filters, bool synthetic, const QString &path)
+audit::FilterEcho sessionFilterEcho(const audit::AuditFilters &filters)
 {
-    QTextStream err(stderr);
     // The session's current company, as the host sets it before it hands its connection over.
     TDataModule_Library::SetEmpresa(filters.company);
     QStringList warnings;
     const audit::FilterEcho echo = audit::filterEcho(filters, &warnings);
+    QTextStream err(stderr);
     for (const QString &w : warnings)
         err << "Aviso: " << w << Qt::endl;
+    return echo;
+}
+
+int writeReportPdf(const audit::AuditFilters &filters, bool synthetic, const QString &path)
+{
+    QTextStream err(stderr);
+    const audit::FilterEcho echo = sessionFilterEcho(filters);
 
     const audit::Engine engine = audit::engineOfDriver(db::Database::byAlias(kAlias).driver());
     db::Query q(kAlias);

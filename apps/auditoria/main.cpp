@@ -19,6 +19,8 @@ const Command kCommands[] = {
     {"demo-db", "cria um banco de dados de demonstração do ERP (SQLite ou PostgreSQL)", false,
      auditoria::runDemoDb},
     {"report", "executa o relatório de auditoria de estoque (CSV ou PDF)", true, auditoria::runReport},
+    {"reconcile", "concilia o estoque dos movimentos com o saldo registrado (CSV ou PDF)", true,
+     auditoria::runReconcile},
 };
 
 const Command *findCommand(const char *name)

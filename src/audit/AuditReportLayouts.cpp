@@ -1,4 +1,5 @@
 #include "AuditReportLayouts.h"
+#include "AuditLayoutFrame.h"
 
 #include <report/DataPipeline.h>
 #include <report/Report.h>
@@ -9,7 +10,9 @@
 
 namespace audit {
 
-namespace {
+// The page frame and element helpers are shared with the reconciliation layout
+// (AuditLayoutFrame.h).
+namespace layout {
 
 using namespace report;
 
@@ -17,8 +20,6 @@ const QString kArial = QStringLiteral("Arial");
 const QString kNumberFormat = QStringLiteral("#,0.00;-#,0.00");
 const QString kDateFormat = QStringLiteral("dd/mm/yyyy");
 
-// Page frame shared by both reports (millimetres inside the margins).
-constexpr double kRightEdge = 297.0 - 2 * 6.35;   // 284.3, the printable width
 constexpr double kRuleHeight = 0.3;                // box of a horizontal rule
 constexpr double kRuleWidth = 0.3;                 // box of a vertical rule
 
@@ -36,6 +37,9 @@ const Names &namesOf(ReportKind kind)
                                  QStringLiteral("ppImage1"), QStringLiteral("pplblanalitcousuario")};
     static const Names sintetico{QStringLiteral("Sintetico"), QStringLiteral("Auditoria Estoque - Sintético"),
                                  QStringLiteral("ppImage2"), QStringLiteral("pplblsinteticousuario")};
+    static const Names conciliacao{QStringLiteral("Conciliacao"), QStringLiteral("Conciliação de Estoque"),
+                                   QStringLiteral("ppImage3"), QStringLiteral("pplblconciliacaousuario")};
+    if (kind == ReportKind::Conciliacao) return conciliacao;
     return kind == ReportKind::Analitico ? analitico : sintetico;
 }
 
@@ -46,7 +50,7 @@ double textHeight(double points)
 }
 
 Label &label(Band &band, const QString &name, const QString &text, double left, double top, double width,
-             double points, Qt::Alignment align = Qt::AlignLeft, bool bold = false, bool italic = false)
+             double points, Qt::Alignment align, bool bold, bool italic)
 {
     auto &l = band.add<Label>(name);
     l.setText(text);
@@ -100,18 +104,6 @@ void verticalRules(Band &band, const QString &prefix, std::initializer_list<doub
     for (double x : xs)
         vrule(band, QStringLiteral("%1%2").arg(prefix).arg(i++), x, top, bottom, stretch);
 }
-
-enum class Content { Text, Memo, Number, Date };
-
-struct Column {
-    const char *heading;
-    const char *field;
-    const char *name;   // element name after "ppDBText" + infix
-    double left;
-    double width;
-    Qt::Alignment align;
-    Content content;
-};
 
 const Column kAnaliticoColumns[] = {
     {"Produto", "CODIGO_PRODUTO", "Produto", 0.8, 13.8, Qt::AlignRight, Content::Text},
@@ -177,7 +169,7 @@ const Measure kMeasures[] = {
 constexpr double kSinteticoBlockRules[] = {120.1, 161.1, 202.4, 243.2};
 
 DBText &dbText(Band &band, const QString &name, const QString &field, double left, double top, double width,
-               double points, Qt::Alignment align, Content content, bool bold = false)
+               double points, Qt::Alignment align, Content content, bool bold)
 {
     auto &t = band.add<DBText>(name);
     t.setField(field);
@@ -332,7 +324,9 @@ Label &findLabel(const Report &r, const QString &name)
     return *l;
 }
 
-} // namespace
+} // namespace layout
+
+using namespace layout;
 
 void buildAnaliticoLayout(Report &r, DataPipeline &pipeline)
 {

@@ -24,7 +24,7 @@ class Report;
 
 namespace audit {
 
-enum class ReportKind { Analitico, Sintetico };
+enum class ReportKind { Analitico, Sintetico, Conciliacao };
 
 // The texts of the header's filter echo, as the stock audit window shows its filters.
 struct FilterEcho {

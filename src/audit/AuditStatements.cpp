@@ -39,6 +39,10 @@ struct Dialect {
     {
         return pg() ? QStringLiteral("cast(:%1 as bigint)").arg(param) : QStringLiteral(":%1").arg(param);
     }
+    QString real(const QString &param) const
+    {
+        return pg() ? QStringLiteral("cast(:%1 as double precision)").arg(param) : QStringLiteral(":%1").arg(param);
+    }
     QString text(const QString &param) const
     {
         return pg() ? QStringLiteral("cast(:%1 as varchar)").arg(param) : QStringLiteral(":%1").arg(param);
@@ -66,6 +70,16 @@ struct Dialect {
         return QStringLiteral("%1(%2, %3, %4)")
             .arg(pg() ? QStringLiteral("talvo_mat.custo_medio") : QStringLiteral("talvo_mat_custo_medio"),
                  material, date, company);
+    }
+    // The product codes of a material as one text, the principal product first, then by code.
+    QString productList(const QString &material) const
+    {
+        return pg() ? QStringLiteral("(select string_agg(p.codigo_produto, ', ' order by p.principal desc, "
+                                     "cast(p.codigo_produto as bigint)) from talvo_ven.produto p "
+                                     "where p.codigo_material = %1)").arg(material)
+                    : QStringLiteral("(select group_concat(codigo_produto, ', ') from (select p.codigo_produto "
+                                     "from talvo_ven.produto p where p.codigo_material = %1 "
+                                     "order by p.principal desc, cast(p.codigo_produto as integer)))").arg(material);
     }
     // The product parameter means "all products" when it is a number equal to 0: a text
     // made only of zeros (the product field holds digits only).
@@ -153,6 +167,9 @@ QStringList sourceLines(const Dialect &d, const Source &s, bool countOnly)
         out << QStringLiteral(" group by %1").arg(s.groupBy.join(QStringLiteral(", ")));
     return out;
 }
+
+// The source number of the recorded balances (reconciliation only).
+constexpr int kOrdemSaldoRegistrado = 8;
 
 QList<Source> sources(const Dialect &d)
 {
@@ -316,10 +333,34 @@ QList<Source> sources(const Dialect &d)
     return list;
 }
 
-QStringList movementSet(const Dialect &d, bool countOnly)
+// The recorded balance of every day of the period, as a source of its own (`ordem` 8) that
+// only the reconciliation reads: the same products (principal ones), warehouses and
+// filters as the opening balance, dated on its day and never valued.
+Source recordedBalanceSource(const Dialect &d)
+{
+    return Source{QStringLiteral("ss.data_saldo"),
+                  QStringLiteral("a.codigo_almoxarifado"),
+                  QStringLiteral("'SR'"),
+                  QStringLiteral("'Saldo Registrado'"),
+                  QStringLiteral("ss.quantidade_atual2"),
+                  QStringLiteral("ss.quantidade_atual"),
+                  QStringLiteral("case when ss.quantidade_atual >= 0 then 'E' else 'S' end"),
+                  QStringLiteral("ss.data_saldo"),
+                  kOrdemSaldoRegistrado,
+                  QStringLiteral("0"),
+                  QStringLiteral("talvo_mat.saldo_estoque ss"),
+                  {QStringLiteral("talvo_mat.almoxarifado a on a.codigo_almoxarifado = ss.codigo_almoxarifado"),
+                   QStringLiteral("talvo_ven.produto p on p.codigo_material = ss.codigo_material")},
+                  {periodFilter(d, QStringLiteral("ss.data_saldo")),
+                   QStringLiteral("p.principal = 1"),
+                   warehouseFilter(d, QStringLiteral("ss.codigo_almoxarifado")),
+                   companyEquals(d, QStringLiteral("a.codigo_empresa"))},
+                  {}};
+}
+
+QStringList movementSet(const Dialect &d, const QList<Source> &list, bool countOnly)
 {
     QStringList out;
-    const auto list = sources(d);
     for (int i = 0; i < list.size(); ++i) {
         if (i > 0) out << QStringLiteral(" union all");
         out << sourceLines(d, list[i], countOnly);
@@ -331,20 +372,38 @@ QStringList movementSet(const Dialect &d, bool countOnly)
 // and stock account, valued at the average cost of its cost date. A caller that reads the
 // cost more than once per row asks for the rows to be materialized, so that the cost is
 // looked up once per row; one that reads it once leaves them streaming.
-QStringList enrichedMovements(const Dialect &d, bool planningGroup, bool materialized)
+struct Enrichment {
+    bool planningGroup = false;   // only products with a production-planning group and family
+    bool materialized = false;    // the valued rows are materialized (the cost is read more than once)
+    bool stockDay = false;        // reconciliation: adds the recorded balances and the stock day `dia`
+};
+
+QStringList enrichedMovements(const Dialect &d, const Enrichment &e)
 {
+    QList<Source> list = sources(d);
+    if (e.stockDay) list << recordedBalanceSource(d);
+    const QString cost = d.custoMedio(QStringLiteral("x.codigo_material"), QStringLiteral("x.data_custo"),
+                                      QStringLiteral("x.codigo_empresa"));
     QStringList out;
     out << QStringLiteral("with movimento as (");
-    out << movementSet(d, false);
+    out << movementSet(d, list, false);
     out << QStringLiteral("),")
         << QStringLiteral("movimento_valorizado as %1 (")
-               .arg(materialized ? QStringLiteral("materialized") : QStringLiteral("not materialized"))
+               .arg(e.materialized ? QStringLiteral("materialized") : QStringLiteral("not materialized"))
         << QStringLiteral("select x.codigo_produto, x.codigo_material, x.descricao_produto, x.codigo_grupo, x.nome_grupo,")
         << QStringLiteral("       x.codigo_familia, x.nome_familia, x.data_saldo, x.codigo_almoxarifado, x.origem,")
         << QStringLiteral("       x.documento, x.codigo_empresa, x.quantidade, x.peso, x.operacao,")
-        << QStringLiteral("       %1 valor_unitario,")
-               .arg(d.custoMedio(QStringLiteral("x.codigo_material"), QStringLiteral("x.data_custo"), QStringLiteral("x.codigo_empresa")))
-        << QStringLiteral("       x.ordem, x.chave, cf.codigo_ncm, gc.conta_estoque, g.codigo_empenho,")
+        << (e.stockDay ? QStringLiteral("       case when x.ordem = %1 then null else %2 end valor_unitario,")
+                             .arg(kOrdemSaldoRegistrado)
+                             .arg(cost)
+                       : QStringLiteral("       %1 valor_unitario,").arg(cost));
+    // The day the stock moved: the cost date, so production output counts on its own day
+    // and not on the first of its month; a consumption after the period (of a production
+    // record inside it) counts on the last day, as the audit's closing balance holds it.
+    if (e.stockDay)
+        out << QStringLiteral("       case when %1 > %2 then %2 else %1 end dia,")
+                   .arg(d.truncDay(QStringLiteral("x.data_custo")), d.date(QStringLiteral("p_data_final")));
+    out << QStringLiteral("       x.ordem, x.chave, cf.codigo_ncm, gc.conta_estoque, g.codigo_empenho,")
         << QStringLiteral("       c.conta, c.descricao conta_descricao")
         << fromLines(d, QStringLiteral("movimento x"),
                      {QStringLiteral("talvo_ven.produto p on p.sequencial_produto = x.sequencial_produto"),
@@ -353,7 +412,7 @@ QStringList enrichedMovements(const Dialect &d, bool planningGroup, bool materia
                       QStringLiteral("talvo_mat.grupo g on g.codigo_grupo = m.codigo_grupo and g.codigo_familia = m.codigo_familia"),
                       QStringLiteral("talvo_mat.grupo_conta_contabil gc on gc.codigo_grupo = m.codigo_grupo and gc.codigo_familia = m.codigo_familia")})
         << QStringLiteral("       left join talvo_fis.conta_contabil c on c.codigo_conta_contabil = gc.conta_estoque");
-    if (planningGroup)
+    if (e.planningGroup)
         out << QStringLiteral("       %1 talvo_pcp.grupo gr on gr.id_grupo = p.id_grupo").arg(d.join())
             << QStringLiteral("       %1 talvo_pcp.familia fr on fr.id_familia = gr.id_familia").arg(d.join());
     // The account filter names the stock account by its number (conta), the number the
@@ -400,7 +459,7 @@ QStringList statementRelatorioAnalitico(Engine engine)
     const QString window = QStringLiteral(
         "partition by codigo_produto order by data_saldo, operacao, ordem, codigo_almoxarifado, chave "
         "rows between unbounded preceding and current row");
-    QStringList out = enrichedMovements(d, false, true);
+    QStringList out = enrichedMovements(d, Enrichment{false, true, false});
     out << QStringLiteral("select codigo_produto, codigo_material, descricao_produto, codigo_grupo, nome_grupo,")
         << QStringLiteral("       codigo_familia, nome_familia, data_saldo, codigo_almoxarifado, origem, documento,")
         << QStringLiteral("       codigo_empresa, quantidade, peso, operacao, valor_unitario, ordem,")
@@ -424,7 +483,7 @@ QStringList statementRelatorioSintetico(Engine engine)
     const QString groupColumns = kDescriptiveColumns.join(QStringLiteral(", "));
     // Each row's cost is read in exactly one of the three value sums (the branch of its
     // measure), so the valued rows can stream into the grouping.
-    QStringList out = enrichedMovements(d, true, false);
+    QStringList out = enrichedMovements(d, Enrichment{true, false, false});
     out << QStringLiteral(", por_almoxarifado as (")
         << QStringLiteral("select %1,").arg(groupColumns)
         << QStringLiteral("       %1 saldo_inicial_peso,").arg(d.sum(QStringLiteral("case when origem = 'CC' then peso else 0 end")))
@@ -478,9 +537,170 @@ QStringList statementContagemMovimentos(Engine engine)
     const Dialect d{engine};
     QStringList out;
     out << QStringLiteral("select count(*) movimentos from (");
-    out << movementSet(d, true);
+    out << movementSet(d, sources(d), true);
     out << QStringLiteral(") x");
     return out;
+}
+
+namespace {
+
+// The findings of the reconciliation: flag column, code and the text shown to the user.
+struct Finding {
+    const char *column;
+    const char *code;
+    const char *text;
+};
+
+const Finding kFindings[] = {
+    {"achado_saldo_ausente", "SALDO_AUSENTE", "Saldo registrado ausente no último dia"},
+    {"achado_diferenca", "DIFERENCA", "Saldo registrado difere do saldo dos movimentos"},
+    {"achado_negativo", "NEGATIVO", "Estoque negativo no período"},
+    {"achado_valor_sem_peso", "VALOR_SEM_PESO", "Valor sem peso no saldo final"},
+    {"achado_sem_custo", "SEM_CUSTO", "Movimento sem custo médio do dia (valorizado a 0)"},
+    {"achado_entrada_compartilhada", "ENTRADA_COMPARTILHADA", "Entradas listadas em vários produtos na auditoria"},
+};
+
+} // namespace
+
+const QList<ReconciliationFinding> &reconciliationFindings()
+{
+    static const QList<ReconciliationFinding> list = [] {
+        QList<ReconciliationFinding> l;
+        for (const Finding &f : kFindings)
+            l.append({QString::fromLatin1(f.code), QString::fromUtf8(f.text), QString::fromLatin1(f.column),
+                      QStringLiteral("valor_") + QString::fromLatin1(f.column)});
+        return l;
+    }();
+    return list;
+}
+
+QStringList statementConciliacao(Engine engine)
+{
+    const Dialect d{engine};
+    const QString from = d.date(QStringLiteral("p_data_inicial"));
+    const QString to = d.date(QStringLiteral("p_data_final"));
+    const QString pair = QStringLiteral("codigo_material, codigo_almoxarifado");
+    // A weight is 0 at a millionth of a kilogram (see averageCost); a difference counts
+    // when it passes the tolerance by more than that.
+    const QString zero = QStringLiteral("0.0000005");
+    // Each source row once per material and warehouse: an entry invoice item reaches every
+    // product of its material in the movement set, and counts once here.
+    QStringList out = enrichedMovements(d, Enrichment{false, false, true});
+    out << QStringLiteral(", movimento_material as (")
+        << QStringLiteral("select %1, dia, ordem, chave,").arg(pair)
+        << QStringLiteral("       max(peso) peso, max(valor_unitario) valor_unitario, count(*) listagens")
+        << QStringLiteral("  from movimento_valorizado")
+        << QStringLiteral(" group by %1, dia, ordem, chave").arg(pair)
+        << QStringLiteral("), por_dia as (")
+        << QStringLiteral("select %1, dia,").arg(pair)
+        << QStringLiteral("       %1 peso_movimentos,")
+               .arg(d.sum(QStringLiteral("case when ordem <> %1 then peso else 0 end").arg(kOrdemSaldoRegistrado)))
+        << QStringLiteral("       %1 valor_movimentos,")
+               .arg(d.sum(QStringLiteral("case when ordem <> %1 then peso * coalesce(valor_unitario, 0) else 0 end")
+                              .arg(kOrdemSaldoRegistrado)))
+        << QStringLiteral("       max(case when ordem = %1 then peso end) peso_registrado,").arg(kOrdemSaldoRegistrado)
+        << QStringLiteral("       sum(case when ordem <> %1 and abs(peso) >= %2 and coalesce(valor_unitario, 0) = 0 "
+                          "then 1 else 0 end) movimentos_sem_custo,")
+               .arg(kOrdemSaldoRegistrado)
+               .arg(zero)
+        << QStringLiteral("       max(case when ordem = 2 then listagens else 1 end) produtos_por_entrada")
+        << QStringLiteral("  from movimento_material")
+        << QStringLiteral(" group by %1, dia").arg(pair)
+        << QStringLiteral("), corrido as (")
+        << QStringLiteral("select d.*, %1 over w saldo_peso, %2 over w saldo_valor")
+               .arg(d.sum(QStringLiteral("peso_movimentos")), d.sum(QStringLiteral("valor_movimentos")))
+        << QStringLiteral("  from por_dia d")
+        << QStringLiteral("window w as (partition by %1 order by dia rows between unbounded preceding and current row)").arg(pair)
+        << QStringLiteral("), marcado as (")
+        << QStringLiteral("select c.*,")
+        << QStringLiteral("       case when saldo_peso < -%1 then (case when dia < %2 then %2 else dia end) end dia_negativo,")
+               .arg(zero, from)
+        << QStringLiteral("       min(case when dia >= %1 and peso_registrado is not null")
+               .arg(from)
+        << QStringLiteral("             and abs(saldo_peso - peso_registrado) > %1 + %2 then dia end)")
+               .arg(d.real(QStringLiteral("p_tolerancia")), zero)
+        << QStringLiteral("           over (partition by %1) primeiro_dia_divergente").arg(pair)
+        << QStringLiteral("  from corrido c")
+        << QStringLiteral("), par as (")
+        << QStringLiteral("select %1,").arg(pair)
+        << QStringLiteral("       %1 peso_final, %2 valor_final,")
+               .arg(d.sum(QStringLiteral("peso_movimentos")), d.sum(QStringLiteral("valor_movimentos")))
+        << QStringLiteral("       max(case when dia = %1 then peso_registrado end) peso_registrado,").arg(to)
+        << QStringLiteral("       min(primeiro_dia_divergente) primeiro_dia_divergente,")
+        << QStringLiteral("       max(case when dia = primeiro_dia_divergente then saldo_peso end) peso_movimentos_dia_divergente,")
+        << QStringLiteral("       max(case when dia = primeiro_dia_divergente then peso_registrado end) peso_registrado_dia_divergente,")
+        << QStringLiteral("       min(dia_negativo) primeiro_dia_negativo,")
+        << QStringLiteral("       min(saldo_peso) menor_saldo_peso,")
+        << QStringLiteral("       sum(movimentos_sem_custo) movimentos_sem_custo,")
+        << QStringLiteral("       min(case when movimentos_sem_custo > 0 then dia end) primeiro_dia_sem_custo,")
+        << QStringLiteral("       max(produtos_por_entrada) produtos_por_entrada")
+        << QStringLiteral("  from marcado")
+        << QStringLiteral(" group by %1").arg(pair)
+        << QStringLiteral("), com_diferenca as (")
+        << QStringLiteral("select r.*, %1 custo_medio_final, peso_final - peso_registrado diferenca_peso")
+               .arg(averageCost(QStringLiteral("valor_final"), QStringLiteral("peso_final")))
+        << QStringLiteral("  from par r")
+        << QStringLiteral("), com_achados as (")
+        << QStringLiteral("select r.*, diferenca_peso * custo_medio_final diferenca_valor,")
+        << QStringLiteral("       case when peso_registrado is null then 1 else 0 end achado_saldo_ausente,")
+        << QStringLiteral("       case when primeiro_dia_divergente is not null then 1 else 0 end achado_diferenca,")
+        << QStringLiteral("       case when menor_saldo_peso < -%1 then 1 else 0 end achado_negativo,").arg(zero)
+        << QStringLiteral("       case when abs(peso_final) < %1 and abs(valor_final) >= 0.005 then 1 else 0 end achado_valor_sem_peso,")
+               .arg(zero)
+        << QStringLiteral("       case when movimentos_sem_custo > 0 then 1 else 0 end achado_sem_custo,")
+        << QStringLiteral("       case when produtos_por_entrada > 1 then 1 else 0 end achado_entrada_compartilhada")
+        << QStringLiteral("  from com_diferenca r")
+        << QStringLiteral("), com_totais as (");
+    QStringList flags, codes, texts;
+    for (const Finding &f : kFindings) {
+        flags << QString::fromLatin1(f.column);
+        codes << QStringLiteral("case when %1 = 1 then ' %2' else '' end").arg(QString::fromLatin1(f.column), QString::fromLatin1(f.code));
+        texts << QStringLiteral("case when %1 = 1 then '; %2' else '' end").arg(QString::fromLatin1(f.column), QString::fromUtf8(f.text));
+    }
+    const QString atStake = QStringLiteral("abs(coalesce(diferenca_valor, 0))");
+    out << QStringLiteral("select a.*, %1 quantidade_achados,").arg(flags.join(QStringLiteral(" + ")))
+        << QStringLiteral("       count(*) over () pares_verificados,")
+        << QStringLiteral("       sum(case when %1 > 0 then 1 else 0 end) over () pares_com_achados,").arg(flags.join(QStringLiteral(" + ")))
+        << QStringLiteral("       %1 over () valor_em_jogo")
+               .arg(d.sum(QStringLiteral("case when %1 > 0 then %2 else 0 end").arg(flags.join(QStringLiteral(" + ")), atStake)));
+    for (const Finding &f : kFindings)
+        out << QStringLiteral("     , %1 over () valor_%2")
+                   .arg(d.sum(QStringLiteral("case when %1 = 1 then %2 else 0 end").arg(QString::fromLatin1(f.column), atStake)),
+                        QString::fromLatin1(f.column));
+    out << QStringLiteral("  from com_achados a")
+        << QStringLiteral(")")
+        << QStringLiteral("select (select %1 from talvo_ven.produto p where p.codigo_material = t.codigo_material")
+               .arg(d.textToNumber(QStringLiteral("p.codigo_produto")))
+        << QStringLiteral("         order by p.principal desc, %1 limit 1) codigo_produto,")
+               .arg(d.textToNumber(QStringLiteral("p.codigo_produto")))
+        << QStringLiteral("       (select p.descricao from talvo_ven.produto p where p.codigo_material = t.codigo_material")
+        << QStringLiteral("         order by p.principal desc, %1 limit 1) descricao_produto,")
+               .arg(d.textToNumber(QStringLiteral("p.codigo_produto")))
+        << QStringLiteral("       %1 produtos,").arg(d.productList(QStringLiteral("t.codigo_material")))
+        << QStringLiteral("       codigo_material, codigo_almoxarifado,")
+        << QStringLiteral("       peso_final, valor_final, custo_medio_final, peso_registrado, diferenca_peso, diferenca_valor,")
+        << QStringLiteral("       primeiro_dia_divergente, peso_movimentos_dia_divergente, peso_registrado_dia_divergente,")
+        << QStringLiteral("       primeiro_dia_negativo, case when menor_saldo_peso < -%1 then menor_saldo_peso end menor_saldo_peso,").arg(zero)
+        << QStringLiteral("       movimentos_sem_custo, primeiro_dia_sem_custo, produtos_por_entrada,")
+        << QStringLiteral("       quantidade_achados,")
+        << QStringLiteral("       substr(%1, 2) achados,").arg(codes.join(QStringLiteral(" || ")))
+        << QStringLiteral("       substr(%1, 3) descricao_achados,").arg(texts.join(QStringLiteral(" || ")))
+        << QStringLiteral("       %1,").arg(flags.join(QStringLiteral(", ")))
+        << QStringLiteral("       pares_verificados, pares_com_achados, valor_em_jogo,");
+    QStringList totals;
+    for (const Finding &f : kFindings) totals << QStringLiteral("valor_") + QString::fromLatin1(f.column);
+    out << QStringLiteral("       %1").arg(totals.join(QStringLiteral(", ")))
+        << QStringLiteral("  from com_totais t")
+        << QStringLiteral(" where %1 = 1 or quantidade_achados > 0").arg(d.code(QStringLiteral("p_todos")))
+        << QStringLiteral(" order by codigo_produto, codigo_material, codigo_almoxarifado");
+    return out;
+}
+
+void bindReconciliationParameters(db::Query &q, const AuditFilters &f, const ReconciliationOptions &o)
+{
+    bindParameters(q, f);
+    q.paramByName(QStringLiteral("p_tolerancia")).setValue(db::Value(o.tolerance));
+    q.paramByName(QStringLiteral("p_todos")).setValue(db::Value(double(o.all ? 1 : 0)));
 }
 
 void bindParameters(db::Query &q, const AuditFilters &f)

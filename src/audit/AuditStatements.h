@@ -27,6 +27,24 @@ QStringList statementRelatorioSintetico(Engine engine);
 // sources with the same joins and filters (benchmarks compare the statements to it).
 QStringList statementContagemMovimentos(Engine engine);
 
+// The stock reconciliation: one row per material and warehouse that compares the balance
+// the movements of the audit build up, day by day, with the balance the ERP recorded in
+// talvo_mat.saldo_estoque, and names what it finds (see docs/reconciliation.md). Takes the
+// audit's six parameters plus p_tolerancia (kilograms) and p_todos (1: also the rows
+// without findings). Rows come in order of product, material and warehouse.
+QStringList statementConciliacao(Engine engine);
+
+// A finding of the reconciliation: its code, its text, the column that flags it (1 or 0)
+// and the column of the total value of the differences of the rows that have it.
+struct ReconciliationFinding {
+    QString code;
+    QString text;
+    QString flagColumn;
+    QString totalColumn;
+};
+// In the order of their columns.
+const QList<ReconciliationFinding> &reconciliationFindings();
+
 // The filters of one run. Codes of 0 and a product text of "0" mean all.
 struct AuditFilters {
     double company = 0;
@@ -40,5 +58,13 @@ struct AuditFilters {
 // Binds the six parameters by name (those the statement has): the product as text, the
 // codes as floating-point numbers, the period as dates.
 void bindParameters(db::Query &q, const AuditFilters &f);
+
+struct ReconciliationOptions {
+    double tolerance = 0.001;   // kilograms
+    bool all = false;           // also the rows without findings
+};
+
+// Binds the audit's parameters, the tolerance and the "all rows" choice.
+void bindReconciliationParameters(db::Query &q, const AuditFilters &f, const ReconciliationOptions &o);
 
 } // namespace audit

@@ -1,0 +1,47 @@
+#pragma once
+// The options that choose the database and the audit filters, shared by the commands that
+// run an audit statement: --sqlite / --postgres, --company, --from, --to, --warehouse,
+// --product and --account, with their checks and Portuguese messages.
+#include "CliDatabase.h"
+
+#include "audit/AuditStatements.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <functional>
+
+namespace db {
+class Database;
+}
+
+namespace auditoria {
+
+class FilterOptions {
+public:
+    FilterOptions();
+    // Adds -h/--help and the filter options, before the command's own.
+    void addTo(QCommandLineParser &parser) const;
+    // Parses `arguments` of `command` and fills `filters`. Returns -1 when the command goes
+    // on; otherwise the exit status to end with (the help shown: 0; a wrong or missing
+    // option: 2, with its message on standard error).
+    int parse(QCommandLineParser &parser, const QStringList &arguments, const QString &command,
+              const QString &usageLine, audit::AuditFilters *filters) const;
+    // Fills `filters` from the parsed options; returns the message of the first wrong or
+    // missing option, or an empty text when all are good.
+    QString read(const QCommandLineParser &parser, audit::AuditFilters *filters) const;
+    // Opens the chosen database and runs `work` over it. A database, report or output
+    // error ends the command with its message and exit status 1.
+    int runOn(const QCommandLineParser &parser, const std::function<int(db::Database &)> &work) const;
+
+private:
+    QCommandLineOption m_help, m_sqlite, m_postgres, m_company, m_from, m_to, m_warehouse, m_product, m_account;
+};
+
+// Ends a command on a usage error: the message and where the options are explained.
+int usageError(const QString &command, const QString &message);
+
+// Whether the company of `code` exists (by its code) in the database registered as
+// "Data_Base".
+bool companyExists(double code);
+
+} // namespace auditoria

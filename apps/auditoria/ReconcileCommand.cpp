@@ -1,0 +1,134 @@
+// auditoria reconcile: the stock reconciliation of a company and period (the balance the
+// audit's movements build up against the balance the ERP recorded) as CSV or PDF. The exit
+// status tells a scheduled job whether something was found.
+#include "Commands.h"
+#include "FilterOptions.h"
+#include "ReconcilePdf.h"
+
+#include "audit/AuditStatements.h"
+#include "audit/CsvExport.h"
+#include "db/Database.h"
+#include "db/Query.h"
+#include "io/OutputFile.h"
+
+#include <QCommandLineParser>
+#include <QRegularExpression>
+#include <QTextStream>
+#include <optional>
+
+namespace auditoria {
+
+namespace {
+
+QTextStream &err()
+{
+    static QTextStream stream(stderr);
+    return stream;
+}
+
+struct ReconcileRequest {
+    audit::AuditFilters filters;
+    audit::ReconciliationOptions options;
+    QString csvPath;
+    QString pdfPath;
+};
+
+// A tolerance in kilograms: a number not below 0, with a full stop or a comma.
+bool parseTolerance(QString text, double *kg)
+{
+    static const QRegularExpression shape(QStringLiteral("^\\d{1,9}([.,]\\d{1,6})?$"));
+    if (!shape.match(text).hasMatch()) return false;
+    *kg = text.replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+    return true;
+}
+
+// The reconciliation rows, read whole (one row per material and warehouse at most).
+void openReconciliation(db::Query &q, const audit::AuditFilters &filters, const audit::ReconciliationOptions &options)
+{
+    const audit::Engine engine = audit::engineOfDriver(db::Database::byAlias(QStringLiteral("Data_Base")).driver());
+    q.setSql(audit::statementConciliacao(engine));
+    audit::bindReconciliationParameters(q, filters, options);
+    q.open();
+}
+
+int writeCsv(db::Query &q, io::OutputFile &out)
+{
+    audit::writeCsv(q, out.device());
+    out.commit();
+    return kExitOk;
+}
+
+int run(const ReconcileRequest &r)
+{
+    if (!companyExists(r.filters.company)) {
+        err() << "Empresa não encontrada: " << QString::number(r.filters.company, 'f', 0) << Qt::endl;
+        return kExitFailure;
+    }
+    // The PDF reads every row: its summary counts every pair checked, and it prints those
+    // without findings only when asked.
+    audit::ReconciliationOptions options = r.options;
+    options.all = options.all || !r.pdfPath.isEmpty();
+    std::optional<io::OutputFile> csv;   // opened first: a refused output costs no statement
+    if (r.pdfPath.isEmpty()) {
+        csv.emplace(r.csvPath);
+        csv->open();
+    }
+    db::Query q;
+    openReconciliation(q, r.filters, options);
+    const qint64 checked = q.eof() ? 0 : q.fieldByName(QStringLiteral("pares_verificados")).asInteger();
+    const qint64 withFindings = q.eof() ? 0 : q.fieldByName(QStringLiteral("pares_com_achados")).asInteger();
+    const int status =
+        csv ? writeCsv(q, *csv) : writeReconciliationPdf(q, r.filters, r.options, r.pdfPath);
+    if (status != kExitOk) return status;
+    // Without --all and without findings the CSV brings no row, and no count of the pairs.
+    if (withFindings == 0)
+        err() << "Nenhuma divergência encontrada." << Qt::endl;
+    else
+        err() << withFindings << (withFindings == 1 ? " material/almoxarifado com achados" : " materiais/almoxarifados com achados")
+              << " de " << checked << " verificados." << Qt::endl;
+    return withFindings > 0 ? kExitFindings : kExitOk;
+}
+
+} // namespace
+
+int runReconcile(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Concilia o estoque de uma empresa e período: compara, por material e almoxarifado, o saldo que os\n"
+        "movimentos da auditoria constroem dia a dia com o saldo registrado pelo ERP e aponta as divergências.\n"
+        "Código de saída: 0 nada encontrado, 3 há achados, 1 falha, 2 uso incorreto."));
+    const FilterOptions filterOptions;
+    const QCommandLineOption toleranceOption(
+        QStringLiteral("tolerance"), QStringLiteral("Tolerância da diferença de peso, em kg (padrão 0.001)."),
+        QStringLiteral("kg"), QStringLiteral("0.001"));
+    const QCommandLineOption allOption(QStringLiteral("all"),
+                                       QStringLiteral("Lista também os materiais e almoxarifados sem achados."));
+    const QCommandLineOption csvOption(QStringLiteral("csv"),
+                                       QStringLiteral("Arquivo CSV de saída, com todas as colunas (\"-\" para a saída padrão)."),
+                                       QStringLiteral("arquivo"));
+    const QCommandLineOption pdfOption(QStringLiteral("pdf"),
+                                       QStringLiteral("Arquivo PDF de saída: o relatório de conciliação (A4 paisagem)."),
+                                       QStringLiteral("arquivo"));
+    filterOptions.addTo(parser);
+    parser.addOptions({toleranceOption, allOption, csvOption, pdfOption});
+
+    const auto usage = [](const QString &message) { return usageError(QStringLiteral("reconcile"), message); };
+    ReconcileRequest r;
+    if (const int status = filterOptions.parse(parser, arguments, QStringLiteral("reconcile"),
+                                               QStringLiteral("Uso: auditoria reconcile (--sqlite PASTA | --postgres CONEXÃO) --company N --from DATA --to DATA [opções] (--csv ARQUIVO | --pdf ARQUIVO)"), &r.filters);
+        status >= 0)
+        return status;
+    if (!parseTolerance(parser.value(toleranceOption), &r.options.tolerance))
+        return usage(QStringLiteral("Tolerância inválida: %1 (use kg, por exemplo 0.001).").arg(parser.value(toleranceOption)));
+    r.options.all = parser.isSet(allOption);
+    if (int(parser.isSet(csvOption)) + int(parser.isSet(pdfOption)) != 1)
+        return usage(QStringLiteral(
+            "Informe a saída: --csv ARQUIVO (\"-\" para a saída padrão) ou --pdf ARQUIVO (apenas uma das duas)."));
+    r.csvPath = parser.value(csvOption);
+    r.pdfPath = parser.value(pdfOption);
+
+    return filterOptions.runOn(parser, [&](db::Database &) { return run(r); });
+}
+
+} // namespace auditoria
