@@ -6,6 +6,7 @@
 #include "erpdb/Schema.h"
 #include "erpdb/SqliteErp.h"
 #include "erpdb/demo/DemoData.h"
+#include "erpdb/demo/Model.h"
 #include "erpdb/demo/PostgresSink.h"
 #include "erpdb/demo/SqliteSink.h"
 
@@ -355,6 +356,15 @@ void TestDemoData::balancesFollowMovements()
         " WHERE data_saldo = '%1'");
     for (const QStringList &row : r->rows(balanceOn.arg(ends.first())))
         expected[key(row)] += row[2].toDouble();
+    // The planted disagreements for the reconciliation: recorded balances knowingly off.
+    const demo::Model model = demo::buildModel(m_options);
+    const int lastDay = model.dayCount - 1;
+    for (const demo::BalanceEdit &e : model.balanceEdits)
+        if (e.firstDay <= lastDay && lastDay <= e.lastDay) {
+            const demo::Cell &c = model.cells[e.cell];
+            expected[QStringLiteral("%1/%2").arg(model.materials[c.material].code).arg(c.warehouse)] +=
+                double(e.weight) / demo::kKilo;
+        }
     const QList<QStringList> closing = r->rows(balanceOn.arg(ends.last()));
     // Every material and warehouse with balances has one on the last day.
     QCOMPARE(QString::number(closing.size()),

@@ -4,6 +4,7 @@
 #include "Commands.h"
 #include "FilterOptions.h"
 #include "ReconcilePdf.h"
+#include "ReportPdf.h"
 
 #include "audit/AuditStatements.h"
 #include "audit/CsvExport.h"
@@ -64,6 +65,9 @@ int run(const ReconcileRequest &r)
         err() << "Empresa não encontrada: " << QString::number(r.filters.company, 'f', 0) << Qt::endl;
         return kExitFailure;
     }
+    // The company must be one the user may see (the database decides), also for the CSV;
+    // it becomes the session's current one, whose logo heads the PDF.
+    const audit::FilterEcho echo = sessionFilterEcho(r.filters);
     // The PDF reads every row: its summary counts every pair checked, and it prints those
     // without findings only when asked.
     audit::ReconciliationOptions options = r.options;
@@ -78,7 +82,7 @@ int run(const ReconcileRequest &r)
     const qint64 checked = q.eof() ? 0 : q.fieldByName(QStringLiteral("pares_verificados")).asInteger();
     const qint64 withFindings = q.eof() ? 0 : q.fieldByName(QStringLiteral("pares_com_achados")).asInteger();
     const int status =
-        csv ? writeCsv(q, *csv) : writeReconciliationPdf(q, r.filters, r.options, r.pdfPath);
+        csv ? writeCsv(q, *csv) : writeReconciliationPdf(q, echo, r.options, r.pdfPath);
     if (status != kExitOk) return status;
     // Without --all and without findings the CSV brings no row, and no count of the pairs.
     if (withFindings == 0)

@@ -1,6 +1,5 @@
 #include "ReconcilePdf.h"
 #include "Commands.h"
-#include "ReportPdf.h"
 
 #include "audit/ReconciliationReport.h"
 #include "db/FormatSettings.h"
@@ -12,11 +11,11 @@
 
 namespace auditoria {
 
-int writeReconciliationPdf(db::Query &q, const audit::AuditFilters &filters, const audit::ReconciliationOptions &options,
+int writeReconciliationPdf(db::Query &q, const audit::FilterEcho &echo, const audit::ReconciliationOptions &options,
                            const QString &path)
 {
     audit::ReconciliationReport report(q, options.all);
-    report.setEcho(sessionFilterEcho(filters));
+    report.setEcho(echo);
     report.setTolerance(report::formatNumber(options.tolerance, QStringLiteral("#,0.000###"),
                                              db::FormatSettings::module()) +
                         QStringLiteral(" kg"));

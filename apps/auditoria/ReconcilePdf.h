@@ -1,6 +1,7 @@
 #pragma once
 // auditoria reconcile --pdf: the reconciliation report as a PDF file, laid out on the
 // report engine in the style of the stock audit reports.
+#include "audit/AuditReportLayouts.h"
 #include "audit/AuditStatements.h"
 
 #include <QString>
@@ -11,12 +12,10 @@ class Query;
 
 namespace auditoria {
 
-// Makes the company of the filters the session's current one (its logo heads the report),
-// builds the header's filter echo and writes the report of `q` (the reconciliation
-// statement bound with `filters` and every row chosen, so that the summary counts every
-// pair checked) into the PDF file `path`. Returns the process exit code; database and
-// report errors propagate.
-int writeReconciliationPdf(db::Query &q, const audit::AuditFilters &filters, const audit::ReconciliationOptions &options,
+// Writes the report of `q` (the reconciliation statement with every row chosen, so that
+// the summary counts every pair checked) under the header's filter echo `echo` into the
+// PDF file `path`. Returns the process exit code; database and report errors propagate.
+int writeReconciliationPdf(db::Query &q, const audit::FilterEcho &echo, const audit::ReconciliationOptions &options,
                            const QString &path);
 
 } // namespace auditoria

@@ -44,7 +44,7 @@ struct SuperHeading {
 
 const SuperHeading kSuperHeadings[] = {
     {"Saldo dos movimentos", "Movimentos", 82.0, 117.0},
-    {"Saldo do ERP", "Registrado", 118.0, 134.0},
+    {"Saldo ERP", "Registrado", 118.0, 134.0},
     {"Diferença no último dia", "Diferenca", 135.0, 167.0},
     {"Primeiro dia divergente", "PrimeiroDia", 168.0, 213.0},
 };

@@ -249,9 +249,16 @@ private:
             const CostPair &pair = m_model.costPairs[p];
             for (int day = -1; day < m_model.dayCount; ++day)
                 w.row({Field::integer(pair.company), Field::integer(m_model.materials[pair.material].code),
-                       Field::time(dayStamp(day)), moneyField(m_costs.cost(p, day))});
+                       Field::time(dayStamp(day)), moneyField(costGap(p, day) ? 0 : m_costs.cost(p, day))});
         }
         w.done();
+    }
+
+    bool costGap(int pair, int day) const
+    {
+        for (const CostGap &g : m_model.costGaps)
+            if (g.costPair == pair && g.day == day) return true;
+        return false;
     }
 
     void products()
@@ -496,6 +503,12 @@ void Generator::balances()
             if (g.cell == static_cast<int>(cell) && day >= g.firstDay && day <= g.lastDay) return true;
         return false;
     };
+    auto edited = [&](size_t cell, int day) {
+        int64_t weight = 0;
+        for (const BalanceEdit &e : m_model.balanceEdits)
+            if (e.cell == static_cast<int>(cell) && day >= e.firstDay && day <= e.lastDay) weight += e.weight;
+        return weight;
+    };
     auto w = writer("talvo_mat.saldo_estoque",
                     {"codigo_material", "codigo_almoxarifado", "data_saldo", "quantidade_atual", "quantidade_atual2"});
     for (size_t c : order) {
@@ -507,7 +520,8 @@ void Generator::balances()
             if (missing(c, day))
                 continue;
             const size_t at = c * span + static_cast<size_t>(day + 1);
-            w.row({material, warehouse, Field::time(dayStamp(day)), weightField(weights[at]), countField(boxes[at])});
+            w.row({material, warehouse, Field::time(dayStamp(day)), weightField(weights[at] + edited(c, day)),
+                   countField(boxes[at])});
         }
     }
     w.done();

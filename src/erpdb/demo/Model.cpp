@@ -242,6 +242,35 @@ private:
                                        placedCell(Special::MonthEndOutput), 850 * kKilo,
                                        placedCell(Special::MonthEndInput), 1100 * kKilo, nextMorning,
                                        3 * hour + 10 * 60});
+
+        plantDisagreements();
+    }
+
+    // The disagreements the reconciliation of the last two months must find, the same in
+    // each month, all in the first company:
+    // - a sale the recorded balance never got (from the 10th to the end of the data);
+    // - a recorded balance edited by hand on the 15th only (45.5 kg too many);
+    // - the 20th without average cost for a material that moves that day.
+    void plantDisagreements()
+    {
+        Model &m = m_model;
+        const int hour = 3600;
+        for (int month = 10; month <= 11; ++month) {
+            const int missing = m.monthStart(month) + 9;
+            const int cellMissing = placedCell(Special::RoundsToZero);
+            m.specialSales.push_back({missing, 10 * hour, cellMissing, placed(Special::RoundsToZero).principal,
+                                      60 * kKilo, 3});
+            m.balanceEdits.push_back({cellMissing, missing, m.dayCount - 1, 60 * kKilo});
+
+            const int edited = m.monthStart(month) + 14;
+            m.balanceEdits.push_back({placedCell(Special::ThreeWarehouses, 2), edited, edited, 455 * kKilo / 10});
+
+            const int noCost = m.monthStart(month) + 19;
+            const int cellNoCost = placedCell(Special::MonthEndSale);
+            m.specialSales.push_back({noCost, 11 * hour, cellNoCost, placed(Special::MonthEndSale).principal,
+                                      40 * kKilo, 3});
+            m.costGaps.push_back({m.cells[cellNoCost].costPair, noCost});
+        }
     }
 
     Model &m_model;

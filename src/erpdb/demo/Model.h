@@ -173,6 +173,23 @@ struct BalanceGap {
     int lastDay;
 };
 
+// Planted disagreements between the documents and the recorded stock, for the stock
+// reconciliation to find (docs/reconciliation.md): from `firstDay` to `lastDay` the
+// recorded balance of the cell is off by `weight` (a movement the balance never got, a
+// balance edited by hand).
+struct BalanceEdit {
+    int cell;
+    int firstDay;
+    int lastDay;
+    int64_t weight;   // added to the recorded balance
+};
+
+// A day on which the average cost of a cost pair was never computed (stored as 0).
+struct CostGap {
+    int costPair;
+    int day;
+};
+
 struct CostPair {
     int company;
     int material;   // index
@@ -203,6 +220,8 @@ struct Model {
     std::vector<SpecialSale> specialSales;
     std::vector<SpecialProduction> specialProduction;
     std::vector<BalanceGap> balanceGaps;
+    std::vector<BalanceEdit> balanceEdits;
+    std::vector<CostGap> costGaps;
 
     int64_t dayNumber(int day) const { return firstDay + day; }
     // Day index of the first and of the last day of month m (0 = the first month).

@@ -1,0 +1,375 @@
+// The stock reconciliation: on a hand-built fixture where every finding occurs once (both
+// engines, every expected row written out); the same CSV on SQLite and PostgreSQL over the
+// demo data; the auditoria reconcile command's exit status; its PDF read back with pdftotext.
+#include "audit/AuditStatements.h"
+#include "audit/CsvExport.h"
+#include "db/Database.h"
+#include "db/Query.h"
+#include "erpdb/PostgresErp.h"
+#include "erpdb/SqliteErp.h"
+#include "erpdb/demo/DemoData.h"
+#include "erpdb/demo/PostgresSink.h"
+#include "erpdb/demo/SqliteSink.h"
+#include "support/AuditFixture.h"
+#include "support/ReconciliationFixture.h"
+#include "support/TestDatabases.h"
+
+#include <QBuffer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QtTest>
+#include <libpq-fe.h>
+#include <memory>
+
+namespace {
+
+QString number(const db::Value &v)
+{
+    if (v.isNull()) return QStringLiteral("null");
+    const QString s = QString::number(v.toDouble(), 'f', 4);
+    return s == QLatin1String("-0.0000") ? QStringLiteral("0.0000") : s;
+}
+
+QString day(const db::Value &v)
+{
+    return v.isNull() ? QStringLiteral("-") : v.toDateTime().date().toString(Qt::ISODate);
+}
+
+audit::AuditFilters march(double company)
+{
+    audit::AuditFilters f;
+    f.company = company;
+    f.from = QDate(2026, 3, 3);
+    f.to = QDate(2026, 3, 31);
+    return f;
+}
+
+// Opens a database of the ERP stand-in: a SQLite folder or a fresh PostgreSQL database.
+struct Engines {
+    testsupport::SqliteTempDir dir;
+    sqlite3 *sqlite = nullptr;
+    std::unique_ptr<testsupport::PgTestDatabase> pgTestDb;
+    PGconn *pg = nullptr;
+    std::unique_ptr<db::Database> sqliteDb, pgDb;
+
+    ~Engines()
+    {
+        sqliteDb.reset();
+        pgDb.reset();
+        if (pg) PQfinish(pg);
+        pgTestDb.reset();
+        if (sqlite) sqlite3_close(sqlite);
+    }
+};
+
+} // namespace
+
+class TestReconciliation : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void fixtureRows_data();
+    void fixtureRows();
+    void summaryColumns_data();
+    void summaryColumns();
+    void sameCsvOnBothEngines_data();
+    void sameCsvOnBothEngines();
+    void exitStatus_data();
+    void exitStatus();
+    void pdfReadBack();
+
+private:
+    bool open(Engines &e, const QString &prefix, QString *error);
+    QStringList rows(const QString &alias, const audit::AuditFilters &f, const audit::ReconciliationOptions &o);
+    QByteArray csv(const QString &alias, const audit::AuditFilters &f);
+    int runCommand(const QStringList &arguments, QByteArray *errorOutput = nullptr);
+
+    Engines m_fixture;
+    Engines m_demo;
+};
+
+bool TestReconciliation::open(Engines &e, const QString &prefix, QString *error)
+{
+    std::string err;
+    e.sqlite = erpdb::sqlite::open(e.dir.path().toStdString(), true, erpdb::sqlite::kDefaultUser, &err);
+    if (!e.sqlite || !erpdb::sqlite::createSchema(e.sqlite, &err)) {
+        *error = QString::fromStdString(err);
+        return false;
+    }
+    e.sqliteDb = std::make_unique<db::Database>(prefix + QStringLiteral("_sqlite"));
+    e.sqliteDb->setDriver(QStringLiteral("SQLITE"));
+    e.sqliteDb->attach(e.sqlite);
+    if (testsupport::pgAdminConninfo().isEmpty()) return true;
+    e.pgTestDb = std::make_unique<testsupport::PgTestDatabase>();
+    e.pg = PQconnectdb(e.pgTestDb->conninfo().toUtf8().constData());
+    if (PQstatus(e.pg) != CONNECTION_OK || !erpdb::postgres::install(e.pg, &err)) {
+        *error = QString::fromUtf8(PQerrorMessage(e.pg)) + QString::fromStdString(err);
+        return false;
+    }
+    e.pgDb = std::make_unique<db::Database>(prefix + QStringLiteral("_pg"));
+    e.pgDb->setDriver(QStringLiteral("POSTGRES"));
+    e.pgDb->attach(e.pg);
+    return true;
+}
+
+void TestReconciliation::initTestCase()
+{
+    QString error;
+    QVERIFY2(open(m_fixture, QStringLiteral("fixture"), &error), qPrintable(error));
+    for (db::Database *d : {m_fixture.sqliteDb.get(), m_fixture.pgDb.get()}) {
+        if (!d) continue;
+        db::Query q(d->alias());
+        for (const QString &stmt : testsupport::kAuditFixture + testsupport::reconciliationFixture()) {
+            q.setSql(stmt);
+            q.execSQL();
+        }
+    }
+    QVERIFY2(open(m_demo, QStringLiteral("demo"), &error), qPrintable(error));
+    const erpdb::demo::Options options;   // the demo: scale 1, the year 2026
+    {
+        erpdb::demo::SqliteSink sink(m_demo.sqlite);
+        erpdb::demo::generate(options, sink);
+    }
+    if (m_demo.pg) {
+        erpdb::demo::PostgresSink sink(m_demo.pg);
+        erpdb::demo::generate(options, sink);
+    }
+}
+
+void TestReconciliation::cleanupTestCase() {}
+
+QStringList TestReconciliation::rows(const QString &alias, const audit::AuditFilters &f,
+                                     const audit::ReconciliationOptions &o)
+{
+    db::Query q(alias);
+    q.setSql(audit::statementConciliacao(audit::engineOfDriver(db::Database::byAlias(alias).driver())));
+    audit::bindReconciliationParameters(q, f, o);
+    q.open();
+    QStringList out;
+    for (; !q.eof(); q.next()) {
+        const auto v = [&](const char *name) { return q.fieldByName(QString::fromLatin1(name)).value(); };
+        out << QStringList{v("codigo_material").toCanonicalText(),
+                           v("codigo_almoxarifado").toCanonicalText(),
+                           number(v("peso_final")),
+                           number(v("valor_final")),
+                           number(v("peso_registrado")),
+                           number(v("diferenca_peso")),
+                           number(v("diferenca_valor")),
+                           day(v("primeiro_dia_divergente")),
+                           number(v("peso_movimentos_dia_divergente")),
+                           number(v("peso_registrado_dia_divergente")),
+                           day(v("primeiro_dia_negativo")),
+                           number(v("menor_saldo_peso")),
+                           v("movimentos_sem_custo").toCanonicalText(),
+                           day(v("primeiro_dia_sem_custo")),
+                           v("produtos_por_entrada").toCanonicalText(),
+                           v("produtos").toText(),
+                           v("achados").toText()}
+                   .join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+void TestReconciliation::fixtureRows_data()
+{
+    QTest::addColumn<QString>("alias");
+    QTest::addColumn<double>("tolerance");
+    QTest::addColumn<bool>("all");
+    QTest::addColumn<QStringList>("expected");
+    const QString agrees = QStringLiteral("401|40|90.0000|900.0000|90.0000|0.0000|0.0000|-|null|null|-|null|0|-|1|40101|");
+    const QString diferenca = QStringLiteral(
+        "402|40|50.0000|500.0000|58.0000|-8.0000|-80.0000|2026-03-25|50.0000|58.0000|-|null|0|-|1|40201|DIFERENCA");
+    const QString tolerated = QStringLiteral("402|40|50.0000|500.0000|58.0000|-8.0000|-80.0000|-|null|null|-|null|0|-|1|40201|");
+    const QStringList others{
+        QStringLiteral("403|40|20.0000|200.0000|null|null|null|-|null|null|-|null|0|-|1|40301|SALDO_AUSENTE"),
+        QStringLiteral("404|40|13.0000|130.0000|13.0000|0.0000|0.0000|-|null|null|2026-03-12|-7.0000|0|-|1|40401|NEGATIVO"),
+        QStringLiteral("405|40|0.0000|-20.0000|0.0000|0.0000|0.0000|-|null|null|-|null|0|-|1|40501|VALOR_SEM_PESO"),
+        QStringLiteral("406|40|25.0000|240.0000|25.0000|0.0000|0.0000|-|null|null|-|null|1|2026-03-18|1|40601|SEM_CUSTO"),
+        QStringLiteral(
+            "407|40|55.0000|550.0000|55.0000|0.0000|0.0000|-|null|null|-|null|0|-|2|40701, 40702|ENTRADA_COMPARTILHADA"),
+    };
+    for (const char *engine : {"sqlite", "pg"}) {
+        const QString alias = QStringLiteral("fixture_") + QString::fromLatin1(engine);
+        QTest::addRow("%s, findings only", engine) << alias << 0.001 << false << QStringList{diferenca} + others;
+        QTest::addRow("%s, every pair", engine) << alias << 0.001 << true << QStringList{agrees, diferenca} + others;
+        QTest::addRow("%s, tolerance 10 kg", engine) << alias << 10.0 << false << others;
+        QTest::addRow("%s, tolerance 10 kg, every pair", engine)
+            << alias << 10.0 << true << QStringList{agrees, tolerated} + others;
+    }
+}
+
+void TestReconciliation::fixtureRows()
+{
+    QFETCH(QString, alias);
+    if (alias.endsWith(QLatin1String("_pg")) && !m_fixture.pgDb) QSKIP("AUDITORIA_PG_CONNINFO is not set");
+    QFETCH(double, tolerance);
+    QFETCH(bool, all);
+    QFETCH(QStringList, expected);
+    const QStringList actual = rows(alias, march(4), audit::ReconciliationOptions{tolerance, all});
+    for (int i = 0; i < std::min(actual.size(), expected.size()); ++i)
+        QCOMPARE(actual[i], expected[i]);
+    QCOMPARE(actual.size(), expected.size());
+}
+
+void TestReconciliation::summaryColumns_data()
+{
+    QTest::addColumn<QString>("alias");
+    QTest::newRow("sqlite") << QStringLiteral("fixture_sqlite");
+    QTest::newRow("pg") << QStringLiteral("fixture_pg");
+}
+
+// Every row carries the whole run's summary: seven pairs checked, six with findings, the
+// 80.00 of material 402 at stake (the only finding with a difference to value).
+void TestReconciliation::summaryColumns()
+{
+    QFETCH(QString, alias);
+    if (alias.endsWith(QLatin1String("_pg")) && !m_fixture.pgDb) QSKIP("AUDITORIA_PG_CONNINFO is not set");
+    db::Query q(alias);
+    q.setSql(audit::statementConciliacao(audit::engineOfDriver(db::Database::byAlias(alias).driver())));
+    audit::bindReconciliationParameters(q, march(4), audit::ReconciliationOptions{});
+    q.open();
+    int rowCount = 0;
+    for (; !q.eof(); q.next(), ++rowCount) {
+        QCOMPARE(q.fieldByName(QStringLiteral("pares_verificados")).asInteger(), 7);
+        QCOMPARE(q.fieldByName(QStringLiteral("pares_com_achados")).asInteger(), 6);
+        QCOMPARE(number(q.fieldByName(QStringLiteral("valor_em_jogo")).value()), QStringLiteral("80.0000"));
+        for (const audit::ReconciliationFinding &f : audit::reconciliationFindings())
+            QCOMPARE(number(q.fieldByName(f.totalColumn).value()),
+                     f.code == QLatin1String("DIFERENCA") ? QStringLiteral("80.0000") : QStringLiteral("0.0000"));
+        const int findings = q.fieldByName(QStringLiteral("quantidade_achados")).asInteger();
+        QCOMPARE(findings, 1);
+        const QString code = q.fieldByName(QStringLiteral("achados")).asString();
+        for (const audit::ReconciliationFinding &f : audit::reconciliationFindings()) {
+            QCOMPARE(q.fieldByName(f.flagColumn).asInteger(), f.code == code ? 1 : 0);
+            if (f.code == code) QCOMPARE(q.fieldByName(QStringLiteral("descricao_achados")).asString(), f.text);
+        }
+    }
+    QCOMPARE(rowCount, 6);
+}
+
+QByteArray TestReconciliation::csv(const QString &alias, const audit::AuditFilters &f)
+{
+    db::Query q(alias);
+    q.setSql(audit::statementConciliacao(audit::engineOfDriver(db::Database::byAlias(alias).driver())));
+    audit::bindReconciliationParameters(q, f, audit::ReconciliationOptions{0.001, true});
+    q.open();
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    audit::writeCsv(q, out);
+    return out.data();
+}
+
+void TestReconciliation::sameCsvOnBothEngines_data()
+{
+    QTest::addColumn<double>("company");
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+    QTest::addColumn<double>("warehouse");
+    QTest::newRow("company 1, November (the planted disagreements)") << 1.0 << QDate(2026, 11, 1) << QDate(2026, 11, 30) << 0.0;
+    QTest::newRow("company 1, December, warehouse 11") << 1.0 << QDate(2026, 12, 1) << QDate(2026, 12, 31) << 11.0;
+    QTest::newRow("company 1, the whole year") << 1.0 << QDate(2026, 1, 1) << QDate(2026, 12, 31) << 0.0;
+    QTest::newRow("company 2, March from the 3rd") << 2.0 << QDate(2026, 3, 3) << QDate(2026, 3, 31) << 0.0;
+}
+
+void TestReconciliation::sameCsvOnBothEngines()
+{
+    if (!m_demo.pgDb) QSKIP("AUDITORIA_PG_CONNINFO is not set");
+    audit::AuditFilters f;
+    QFETCH(double, company);
+    f.company = company;
+    QFETCH(QDate, from);
+    f.from = from;
+    QFETCH(QDate, to);
+    f.to = to;
+    QFETCH(double, warehouse);
+    f.warehouse = warehouse;
+    const QList<QByteArray> lite = csv(QStringLiteral("demo_sqlite"), f).split('\n');
+    const QList<QByteArray> pg = csv(QStringLiteral("demo_pg"), f).split('\n');
+    QVERIFY2(lite.size() > 3, "the case must list rows");
+    QCOMPARE(lite.size(), pg.size());
+    for (int i = 0; i < lite.size(); ++i)
+        QCOMPARE(lite[i], pg[i]);
+}
+
+int TestReconciliation::runCommand(const QStringList &arguments, QByteArray *errorOutput)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("pt_BR.UTF-8"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(AUDITORIA_EXE), QStringList{QStringLiteral("reconcile")} + arguments);
+    if (!p.waitForFinished(120000)) return -1;
+    if (errorOutput) *errorOutput = p.readAllStandardError();
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+void TestReconciliation::exitStatus_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+    const QStringList march4{QStringLiteral("--company"), QStringLiteral("4"), QStringLiteral("--from"),
+                             QStringLiteral("2026-03-03"), QStringLiteral("--to"), QStringLiteral("2026-03-31"),
+                             QStringLiteral("--csv"), QStringLiteral("-")};
+    QTest::newRow("findings") << march4 << 3 << QStringLiteral("6 materiais/almoxarifados com achados de 7 verificados.");
+    QTest::newRow("nothing found")
+        << march4 + QStringList{QStringLiteral("--product"), QStringLiteral("40101")} << 0
+        << QStringLiteral("Nenhuma divergência encontrada.");
+    QTest::newRow("tolerance with a comma")
+        << march4 + QStringList{QStringLiteral("--tolerance"), QStringLiteral("10,5")} << 3
+        << QStringLiteral("5 materiais/almoxarifados com achados de 7 verificados.");
+    QTest::newRow("bad tolerance") << march4 + QStringList{QStringLiteral("--tolerance"), QStringLiteral("-1")} << 2
+                                   << QStringLiteral("Tolerância inválida: -1");
+    QTest::newRow("two outputs") << march4 + QStringList{QStringLiteral("--pdf"), QStringLiteral("x.pdf")} << 2
+                                 << QStringLiteral("Informe a saída");
+    QStringList unknown = march4;
+    unknown[1] = QStringLiteral("99");
+    QTest::newRow("unknown company") << unknown << 1 << QStringLiteral("Empresa não encontrada: 99");
+}
+
+void TestReconciliation::exitStatus()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    QByteArray err;
+    QCOMPARE(runCommand(QStringList{QStringLiteral("--sqlite"), m_fixture.dir.path()} + arguments, &err), status);
+    QVERIFY2(QString::fromUtf8(err).contains(message), err.constData());
+}
+
+// The PDF as a person reads it: the summary of page 1, one row per finding with its text,
+// the value per finding at the end.
+void TestReconciliation::pdfReadBack()
+{
+    const QString pdf = m_fixture.dir.filePath(QStringLiteral("conciliacao.pdf"));
+    QByteArray err;
+    const int status = runCommand({QStringLiteral("--sqlite"), m_fixture.dir.path(), QStringLiteral("--company"),
+                                   QStringLiteral("4"), QStringLiteral("--from"), QStringLiteral("2026-03-03"),
+                                   QStringLiteral("--to"), QStringLiteral("2026-03-31"), QStringLiteral("--pdf"), pdf},
+                                  &err);
+    QVERIFY2(status == 3, err.constData());
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    QVERIFY(text.waitForFinished(60000));
+    const QString page = QString::fromUtf8(text.readAllStandardOutput());
+    QVERIFY2(page.contains(QStringLiteral("Conciliação de Estoque")), qPrintable(page));
+    QVERIFY(page.contains(QStringLiteral("Resumo da conciliação")));
+    QVERIFY(page.contains(QRegularExpression(QStringLiteral("Materiais/almoxarifados verificados:\\s+7\\b"))));
+    QVERIFY(page.contains(QRegularExpression(QStringLiteral("Com achados:\\s+6\\b"))));
+    QVERIFY(page.contains(QRegularExpression(QStringLiteral("Valor em jogo \\(diferenças em valor absoluto\\):\\s+80[,.]00"))));
+    QVERIFY(page.contains(QRegularExpression(QStringLiteral("Tolerância de peso:\\s+0[,.]001 kg"))));
+    QVERIFY(page.contains(QStringLiteral("25/03/2026")));   // the first day material 402 parts
+    for (const audit::ReconciliationFinding &f : audit::reconciliationFindings()) {
+        QCOMPARE(page.count(f.text), 2);   // its row, and its line among the totals
+        QVERIFY(page.contains(f.code));
+    }
+    QVERIFY(page.contains(QRegularExpression(QStringLiteral("Total geral\\s+80[,.]00"))));
+    QVERIFY(!page.contains(QStringLiteral("Picanha")));   // material 401 agrees: not listed
+}
+
+QTEST_GUILESS_MAIN(TestReconciliation)
+#include "tst_reconciliation.moc"
