@@ -50,6 +50,12 @@ public:
     ui::Bevel *Bevel_Panel;
     ui::PrintDialog *PrintDialog1;
     std::unique_ptr<i18n::Translation> siLang_F_Print_Form5;
+    // The spreadsheet writer of exportar_excel2: it keeps its sheets from one export to
+    // the next (the first one is rewritten, one empty sheet is added per export).
+    struct XlsWriter {
+        QString fileName;
+        int sheetCount = 1;
+    } XLS;
 
     // Slots for descendants; nothing in the base reads them.
     db::Query *MainTable = nullptr;
@@ -79,6 +85,32 @@ public:
 
     bool clickInProgress() const { return BotaoClicado; }
 
+    // Export (C_Print_Form5Exportar.cpp). The query must be open; the workbook writers move
+    // it to its first row and leave it at its end.
+    // The rows of the query as a workbook: a sheet "Relatório" with the field names and the
+    // cells typed by field type, then the question whether to open it. Never asks before
+    // overwriting; any failure is one information box.
+    void exportar_excel2(db::Query *Q_Registro, const QString &caminho);
+    // The first NumeroTotalColunas fields (0 = all) as a workbook whose cells are read from
+    // the fields' texts (numbers and dates recognised), columns widened to fit; asks before
+    // overwriting; failures propagate.
+    void exportar_excel(db::Query *Q_Registro, const QString &caminho, int NumeroTotalColunas);
+    // Prints the report into the PDF file; asks before overwriting; failures propagate.
+    void exportar_pdf(report::Report *ppRelatorio, const QString &caminho);
+    // The export window over the query and the report; returns when it is closed.
+    void exportar_relatorio(db::Query *Q_Registro, report::Report *ppRelatorio, int NumeroTotalColunas);
+
+    // How a written workbook is opened for the user. `excel` opens the file in the
+    // desktop's default application for it, `openOffice` hands the office suite the
+    // "file:///" address; each throws when it cannot. Tests install their own.
+    struct SpreadsheetOpeners {
+        std::function<void(const QString &file)> excel;
+        std::function<void(const QString &address)> openOffice;
+    };
+    static void setSpreadsheetOpeners(SpreadsheetOpeners openers);   // empty members: the defaults
+    // The address the office suite gets for a file.
+    static QString enderecoOpenOffice(const QString &file);
+
 protected:
     void loaded() override;
 
@@ -86,6 +118,12 @@ private:
     void ExecutaVisualizaFilho(QObject *Sender);
     void ExecutaImprimeFilho(QObject *Sender);
     void executaFilho(QObject *Sender, const ui::SpeedButton::Handler &handler);
+
+    // Opens a written workbook: the default application, else the office suite, else a
+    // warning; the file stays in any case. The second argument carries nothing.
+    void abrir_planilha(const QString &arquivo, const QString & = QString());
+    void abrir_excel(const QString &arquivo, const QString & = QString());
+    void abrir_openoffice(const QString &arquivo, const QString & = QString());
 
     bool BotaoClicado = false;
     ui::SpeedButton::Handler EventoVisualizaFilho;

@@ -17,7 +17,9 @@ Error notANumber(const QString &text)
     return Error(QStringLiteral("'%1' não é um número válido").arg(text));
 }
 
-bool parseDouble(const QString &text, double *out)
+} // namespace
+
+bool parseModuleNumber(const QString &text, double *out)
 {
     QString t = text.trimmed();
     const QChar decimal = FormatSettings::module().decimalSeparator;
@@ -35,6 +37,8 @@ bool parseDouble(const QString &text, double *out)
     *out = d;
     return true;
 }
+
+namespace {
 
 qint64 roundToInt(double d, const QString &shown)
 {
@@ -55,6 +59,8 @@ QString shortestDouble(double d)
         return QString::number(d, 'f', QLocale::FloatingPointShortest);
     return QString::number(d, 'g', QLocale::FloatingPointShortest);
 }
+
+} // namespace
 
 QDateTime parseModuleDateTime(const QString &text)
 {
@@ -78,8 +84,6 @@ QDateTime parseModuleDateTime(const QString &text)
     }
     return {};
 }
-
-} // namespace
 
 Value::Value(const QDateTime &v)
 {
@@ -119,7 +123,7 @@ qint64 Value::toInt() const
         if (ok)
             return i;
         double d = 0;
-        if (!parseDouble(s, &d))
+        if (!parseModuleNumber(s, &d))
             throw notANumber(s);
         return roundToInt(d, s);
     }
@@ -137,7 +141,7 @@ double Value::toDouble() const
     case FieldType::DateTime: return toDays(std::get<QDateTime>(m_v));
     case FieldType::Text: {
         double d = 0;
-        if (!parseDouble(std::get<QString>(m_v), &d))
+        if (!parseModuleNumber(std::get<QString>(m_v), &d))
             throw notANumber(std::get<QString>(m_v));
         return d;
     }

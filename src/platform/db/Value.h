@@ -55,6 +55,12 @@ QDateTime naiveDateTime(const QDate &d, const QTime &t = QTime(0, 0));
 // Parses "yyyy-MM-dd", "yyyy-MM-dd HH:mm:ss[.fff]" and "yyyy-MM-ddTHH:mm:ss"; invalid otherwise.
 QDateTime parseCanonicalDateTime(const QString &text);
 
+// Text read under the module's format settings, as the module's own conversions read it:
+// a number with the module's decimal separator (no thousands separators; blanks around
+// it allowed), or a date in the short date format, optionally followed by a time.
+bool parseModuleNumber(const QString &text, double *out);
+QDateTime parseModuleDateTime(const QString &text);   // invalid when the text is no date
+
 QString fieldTypeName(FieldType t);
 
 } // namespace db

@@ -133,6 +133,31 @@ void drawSetup(QPainter &p)
     p.drawEllipse(QRectF(24, 5, 3, 3));
 }
 
+void drawSave(QPainter &p)
+{
+    p.setPen(QPen(kOutline, 1.5));
+    p.setBrush(QColor(40, 80, 170));
+    QPolygonF body{{3, 3}, {25, 3}, {29, 7}, {29, 29}, {3, 29}};
+    p.drawPolygon(body);
+    p.setBrush(QColor(200, 200, 205));
+    p.drawRect(QRectF(8, 3, 14, 9));                   // shutter
+    p.setBrush(QColor(40, 80, 170));
+    p.drawRect(QRectF(17, 5, 3, 5));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(7, 16, 18, 13));                 // label
+}
+
+void drawFolder(QPainter &p)
+{
+    p.setPen(QPen(kOutline, 1.5));
+    p.setBrush(QColor(215, 160, 40));
+    QPolygonF back{{2, 7}, {11, 7}, {14, 10}, {27, 10}, {27, 27}, {2, 27}};
+    p.drawPolygon(back);
+    p.setBrush(QColor(250, 205, 90));
+    QPolygonF front{{2, 27}, {7, 14}, {31, 14}, {27, 27}};
+    p.drawPolygon(front);
+}
+
 QPixmap render(Glyph which, int size)
 {
     QPixmap pm(size, size);
@@ -150,6 +175,8 @@ QPixmap render(Glyph which, int size)
     case Glyph::Details: drawDetails(p); break;
     case Glyph::Chart: drawChart(p); break;
     case Glyph::Setup: drawSetup(p); break;
+    case Glyph::Save: drawSave(p); break;
+    case Glyph::Folder: drawFolder(p); break;
     }
     return pm;
 }

@@ -14,6 +14,8 @@ enum class Glyph {
     Details,    // a page with a list
     Chart,      // a bar chart
     Setup,      // printer set-up: a printer with a gear mark
+    Save,       // a diskette
+    Folder,     // an open folder (choose a file)
 };
 
 QIcon glyph(Glyph which);

@@ -1,0 +1,157 @@
+#include "Workbook.h"
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QTemporaryFile>
+#include <xlsxwriter.h>
+
+namespace xlsx {
+
+namespace {
+
+QString describe(lxw_error e)
+{
+    return QString::fromUtf8(lxw_strerror(e));
+}
+
+void check(lxw_error e, const QString &what)
+{
+    if (e != LXW_NO_ERROR)
+        throw Error(QStringLiteral("%1: %2").arg(what, describe(e)));
+}
+
+// Copies the finished workbook to its target, which changes only when the copy is complete.
+void deliver(const QString &from, const QString &target)
+{
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("Não foi possível ler a planilha temporária \"%1\": %2").arg(from, in.errorString()));
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        throw Error(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(target, out.errorString()));
+    char buffer[1 << 16];
+    for (qint64 n; (n = in.read(buffer, sizeof buffer)) > 0;) {
+        if (out.write(buffer, n) != n)
+            throw Error(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(target, out.errorString()));
+    }
+    if (in.error() != QFileDevice::NoError)
+        throw Error(QStringLiteral("Não foi possível ler a planilha temporária \"%1\": %2").arg(from, in.errorString()));
+    if (!out.commit())
+        throw Error(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(target, out.errorString()));
+}
+
+} // namespace
+
+void Sheet::writeText(int row, int column, const QString &text, Format format)
+{
+    const QByteArray utf8 = (text.size() > kMaxTextLength ? text.left(kMaxTextLength) : text).toUtf8();
+    check(worksheet_write_string(m_sheet, lxw_row_t(row), lxw_col_t(column), utf8.constData(), format.m_format),
+          QStringLiteral("Não foi possível escrever a célula (%1, %2)").arg(row + 1).arg(column + 1));
+}
+
+void Sheet::writeNumber(int row, int column, double value, Format format)
+{
+    check(worksheet_write_number(m_sheet, lxw_row_t(row), lxw_col_t(column), value, format.m_format),
+          QStringLiteral("Não foi possível escrever a célula (%1, %2)").arg(row + 1).arg(column + 1));
+}
+
+void Sheet::setColumnWidth(int column, double width, Format format)
+{
+    check(worksheet_set_column(m_sheet, lxw_col_t(column), lxw_col_t(column), width, format.m_format),
+          QStringLiteral("Não foi possível ajustar a coluna %1").arg(column + 1));
+}
+
+void Sheet::freezeRows(int rows)
+{
+    worksheet_freeze_panes(m_sheet, lxw_row_t(rows), 0);
+}
+
+void Sheet::autoFilter(int firstRow, int firstColumn, int lastRow, int lastColumn)
+{
+    check(worksheet_autofilter(m_sheet, lxw_row_t(firstRow), lxw_col_t(firstColumn), lxw_row_t(lastRow),
+                               lxw_col_t(lastColumn)),
+          QStringLiteral("Não foi possível aplicar o filtro"));
+}
+
+Workbook::Workbook(const QString &targetPath) : m_target(targetPath)
+{
+    // libxlsxwriter writes the assembled file to a path of its own: a temporary one, copied
+    // to the target only once it is complete.
+    QTemporaryFile reserve(QDir::tempPath() + QStringLiteral("/auditoria-XXXXXX.xlsx"));
+    reserve.setAutoRemove(false);
+    if (!reserve.open())
+        throw Error(QStringLiteral("Não foi possível criar um arquivo temporário: %1").arg(reserve.errorString()));
+    m_temporary = reserve.fileName();
+    reserve.close();
+    const QByteArray path = QFile::encodeName(m_temporary);
+    const QByteArray tmpdir = QFile::encodeName(QDir::tempPath());
+    lxw_workbook_options options = {};
+    options.constant_memory = LXW_TRUE;
+    options.tmpdir = const_cast<char *>(tmpdir.constData());
+    options.use_zip64 = LXW_TRUE;
+    m_workbook = workbook_new_opt(path.constData(), &options);
+    if (!m_workbook) {
+        QFile::remove(m_temporary);
+        throw Error(QStringLiteral("Não foi possível criar a planilha \"%1\".").arg(targetPath));
+    }
+}
+
+Workbook::~Workbook()
+{
+    if (m_workbook) {
+        workbook_close(m_workbook);   // frees it; the unfinished file is removed below
+        m_workbook = nullptr;
+    }
+    QFile::remove(m_temporary);
+}
+
+Sheet Workbook::addSheet(const QString &name)
+{
+    const QByteArray utf8 = name.toUtf8();
+    lxw_worksheet *ws = workbook_add_worksheet(m_workbook, name.isEmpty() ? nullptr : utf8.constData());
+    if (!ws)
+        throw Error(QStringLiteral("Não foi possível criar a folha \"%1\" da planilha.").arg(name));
+    return Sheet(ws);
+}
+
+Format Workbook::addFormat(const QString &numberFormat, bool bold)
+{
+    lxw_format *f = workbook_add_format(m_workbook);
+    if (!f)
+        throw Error(QStringLiteral("Não foi possível criar um formato da planilha."));
+    if (!numberFormat.isEmpty())
+        format_set_num_format(f, numberFormat.toUtf8().constData());
+    if (bold)
+        format_set_bold(f);
+    return Format(f);
+}
+
+void Workbook::setProperties(const Properties &p)
+{
+    const QByteArray title = p.title.toUtf8(), subject = p.subject.toUtf8(), author = p.author.toUtf8(),
+                     comments = p.comments.toUtf8(), keywords = p.keywords.toUtf8();
+    const auto text = [](const QByteArray &b) { return b.isEmpty() ? nullptr : const_cast<char *>(b.constData()); };
+    lxw_doc_properties props = {};
+    props.title = text(title);
+    props.subject = text(subject);
+    props.author = text(author);
+    props.comments = text(comments);
+    props.keywords = text(keywords);
+    check(workbook_set_properties(m_workbook, &props), QStringLiteral("Não foi possível gravar as propriedades"));
+    for (const auto &[name, value] : p.custom) {
+        check(workbook_set_custom_property_string(m_workbook, name.toUtf8().constData(), value.toUtf8().constData()),
+              QStringLiteral("Não foi possível gravar a propriedade \"%1\"").arg(name));
+    }
+}
+
+void Workbook::save()
+{
+    lxw_workbook *wb = m_workbook;
+    m_workbook = nullptr;   // workbook_close frees it, also when it fails
+    const lxw_error e = workbook_close(wb);
+    if (e != LXW_NO_ERROR)
+        throw Error(QStringLiteral("Não foi possível gravar a planilha \"%1\": %2").arg(m_target, describe(e)));
+    deliver(m_temporary, m_target);
+}
+
+} // namespace xlsx

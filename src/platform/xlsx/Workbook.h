@@ -1,0 +1,94 @@
+#pragma once
+// Workbooks (Excel 2007 xlsx) written row by row: the rows go to temporary files as they
+// are written, so memory stays flat however many rows a sheet gets; save() assembles the
+// workbook and hands it to its target.
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <stdexcept>
+
+struct lxw_workbook;
+struct lxw_worksheet;
+struct lxw_format;
+
+namespace xlsx {
+
+class Error : public std::runtime_error {
+public:
+    explicit Error(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
+    const QString &message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// A cell format made by Workbook::addFormat; the default format when empty.
+class Format {
+public:
+    Format() = default;
+
+private:
+    friend class Workbook;
+    friend class Sheet;
+    explicit Format(lxw_format *f) : m_format(f) {}
+    lxw_format *m_format = nullptr;
+};
+
+// What the file says about itself (File > Properties in a spreadsheet program).
+struct Properties {
+    QString title;
+    QString subject;
+    QString author;
+    QString comments;
+    QString keywords;
+    QList<QPair<QString, QString>> custom;   // name, text
+};
+
+// One worksheet. Rows must be written in ascending order; cells of a row in any order.
+class Sheet {
+public:
+    static constexpr int kMaxRows = 1048576;
+    static constexpr int kMaxColumns = 16384;
+    static constexpr int kMaxTextLength = 32767;   // longer texts are cut there
+
+    void writeText(int row, int column, const QString &text, Format format = {});
+    void writeNumber(int row, int column, double value, Format format = {});
+    // Width in characters of the default font; the format applies to the empty cells.
+    void setColumnWidth(int column, double width, Format format = {});
+    // Keeps the first `rows` rows in view while scrolling.
+    void freezeRows(int rows);
+    void autoFilter(int firstRow, int firstColumn, int lastRow, int lastColumn);
+
+private:
+    friend class Workbook;
+    explicit Sheet(lxw_worksheet *ws) : m_sheet(ws) {}
+    lxw_worksheet *m_sheet = nullptr;
+};
+
+class Workbook {
+public:
+    // A new workbook for `targetPath`, which is written only by save().
+    explicit Workbook(const QString &targetPath);
+    ~Workbook();
+    Workbook(const Workbook &) = delete;
+    Workbook &operator=(const Workbook &) = delete;
+
+    // An empty name gives the spreadsheet's default one ("Sheet2" for the second sheet).
+    Sheet addSheet(const QString &name = QString());
+    // A number format such as "#,##0.00" or "dd/mm/yyyy"; bold for titles.
+    Format addFormat(const QString &numberFormat, bool bold = false);
+    void setProperties(const Properties &properties);
+
+    // Assembles the workbook and writes it to the target path. Throws Error; the target
+    // is left as it was when anything fails.
+    void save();
+
+    const QString &targetPath() const { return m_target; }
+
+private:
+    QString m_target;
+    QString m_temporary;
+    lxw_workbook *m_workbook = nullptr;
+};
+
+} // namespace xlsx
