@@ -1,8 +1,8 @@
 #include "Workbook.h"
+#include "io/Error.h"
+#include "io/OutputFile.h"
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
-#include <QTemporaryFile>
 #include <xlsxwriter.h>
 
 namespace xlsx {
@@ -18,26 +18,6 @@ void check(lxw_error e, const QString &what)
 {
     if (e != LXW_NO_ERROR)
         throw Error(QStringLiteral("%1: %2").arg(what, describe(e)));
-}
-
-// Copies the finished workbook to its target, which changes only when the copy is complete.
-void deliver(const QString &from, const QString &target)
-{
-    QFile in(from);
-    if (!in.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Não foi possível ler a planilha temporária \"%1\": %2").arg(from, in.errorString()));
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        throw Error(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(target, out.errorString()));
-    char buffer[1 << 16];
-    for (qint64 n; (n = in.read(buffer, sizeof buffer)) > 0;) {
-        if (out.write(buffer, n) != n)
-            throw Error(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(target, out.errorString()));
-    }
-    if (in.error() != QFileDevice::NoError)
-        throw Error(QStringLiteral("Não foi possível ler a planilha temporária \"%1\": %2").arg(from, in.errorString()));
-    if (!out.commit())
-        throw Error(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(target, out.errorString()));
 }
 
 } // namespace
@@ -75,34 +55,29 @@ void Sheet::autoFilter(int firstRow, int firstColumn, int lastRow, int lastColum
 
 Workbook::Workbook(const QString &targetPath) : m_target(targetPath)
 {
-    // libxlsxwriter writes the assembled file to a path of its own: a temporary one, copied
-    // to the target only once it is complete.
-    QTemporaryFile reserve(QDir::tempPath() + QStringLiteral("/auditoria-XXXXXX.xlsx"));
-    reserve.setAutoRemove(false);
-    if (!reserve.open())
-        throw Error(QStringLiteral("Não foi possível criar um arquivo temporário: %1").arg(reserve.errorString()));
-    m_temporary = reserve.fileName();
-    reserve.close();
+    // libxlsxwriter writes the assembled file to a path of its own: the output writer's,
+    // which becomes the target only once the workbook is complete.
+    m_output = std::make_unique<io::OutputFile>(targetPath);
+    try {
+        m_temporary = m_output->openPath();
+    } catch (const io::Error &e) {
+        throw Error(e.message());
+    }
     const QByteArray path = QFile::encodeName(m_temporary);
     const QByteArray tmpdir = QFile::encodeName(QDir::tempPath());
     lxw_workbook_options options = {};
-    options.constant_memory = LXW_TRUE;
+    options.constant_memory = LXW_TRUE;   // rows go to temporary files as they are written
     options.tmpdir = const_cast<char *>(tmpdir.constData());
     options.use_zip64 = LXW_TRUE;
     m_workbook = workbook_new_opt(path.constData(), &options);
-    if (!m_workbook) {
-        QFile::remove(m_temporary);
+    if (!m_workbook)
         throw Error(QStringLiteral("Não foi possível criar a planilha \"%1\".").arg(targetPath));
-    }
 }
 
 Workbook::~Workbook()
 {
-    if (m_workbook) {
-        workbook_close(m_workbook);   // frees it; the unfinished file is removed below
-        m_workbook = nullptr;
-    }
-    QFile::remove(m_temporary);
+    if (m_workbook)
+        workbook_close(m_workbook);   // frees it; the output writer discards the unfinished file
 }
 
 Sheet Workbook::addSheet(const QString &name)
@@ -151,7 +126,11 @@ void Workbook::save()
     const lxw_error e = workbook_close(wb);
     if (e != LXW_NO_ERROR)
         throw Error(QStringLiteral("Não foi possível gravar a planilha \"%1\": %2").arg(m_target, describe(e)));
-    deliver(m_temporary, m_target);
+    try {
+        m_output->commit();
+    } catch (const io::Error &e) {
+        throw Error(e.message());
+    }
 }
 
 } // namespace xlsx

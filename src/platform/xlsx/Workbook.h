@@ -5,11 +5,16 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <memory>
 #include <stdexcept>
 
 struct lxw_workbook;
 struct lxw_worksheet;
 struct lxw_format;
+
+namespace io {
+class OutputFile;
+}
 
 namespace xlsx {
 
@@ -67,7 +72,9 @@ private:
 
 class Workbook {
 public:
-    // A new workbook for `targetPath`, which is written only by save().
+    // A new workbook for `targetPath` ("-" is standard output), which is written only by
+    // save(), through the output writer (io::OutputFile). Throws Error when the output is
+    // refused or cannot be opened.
     explicit Workbook(const QString &targetPath);
     ~Workbook();
     Workbook(const Workbook &) = delete;
@@ -79,15 +86,16 @@ public:
     Format addFormat(const QString &numberFormat, bool bold = false);
     void setProperties(const Properties &properties);
 
-    // Assembles the workbook and writes it to the target path. Throws Error; the target
-    // is left as it was when anything fails.
+    // Assembles the workbook and hands it to the target. Throws Error; the target is left
+    // as it was when anything fails.
     void save();
 
     const QString &targetPath() const { return m_target; }
 
 private:
     QString m_target;
-    QString m_temporary;
+    std::unique_ptr<io::OutputFile> m_output;
+    QString m_temporary;   // where libxlsxwriter writes
     lxw_workbook *m_workbook = nullptr;
 };
 
