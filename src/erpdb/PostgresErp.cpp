@@ -18,19 +18,6 @@ std::string schemaList()
     return out;
 }
 
-// The host writes its connection parameters (a password among them) into
-// talvo.talvo_session: every session sees and changes only the rows it wrote.
-std::vector<std::string> sessionTableSecurity()
-{
-    return {
-        "ALTER TABLE talvo.talvo_session ALTER COLUMN session_id SET DEFAULT pg_catalog.pg_backend_pid()",
-        "ALTER TABLE talvo.talvo_session ENABLE ROW LEVEL SECURITY",
-        "ALTER TABLE talvo.talvo_session FORCE ROW LEVEL SECURITY",
-        "CREATE POLICY talvo_session_propria ON talvo.talvo_session"
-        " USING (session_id = pg_catalog.pg_backend_pid())"
-        " WITH CHECK (session_id = pg_catalog.pg_backend_pid())",
-    };
-}
 
 std::vector<std::string> errorTranslationRows()
 {
@@ -104,7 +91,9 @@ std::vector<std::string> setupStatements()
     for (const auto &s : schemas()) out.push_back("CREATE SCHEMA " + s);
     for (const auto &t : tables())
         for (auto &sql : createTableStatements(t, Engine::Postgres)) out.push_back(std::move(sql));
-    for (auto &sql : sessionTableSecurity()) out.push_back(std::move(sql));
+    // The host writes its connection parameters (a password among them) into
+    // talvo.talvo_session: every session sees and changes only the rows it wrote.
+    for (auto &sql : sessionPrivacyStatements("talvo.talvo_session")) out.push_back(std::move(sql));
     for (auto &sql : errorTranslationRows()) out.push_back(std::move(sql));
     out.push_back("CREATE VIEW public.dual AS SELECT 'X'::varchar(1) AS dummy");
     for (auto &sql : routineStatements()) out.push_back(std::move(sql));

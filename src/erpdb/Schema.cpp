@@ -58,19 +58,24 @@ std::vector<Table> buildCatalog()
                  {"id_classificacao_fiscal"},
                  {},
                  {}});
-    // What the accounting package recorded of the last failed posting.
+    // What the accounting package recorded of the session's last failed posting, and the
+    // work table in which it lists the inconsistencies for the module's report. Both
+    // belong to the session: users posting at the same time never see, nor clear, each
+    // other's inconsistencies.
     t.push_back({"talvo_fis", "inconsistencia_registro",
                  {nn("id_registro", I), c("codigo_empresa", I), c("data", D), c("chave", I),
-                  c("especie", T), c("documento", T), c("descricao_erro", T)},
-                 {"id_registro"},
+                  c("especie", T), c("documento", T), c("descricao_erro", T), nn("session_id", I)},
+                 {"session_id", "id_registro"},
                  {},
-                 {}});
+                 {},
+                 true});
     t.push_back({"talvo_fis", "inconsistencia_contabilizacao",
                  {c("codigo_empresa", I), c("data", D), c("chave", I), c("especie", T),
-                  c("documento", T), c("descricao_erro", T)},
+                  c("documento", T), c("descricao_erro", T), nn("session_id", I)},
                  {},
                  {},
-                 {}});
+                 {{"ix_inconsistencia_contabilizacao_sessao", {"session_id"}}},
+                 true});
 
     // --- talvo_pcp: production planning ----------------------------------------------------
     t.push_back({"talvo_pcp", "familia",
@@ -308,13 +313,62 @@ const Table &table(const std::string &qualifiedName)
     throw std::out_of_range("unknown table " + qualifiedName);
 }
 
+std::vector<std::string> sessionPrivacyStatements(const std::string &qualifiedName)
+{
+    const std::string policy = nameOf(qualifiedName) + "_propria";
+    return {
+        "ALTER TABLE " + qualifiedName + " ALTER COLUMN session_id SET DEFAULT pg_catalog.pg_backend_pid()",
+        "ALTER TABLE " + qualifiedName + " ENABLE ROW LEVEL SECURITY",
+        "ALTER TABLE " + qualifiedName + " FORCE ROW LEVEL SECURITY",
+        "CREATE POLICY " + policy + " ON " + qualifiedName +
+            " USING (session_id = pg_catalog.pg_backend_pid())"
+            " WITH CHECK (session_id = pg_catalog.pg_backend_pid())",
+    };
+}
+
+namespace {
+
+// SQLite: the view `<name>` over `<name>_sessao` showing the connection's rows, with the
+// triggers that route inserts, updates and deletes of the view to those rows (an insert
+// always gets the connection's session_id). A row of the view is found again by all its
+// values (the first such row of the connection).
+std::vector<std::string> sqliteSessionView(const Table &t, const std::string &base)
+{
+    std::vector<std::string> columns;
+    for (const auto &col : t.columns)
+        if (col.name != "session_id") columns.push_back(col.name);
+    const std::string own = "session_id = talvo_sessao()";
+    std::string sameRow = "rowid = (SELECT s.rowid FROM " + base + " s WHERE s." + own;
+    std::string newValues, assignments;
+    for (const auto &c : columns) {
+        sameRow += " AND s." + c + " IS OLD." + c;
+        newValues += "NEW." + c + ", ";
+        assignments += (assignments.empty() ? "" : ", ") + c + " = NEW." + c;
+    }
+    sameRow += " LIMIT 1)";
+    const std::string view = t.schema + "." + t.name;
+    return {
+        "CREATE VIEW " + view + " AS SELECT " + join(columns) + ", session_id FROM " + base + " WHERE " + own,
+        "CREATE TRIGGER " + view + "_insere INSTEAD OF INSERT ON " + t.name + " BEGIN INSERT INTO " + base + " (" +
+            join(columns) + ", session_id) VALUES (" + newValues + "talvo_sessao()); END",
+        "CREATE TRIGGER " + view + "_altera INSTEAD OF UPDATE ON " + t.name + " BEGIN UPDATE " + base + " SET " +
+            assignments + " WHERE " + sameRow + "; END",
+        "CREATE TRIGGER " + view + "_apaga INSTEAD OF DELETE ON " + t.name + " BEGIN DELETE FROM " + base +
+            " WHERE " + sameRow + "; END",
+    };
+}
+
+} // namespace
+
 std::vector<std::string> createTableStatements(const Table &t, Engine engine)
 {
+    // On SQLite the rows of a per-session table are kept under another name, behind a view.
+    const std::string tableName = t.perSession && engine == Engine::Sqlite ? t.name + "_sessao" : t.name;
     std::vector<std::string> items;
     for (const auto &col : t.columns)
         items.push_back("  " + col.name + " " + typeName(col.type, engine) + (col.notNull ? " NOT NULL" : ""));
     if (!t.primaryKey.empty())
-        items.push_back("  CONSTRAINT pk_" + t.name + " PRIMARY KEY (" + join(t.primaryKey) + ")");
+        items.push_back("  CONSTRAINT pk_" + tableName + " PRIMARY KEY (" + join(t.primaryKey) + ")");
     int fkNo = 0;
     for (const auto &fk : t.foreignKeys) {
         ++fkNo;
@@ -322,10 +376,10 @@ std::vector<std::string> createTableStatements(const Table &t, Engine engine)
         if (engine == Engine::Sqlite && !sameSchema) continue;
         // SQLite names the referenced table without its schema: it must live in the same file.
         const std::string ref = engine == Engine::Sqlite ? nameOf(fk.refTable) : fk.refTable;
-        items.push_back("  CONSTRAINT fk_" + t.name + "_" + std::to_string(fkNo) + " FOREIGN KEY (" +
+        items.push_back("  CONSTRAINT fk_" + tableName + "_" + std::to_string(fkNo) + " FOREIGN KEY (" +
                         join(fk.columns) + ") REFERENCES " + ref + " (" + join(fk.refColumns) + ")");
     }
-    std::string sql = "CREATE TABLE " + t.qualifiedName() + " (\n";
+    std::string sql = "CREATE TABLE " + t.schema + "." + tableName + " (\n";
     for (size_t i = 0; i < items.size(); ++i)
         sql += items[i] + (i + 1 < items.size() ? ",\n" : "\n");
     sql += ")";
@@ -335,9 +389,13 @@ std::vector<std::string> createTableStatements(const Table &t, Engine engine)
         // SQLite puts the schema on the index name, PostgreSQL on the table.
         const std::string head = std::string("CREATE ") + (ix.unique ? "UNIQUE " : "") + "INDEX ";
         if (engine == Engine::Sqlite)
-            out.push_back(head + t.schema + "." + ix.name + " ON " + t.name + " (" + join(ix.columns) + ")");
+            out.push_back(head + t.schema + "." + ix.name + " ON " + tableName + " (" + join(ix.columns) + ")");
         else
             out.push_back(head + ix.name + " ON " + t.qualifiedName() + " (" + join(ix.columns) + ")");
+    }
+    if (t.perSession) {
+        for (auto &sql : engine == Engine::Sqlite ? sqliteSessionView(t, tableName) : sessionPrivacyStatements(t.qualifiedName()))
+            out.push_back(std::move(sql));
     }
     return out;
 }

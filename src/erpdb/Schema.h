@@ -35,6 +35,12 @@ struct Table {
     std::vector<std::string> primaryKey;
     std::vector<ForeignKey> foreignKeys;
     std::vector<Index> indexes;
+    // Rows belong to the database session that wrote them: every session sees, changes
+    // and deletes only its own. The table has a `session_id` column that the engine
+    // fills. PostgreSQL: row-level security on session_id (the server process of the
+    // session). SQLite: the rows live in `<name>_sessao` and `<name>` is a view of the
+    // connection's rows (talvo_sessao()) that takes inserts, updates and deletes.
+    bool perSession = false;
 
     std::string qualifiedName() const { return schema + "." + name; }
     const Column *column(const std::string &name) const;
@@ -50,5 +56,9 @@ const Table &table(const std::string &qualifiedName);   // throws std::out_of_ra
 // cannot reference a table of another attached file, so its foreign keys are
 // written only within the same schema; PostgreSQL gets all of them.
 std::vector<std::string> createTableStatements(const Table &t, Engine engine);
+
+// PostgreSQL: the statements that make the rows of a table with a `session_id` column
+// private to the session that wrote them (row-level security; superusers are exempt).
+std::vector<std::string> sessionPrivacyStatements(const std::string &qualifiedName);
 
 } // namespace erpdb

@@ -36,7 +36,9 @@ bool createSchema(sqlite3 *db, std::string *error);
 //   talvo_fis_pkg_inconsistencia_contabil_grava_inconsistencia(),
 //   talvo_fis_pkg_inconsistencia_contabil_zera_inconsistencia(),
 //   talvo_fis_pkg_contabilizacao_contabiliza_documento(company, key, kind, document,
-//     description): records a failed on-line posting and fails with "CTB_ONLINE".
+//     description): records a failed on-line posting and fails with "CTB_ONLINE",
+//   talvo_sessao(): the connection's session number, which keeps the rows of the
+//     per-session tables (see Schema.h) apart.
 // The routines keep prepared statements on the connection and finalize them when it
 // starts closing, through the connection's SQLITE_TRACE_CLOSE callback: a program must
 // not install a trace callback of its own on such a connection.

@@ -18,9 +18,12 @@ namespace {
 // --- Session state --------------------------------------------------------------------------
 
 const char *const kCreateState =
-    "CREATE TEMP TABLE IF NOT EXISTS sessao_erp (usuario TEXT NOT NULL, empresa NUMERIC);"
+    // `sessao` tells the connection's rows of the per-session tables from those of other
+    // connections (a random 64-bit number, drawn once per connection).
+    "CREATE TEMP TABLE IF NOT EXISTS sessao_erp (usuario TEXT NOT NULL, empresa NUMERIC, sessao INTEGER NOT NULL);"
     "CREATE TEMP TABLE IF NOT EXISTS sessao_nls (parametro TEXT PRIMARY KEY, valor TEXT NOT NULL);"
-    "INSERT INTO temp.sessao_erp (usuario) SELECT '' WHERE NOT EXISTS (SELECT 1 FROM temp.sessao_erp);";
+    "INSERT INTO temp.sessao_erp (usuario, sessao) SELECT '', random()"
+    " WHERE NOT EXISTS (SELECT 1 FROM temp.sessao_erp);";
 
 // --- Cached statements ------------------------------------------------------------------------
 
@@ -28,6 +31,7 @@ enum Sql {
     GetEmpresa,
     SetEmpresa,
     GetUsuario,
+    GetSessao,
     SetNls,
     Permissao,
     PossuiFilhos,
@@ -44,6 +48,7 @@ const std::array<const char *, SqlCount> kSql{
     "SELECT empresa FROM temp.sessao_erp",
     "UPDATE temp.sessao_erp SET empresa = ?1",
     "SELECT usuario FROM temp.sessao_erp",
+    "SELECT sessao FROM temp.sessao_erp",
     "INSERT OR REPLACE INTO temp.sessao_nls (parametro, valor) VALUES (?1, ?2)",
     "SELECT EXISTS (SELECT 1 FROM talvo.usuario_empresa u"
     " WHERE u.codigo_empresa = ?1"
@@ -205,6 +210,13 @@ void sessionUser(sqlite3_context *ctx, int, sqlite3_value **)
     resultOfQuery(ctx, q);
 }
 
+// The connection's session number (per-session tables keep it in session_id).
+void sessao(sqlite3_context *ctx, int, sqlite3_value **)
+{
+    Use q(routines(ctx), GetSessao);
+    resultOfQuery(ctx, q);
+}
+
 void setNlsParameters(sqlite3_context *ctx, int, sqlite3_value **)
 {
     for (const auto &p : nlsParameters()) {
@@ -355,6 +367,8 @@ struct RoutineDef {
     const char *dottedName;
     int arguments;
     void (*function)(sqlite3_context *, int, sqlite3_value **);
+    // Usable in the database's views and triggers even where the schema is not trusted.
+    bool innocuous = false;
 };
 
 const RoutineDef kRoutines[] = {
@@ -369,6 +383,7 @@ const RoutineDef kRoutines[] = {
     {"talvo_fis.pkg_inconsistencia_contabil.zera_inconsistencia", 0, zeraInconsistencia},
     {"talvo_fis.pkg_contabilizacao.contabiliza_documento", 5, contabilizaDocumento},
     {"talvo_user", 0, sessionUser},
+    {"talvo_sessao", 0, sessao, true},
 };
 
 void releaseRoutines(void *p) { delete static_cast<std::shared_ptr<Routines> *>(p); }
@@ -404,7 +419,8 @@ bool registerRoutines(sqlite3 *db, std::string *error)
     for (const auto &def : kRoutines) {
         auto *handle = new std::shared_ptr<Routines>(shared);
         const std::string name = routineName(def.dottedName);
-        if (sqlite3_create_function_v2(db, name.c_str(), def.arguments, SQLITE_UTF8, handle, def.function, nullptr,
+        const int flags = SQLITE_UTF8 | (def.innocuous ? SQLITE_INNOCUOUS : 0);
+        if (sqlite3_create_function_v2(db, name.c_str(), def.arguments, flags, handle, def.function, nullptr,
                                        nullptr, releaseRoutines) != SQLITE_OK) {
             // sqlite3_create_function_v2 has already released `handle`. All or nothing:
             // take back the routines registered so far and the close hook.
