@@ -1,6 +1,6 @@
-// The module's shared search dialogs: created hidden by start-up, before the data module;
-// destroyed by LibExit in the documented order, each reference emptied before its window
-// goes; emptied also when the library is unloaded without LibExit.
+// The module's shared search dialogs and error window: created hidden by start-up, before
+// the data module; destroyed by LibExit in the documented order, each reference emptied
+// before its window goes; emptied also when the library is unloaded without LibExit.
 #include "data/U_Datamodule_Library.h"
 #include "host/Library.h"
 #include "platform/ui/Application.h"
@@ -11,6 +11,7 @@
 #include <search/C_PesquisaGlobal.h>
 #include <search/C_PesquisaGlobal2.h>
 #include <search/C_PesquisaGlobal5.h>
+#include <errors/U_Erro.h>
 #include <search/C_PesquisaGlobal5Report.h>
 
 #include "ErpFixture.h"
@@ -43,7 +44,8 @@ void TstSearchSharedInstances::startUpCreatesHiddenDialogs()
         QVERIFY(!dialog->isVisible());
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Pesquisa "));
     }
-    QCOMPARE(ui::Application::instance()->windowCount(), 4);
+    // The four dialogs and the error window.
+    QCOMPARE(ui::Application::instance()->windowCount(), 5);
     QVERIFY(DataModule_Library);
     QVERIFY(!DataModule_Library->Database1.connected());
 }
@@ -51,12 +53,12 @@ void TstSearchSharedInstances::startUpCreatesHiddenDialogs()
 void TstSearchSharedInstances::libExitDestroysInOrder()
 {
     const QList<QObject *> expected{F_PesquisaGlobal, F_PesquisaGlobal2, F_PesquisaGlobal5, F_PesquisaGlobal5Report,
-                                    DataModule_Library};
+                                    F_Erro, DataModule_Library};
     QList<QObject *> destroyed;
     QList<bool> referenceEmpty;
     const auto references = [] {
         return QList<QObject *>{F_PesquisaGlobal, F_PesquisaGlobal2, F_PesquisaGlobal5, F_PesquisaGlobal5Report,
-                                DataModule_Library};
+                                F_Erro, DataModule_Library};
     };
     for (QObject *o : expected)
         connect(o, &QObject::destroyed, this, [&, o] {
@@ -66,7 +68,7 @@ void TstSearchSharedInstances::libExitDestroysInOrder()
 
     host::LibExit();
     QCOMPARE(destroyed, expected);
-    QCOMPARE(referenceEmpty, QList<bool>(5, true));
+    QCOMPARE(referenceEmpty, QList<bool>(6, true));
     QCOMPARE(ui::Application::instance()->windowCount(), 0);
 }
 
@@ -79,6 +81,7 @@ void TstSearchSharedInstances::unloadWithoutLibExitEmptiesReferences()
     QCOMPARE(F_PesquisaGlobal2, nullptr);
     QCOMPARE(F_PesquisaGlobal5, nullptr);
     QCOMPARE(F_PesquisaGlobal5Report, nullptr);
+    QCOMPARE(F_Erro, nullptr);
     host::startUp();
 }
 

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <data/U_Datamodule_Library.h>
 #include <data/U_TALVO.h>
+#include <errors/U_Erro.h>
 #include <framework/U_Preview.h>
 #include <platform/db/FormatSettings.h>
 #include <platform/ui/Application.h>
@@ -13,6 +14,7 @@
 #include <search/C_PesquisaGlobal2.h>
 #include <search/C_PesquisaGlobal5.h>
 #include <search/C_PesquisaGlobal5Report.h>
+#include <QPointer>
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -64,6 +66,19 @@ void releaseShared(T *&reference)
         form->release();
 }
 
+// Makes Translate of the error window the application's error handler, replacing the
+// handler installed before. Should the window be gone, errors get the plain box.
+void installTranslate()
+{
+    QPointer<TF_Erro> erro = F_Erro;
+    g_application->setErrorHandler([erro](QObject *sender, const std::exception &error) {
+        if (erro)
+            erro->Translate(sender, error);
+        else
+            ui::Application::showDefaultError(QString::fromUtf8(error.what()));
+    });
+}
+
 } // namespace
 
 int languageOf(const QString &value)
@@ -84,12 +99,14 @@ void startUp()
     auto *pesquisaGlobal2 = application->createForm<TF_PesquisaGlobal2>();
     auto *pesquisaGlobal5 = application->createForm<TF_PesquisaGlobal5>();
     auto *pesquisaGlobal5Report = application->createForm<TF_PesquisaGlobal5Report>();
+    auto *erro = application->createForm<TF_Erro>();
     auto *dataModule = new TDataModule_Library();
     application->adoptComponent(dataModule);
     F_PesquisaGlobal = pesquisaGlobal;
     F_PesquisaGlobal2 = pesquisaGlobal2;
     F_PesquisaGlobal5 = pesquisaGlobal5;
     F_PesquisaGlobal5Report = pesquisaGlobal5Report;
+    F_Erro = erro;
     DataModule_Library = dataModule;
 
     db::FormatSettings &format = db::FormatSettings::module();
@@ -120,6 +137,7 @@ void unload() noexcept
     F_PesquisaGlobal2 = nullptr;
     F_PesquisaGlobal5 = nullptr;
     F_PesquisaGlobal5Report = nullptr;
+    F_Erro = nullptr;
     try {
         delete std::exchange(g_application, nullptr);
     } catch (...) {
@@ -133,6 +151,7 @@ void DBSync(std::uintptr_t handle)
 {
     TDataModule_Library &dm = dataModule();
     g_application->handle();
+    installTranslate();
 
     db::Database &database = dm.Database1;
     database.closeDatasets();
@@ -170,6 +189,7 @@ void LibExit()
     releaseShared(F_PesquisaGlobal2);
     releaseShared(F_PesquisaGlobal5);
     releaseShared(F_PesquisaGlobal5Report);
+    releaseShared(F_Erro);
     delete std::exchange(DataModule_Library, nullptr);
     g_state = State::Released;
 }
