@@ -1,6 +1,8 @@
-// Times the two stock audit statements on a loaded database against their floor: a plain
-// count over the same seven movement sources with the same joins and filters, the least
-// any correct statement must spend reading the movements.
+// Times the two stock audit statements and the stock reconciliation on a loaded database
+// against their floor: a plain count over the same seven movement sources with the same
+// joins and filters, the least any correct statement must spend reading the movements.
+// The reconciliation is also compared with the synthetic statement (every pair, as the
+// PDF reads it).
 //
 //   bench_audit (--sqlite DIR | --postgres CONNINFO) [--company N] [--year YYYY] [--product CODE]
 //
@@ -26,7 +28,7 @@ namespace {
 QTextStream out(stdout);
 
 struct Case {
-    QString statement;   // analytic | synthetic | floor
+    QString statement;   // analytic | synthetic | reconciliation | floor
     QString period;      // month | year
     QString product;     // "0" or a code
 };
@@ -75,16 +77,25 @@ int runCase(const QCommandLineParser &p, const Case &c)
 
     db::Query q;
     q.setForwardOnly(true);
-    q.setSql(c.statement == QLatin1String("analytic") ? audit::statementRelatorioAnalitico(engine)
-             : c.statement == QLatin1String("synthetic") ? audit::statementRelatorioSintetico(engine)
-                                                         : audit::statementContagemMovimentos(engine));
-    audit::bindParameters(q, f);
+    const bool reconciliation = c.statement == QLatin1String("reconciliation");
+    const audit::ReconciliationOptions every{0.001, true};
+    const auto bind = [&](db::Query &query) {
+        if (reconciliation)
+            audit::bindReconciliationParameters(query, f, every);
+        else
+            audit::bindParameters(query, f);
+    };
+    q.setSql(c.statement == QLatin1String("analytic")         ? audit::statementRelatorioAnalitico(engine)
+             : c.statement == QLatin1String("synthetic")      ? audit::statementRelatorioSintetico(engine)
+             : reconciliation                                 ? audit::statementConciliacao(engine)
+                                                              : audit::statementContagemMovimentos(engine));
+    bind(q);
     if (p.isSet(QStringLiteral("explain"))) {
         db::Query plan;
         QStringList lines = q.sql();
         lines.prepend(engine == audit::Engine::Sqlite ? QStringLiteral("explain query plan") : QStringLiteral("explain"));
         plan.setSql(lines);
-        audit::bindParameters(plan, f);
+        bind(plan);
         plan.open();
         for (; !plan.eof(); plan.next()) {
             QStringList cells;
@@ -158,7 +169,9 @@ int main(int argc, char **argv)
                 return QString::fromUtf8(child.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
             };
             const QStringList floor = runChild(QStringLiteral("floor"));
-            for (const QString &statement : {QStringLiteral("analytic"), QStringLiteral("synthetic")}) {
+            double syntheticSeconds = 0;
+            for (const QString &statement :
+                 {QStringLiteral("analytic"), QStringLiteral("synthetic"), QStringLiteral("reconciliation")}) {
                 const QStringList r = runChild(statement);
                 if (r.size() < 4 || floor.size() < 4) {
                     out << engine << ' ' << statement << ' ' << period << " failed: " << r.join(QLatin1Char(' '))
@@ -175,6 +188,10 @@ int main(int argc, char **argv)
                     << QString::number(fcpu > 0 ? cpu / fcpu : 0, 'f', 2).leftJustified(11)
                     << QString::number(r[2].toDouble() / 1024.0, 'f', 1) << "   (movements read by the floor: "
                     << floor[0] << ")" << Qt::endl;
+                if (statement == QLatin1String("synthetic")) syntheticSeconds = s;
+                if (statement == QLatin1String("reconciliation") && syntheticSeconds > 0)
+                    out << "          reconciliation / synthetic: " << QString::number(s / syntheticSeconds, 'f', 2)
+                        << Qt::endl;
             }
         }
     }
