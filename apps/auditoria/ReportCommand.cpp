@@ -5,9 +5,11 @@
 #include "ProgressLine.h"
 #include "FilterOptions.h"
 #include "ReportPdf.h"
+#include "ReportXlsx.h"
 
 #include "audit/AuditStatements.h"
 #include "audit/CsvExport.h"
+#include "audit/OutputFingerprint.h"
 #include "db/Database.h"
 #include "db/Query.h"
 #include "io/Error.h"
@@ -31,6 +33,8 @@ struct ReportRequest {
     bool synthetic = true;
     QString csvPath;
     QString pdfPath;
+    QString xlsxPath;
+    bool fingerprint = false;
 };
 
 int run(db::Database &database, const ReportRequest &r)
@@ -41,6 +45,10 @@ int run(db::Database &database, const ReportRequest &r)
     }
     if (!r.pdfPath.isEmpty())
         return writeReportPdf(r.filters, r.synthetic, r.pdfPath);
+    if (!r.xlsxPath.isEmpty())
+        return writeReportXlsx(audit::describeDatabase(), r.filters, r.synthetic, r.xlsxPath);
+    if (r.fingerprint)
+        return printFingerprint(audit::describeDatabase(), r.filters, r.synthetic);
     io::OutputFile out(r.csvPath);   // opened first: a refused output costs no statement
     out.open();
     const audit::Engine engine = audit::engineOfDriver(database.driver());
@@ -67,7 +75,8 @@ int runReport(const QStringList &arguments)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Executa o relatório de auditoria de estoque (sintético ou analítico) de uma empresa e período\n"
-        "e grava as linhas em CSV ou o relatório impresso em PDF."));
+        "e grava as linhas em CSV ou numa planilha, o relatório impresso em PDF, ou mostra a impressão\n"
+        "digital das linhas."));
     const FilterOptions filterOptions;
     const QCommandLineOption kindOption(QStringLiteral("kind"),
                                         QStringLiteral("Tipo do relatório: synthetic (sintético, o padrão) ou analytic (analítico)."),
@@ -78,24 +87,32 @@ int runReport(const QStringList &arguments)
     const QCommandLineOption pdfOption(QStringLiteral("pdf"),
                                        QStringLiteral("Arquivo PDF de saída: o relatório como é impresso (A4 paisagem; \"-\" para a saída padrão)."),
                                        QStringLiteral("arquivo"));
+    const QCommandLineOption xlsxOption(QStringLiteral("xlsx"),
+                                        QStringLiteral("Planilha (xlsx) de saída: as linhas com cabeçalho fixo, filtro, números e datas (\"-\" para a saída padrão)."),
+                                        QStringLiteral("arquivo"));
+    const QCommandLineOption fingerprintOption(QStringLiteral("fingerprint"),
+                                               QStringLiteral("Mostra a impressão digital (SHA-256) das linhas, sem gravar arquivo."));
     filterOptions.addTo(parser);
-    parser.addOptions({kindOption, csvOption, pdfOption});
+    parser.addOptions({kindOption, csvOption, pdfOption, xlsxOption, fingerprintOption});
 
     const auto usage = [](const QString &message) { return usageError(QStringLiteral("report"), message); };
     ReportRequest r;
     if (const int status = filterOptions.parse(parser, arguments, QStringLiteral("report"),
-                                               QStringLiteral("Uso: auditoria report (--sqlite PASTA | --postgres CONEXÃO) --company N --from DATA --to DATA [opções] (--csv ARQUIVO | --pdf ARQUIVO)"), &r.filters);
+                                               QStringLiteral("Uso: auditoria report (--sqlite PASTA | --postgres CONEXÃO) --company N --from DATA --to DATA [opções] (--csv ARQUIVO | --pdf ARQUIVO | --xlsx ARQUIVO | --fingerprint)"), &r.filters);
         status >= 0)
         return status;
     const QString kind = parser.value(kindOption);
     if (kind != QLatin1String("synthetic") && kind != QLatin1String("analytic"))
         return usage(QStringLiteral("Tipo de relatório inválido: %1 (use synthetic ou analytic).").arg(kind));
     r.synthetic = kind == QLatin1String("synthetic");
-    if (parser.isSet(csvOption) == parser.isSet(pdfOption))
-        return usage(QStringLiteral(
-            "Informe a saída: --csv ARQUIVO ou --pdf ARQUIVO (\"-\" para a saída padrão; apenas uma das duas)."));
+    if (int(parser.isSet(csvOption)) + int(parser.isSet(pdfOption)) + int(parser.isSet(xlsxOption)) +
+            int(parser.isSet(fingerprintOption)) != 1)
+        return usage(QStringLiteral("Informe a saída: --csv ARQUIVO, --pdf ARQUIVO ou --xlsx ARQUIVO (\"-\" para a saída "
+                                    "padrão), ou --fingerprint (apenas uma delas)."));
     r.csvPath = parser.value(csvOption);
     r.pdfPath = parser.value(pdfOption);
+    r.xlsxPath = parser.value(xlsxOption);
+    r.fingerprint = parser.isSet(fingerprintOption);
 
     return filterOptions.runOn(parser, [&](db::Database &database) { return run(database, r); });
 }

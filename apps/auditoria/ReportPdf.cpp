@@ -4,9 +4,11 @@
 
 #include "audit/AuditFilterEcho.h"
 #include "audit/AuditReport.h"
+#include "audit/OutputFingerprint.h"
 #include "data/U_Datamodule_Library.h"
 #include "db/Database.h"
 #include "db/Query.h"
+#include "db/RowFingerprint.h"
 #include "io/OutputFile.h"
 
 #include <QTextStream>
@@ -16,6 +18,18 @@ namespace auditoria {
 namespace {
 
 const QString kAlias = QStringLiteral("Data_Base");
+
+audit::OutputFingerprint fingerprintOf(db::Query &q, const audit::AuditFilters &filters, bool synthetic)
+{
+    db::RowFingerprint rows;
+    {
+        ProgressLine progress;
+        q.open();
+        audit::fingerprintRows(q, rows, [&](qint64 n) { progress.show(QStringLiteral("%1 linhas lidas").arg(n)); });
+        q.close();
+    }
+    return audit::makeFingerprint(audit::describeFilters(filters, synthetic), audit::describeDatabase(kAlias), rows);
+}
 
 } // namespace
 
@@ -44,6 +58,9 @@ int writeReportPdf(const audit::AuditFilters &filters, bool synthetic, const QSt
 
     audit::AuditReport report(synthetic ? audit::ReportKind::Sintetico : audit::ReportKind::Analitico, q);
     report.setEcho(echo);
+    // The file names the rows it shows: one read of the rows for their fingerprint, which
+    // the metadata at the head of the file carries.
+    report.report().setDocumentProperties(fingerprintOf(q, filters, synthetic).properties());
     int pages = 0;
     {
         ProgressLine progress;

@@ -49,6 +49,7 @@ AuditReport::AuditReport(ReportKind kind, db::Query &query)
 void AuditReport::writePdf(const QString &path, const std::function<void(int)> &progress)
 {
     report::PdfFileDevice file(path, m_report.pageSetup(), m_report.documentName());
+    file.setDocumentProperties(m_report.documentProperties());
     CountingSink sink(file, progress);
     m_report.generate(sink);
 }

@@ -17,7 +17,6 @@ namespace layout {
 using namespace report;
 
 const QString kArial = QStringLiteral("Arial");
-const QString kNumberFormat = QStringLiteral("#,0.00;-#,0.00");
 const QString kDateFormat = QStringLiteral("dd/mm/yyyy");
 
 constexpr double kRuleHeight = 0.3;                // box of a horizontal rule
@@ -177,7 +176,7 @@ DBText &dbText(Band &band, const QString &name, const QString &field, double lef
     t.setFont(kArial, points, bold);
     t.setAlignment(align);
     if (content == Content::Number)
-        t.setDisplayFormat(kNumberFormat);
+        t.setDisplayFormat(kFormatoNumero);
     else if (content == Content::Date)
         t.setDisplayFormat(kDateFormat);
     return t;

@@ -35,6 +35,9 @@ struct FilterEcho {
     QString periodo;        // "01/03/2026 a 31/03/2026"
 };
 
+// The display format of every figure the two reports print (two decimals).
+inline const QString kFormatoNumero = QStringLiteral("#,0.00;-#,0.00");
+
 // The line printed under the headings when the report has no rows.
 inline const QString kSemMovimento = QStringLiteral("Nenhuma movimentação encontrada para os filtros informados.");
 

@@ -31,6 +31,8 @@ void PdfFileDevice::begin()
     m_writer = std::make_unique<QPdfWriter>(&m_file->device());
     m_writer->setTitle(m_title);
     m_writer->setCreator(QStringLiteral("Auditoria de Estoque"));
+    if (!m_properties.isEmpty())
+        m_writer->setDocumentXmpMetadata(xmpMetadata(m_title, m_properties));
     m_writer->setPageLayout(m_setup.pageLayout());
     m_writer->setResolution(kLayoutDpi);   // one device pixel per layout unit
     m_pages = 0;
@@ -66,6 +68,7 @@ void PdfFileDevice::end()
 void writePdf(Report &report, const QString &path)
 {
     PdfFileDevice device(path, report.pageSetup(), report.documentName());
+    device.setDocumentProperties(report.documentProperties());
     report.generate(device);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include "Page.h"
 #include "PageSetup.h"
+#include "PdfMetadata.h"
 #include <QPainter>
 #include <QString>
 #include <memory>
@@ -25,6 +26,9 @@ public:
     PdfFileDevice(const QString &path, const PageSetup &setup, const QString &title);
     ~PdfFileDevice() override;
 
+    // Written into the file's metadata with the title (see PdfMetadata.h); before begin().
+    void setDocumentProperties(const DocumentProperties &properties) { m_properties = properties; }
+
     void begin() override;
     void page(Page &&page) override;
     void end() override;
@@ -33,6 +37,7 @@ private:
     QString m_path;
     PageSetup m_setup;
     QString m_title;
+    DocumentProperties m_properties;
     std::unique_ptr<io::OutputFile> m_file;
     std::unique_ptr<QPdfWriter> m_writer;
     QPainter m_painter;

@@ -1,6 +1,7 @@
 #pragma once
 #include "Band.h"
 #include "PageSetup.h"
+#include "PdfMetadata.h"
 #include <QDateTime>
 #include <QString>
 #include <functional>
@@ -73,6 +74,9 @@ public:
     // Target of the "PDFFile" device.
     const QString &textFileName() const { return m_textFileName; }
     void setTextFileName(const QString &path) { m_textFileName = path; }
+    // What a PDF file of the report says about itself besides its title (its metadata).
+    const DocumentProperties &documentProperties() const { return m_documentProperties; }
+    void setDocumentProperties(const DocumentProperties &p) { m_documentProperties = p; }
     bool showPrintDialog() const { return m_showPrintDialog; }
     void setShowPrintDialog(bool on) { m_showPrintDialog = on; }
     // Whether the print dialog offers printing to a file.
@@ -114,6 +118,7 @@ private:
     DeviceType m_deviceType = DeviceType::Screen;
     QString m_documentName = QStringLiteral("Report");
     QString m_textFileName;
+    DocumentProperties m_documentProperties;
     bool m_showPrintDialog = true;
     bool m_allowPrintToFile = false;
     int m_pass = 0;

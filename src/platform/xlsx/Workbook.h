@@ -56,6 +56,8 @@ public:
     static constexpr int kMaxColumns = 16384;
     static constexpr int kMaxTextLength = 32767;   // longer texts are cut there
 
+    Sheet() = default;   // no sheet yet: Workbook::addSheet gives one
+
     void writeText(int row, int column, const QString &text, Format format = {});
     void writeNumber(int row, int column, double value, Format format = {});
     // Width in characters of the default font; the format applies to the empty cells.

@@ -1,0 +1,89 @@
+#include "ReportXlsx.h"
+#include "Commands.h"
+#include "ProgressLine.h"
+
+#include "audit/OutputFingerprint.h"
+#include "audit/XlsxExport.h"
+#include "db/Database.h"
+#include "db/Query.h"
+#include "db/RowFingerprint.h"
+#include "io/Error.h"
+#include "io/OutputFile.h"
+#include "xlsx/Workbook.h"
+
+#include <QTextStream>
+
+namespace auditoria {
+
+namespace {
+
+// The audit statement of the kind, bound to the filters and open, streaming its rows.
+void openAudit(db::Query &q, const audit::AuditFilters &filters, bool synthetic)
+{
+    const audit::Engine engine = audit::engineOfDriver(db::Database::byAlias(q.databaseName()).driver());
+    q.setForwardOnly(true);
+    q.setSql(synthetic ? audit::statementRelatorioSintetico(engine) : audit::statementRelatorioAnalitico(engine));
+    audit::bindParameters(q, filters);
+    q.open();
+}
+
+int writeWorkbook(const QString &database, const audit::AuditFilters &filters, bool synthetic, const QString &path);
+
+} // namespace
+
+int writeReportXlsx(const QString &database, const audit::AuditFilters &filters, bool synthetic, const QString &path)
+{
+    try {
+        return writeWorkbook(database, filters, synthetic, path);
+    } catch (const xlsx::Error &e) {
+        throw io::Error(e.message());   // reported like any output failure
+    }
+}
+
+namespace {
+
+int writeWorkbook(const QString &database, const audit::AuditFilters &filters, bool synthetic, const QString &path)
+{
+    xlsx::Workbook book(path);   // the output is opened first: a refused one costs no statement
+    db::Query q;
+    openAudit(q, filters, synthetic);
+    db::RowFingerprint rows;
+    qint64 written = 0;
+    {
+        ProgressLine progress;
+        written = audit::writeXlsx(q, book, rows, [&](qint64 n) { progress.show(QStringLiteral("%1 linhas").arg(n)); });
+        const audit::OutputFingerprint fingerprint =
+            audit::makeFingerprint(audit::describeFilters(filters, synthetic), database, rows);
+        xlsx::Properties properties;
+        properties.title = synthetic ? QStringLiteral("Auditoria de estoque - sintético")
+                                     : QStringLiteral("Auditoria de estoque - analítico");
+        properties.subject = fingerprint.filters;
+        properties.author = QStringLiteral("Auditoria de Estoque");
+        properties.comments = fingerprint.text();
+        properties.custom = fingerprint.properties();
+        book.setProperties(properties);
+        progress.show(QStringLiteral("%1 linhas; gravando a planilha").arg(written));
+        book.save();
+    }
+    if (!io::isStandardOutputName(path))
+        QTextStream(stderr) << written << (written == 1 ? " linha gravada em " : " linhas gravadas em ") << path
+                            << Qt::endl;
+    return kExitOk;
+}
+
+} // namespace
+
+int printFingerprint(const QString &database, const audit::AuditFilters &filters, bool synthetic)
+{
+    db::Query q;
+    openAudit(q, filters, synthetic);
+    db::RowFingerprint rows;
+    {
+        ProgressLine progress;
+        audit::fingerprintRows(q, rows, [&](qint64 n) { progress.show(QStringLiteral("%1 linhas").arg(n)); });
+    }
+    QTextStream(stdout) << audit::makeFingerprint(audit::describeFilters(filters, synthetic), database, rows).text();
+    return kExitOk;
+}
+
+} // namespace auditoria

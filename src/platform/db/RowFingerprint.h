@@ -1,0 +1,39 @@
+#pragma once
+// A fingerprint of the rows of an output, in output order: the SHA-256 of the rows written
+// as CSV lines (cells as csvCell gives them, joined by commas, each line ended by "\n";
+// no header line). Two outputs of the same rows have the same fingerprint whatever their
+// format, and the fingerprint of a CSV file can be checked with any SHA-256 tool:
+//   tail -n +2 file.csv | sha256sum
+#include <QCryptographicHash>
+#include <QString>
+
+namespace db {
+
+class Query;
+class Value;
+
+// A value as one CSV cell: numbers with a full stop and at most eight decimals (every
+// digit of a weight times an average cost and no more, so that the engines' exact and
+// compensated sums print the same), dates as YYYY-MM-DD (with the time when it is not
+// midnight), texts quoted when they hold a comma, a quote or a line break; Null is empty.
+QString csvCell(const Value &v);
+// A CSV cell of a text (a column name): quoted as above.
+QString csvText(const QString &text);
+
+class RowFingerprint {
+public:
+    RowFingerprint() : m_hash(QCryptographicHash::Sha256) {}
+
+    // Adds the current row of the query; returns the row as its CSV line (without "\n").
+    QString addRow(const Query &q);
+
+    qint64 rows() const { return m_rows; }
+    // Lower-case hexadecimal SHA-256 of the rows added so far.
+    QString sha256() const;
+
+private:
+    QCryptographicHash m_hash;
+    qint64 m_rows = 0;
+};
+
+} // namespace db
