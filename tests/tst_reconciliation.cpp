@@ -13,6 +13,7 @@
 #include "support/AuditFixture.h"
 #include "support/ReconciliationFixture.h"
 #include "support/TestDatabases.h"
+#include "support/XlsxReadBack.h"
 
 #include <QBuffer>
 #include <QProcess>
@@ -80,6 +81,7 @@ private slots:
     void exitStatus_data();
     void exitStatus();
     void pdfReadBack();
+    void workbookReadBack();
 
 private:
     bool open(Engines &e, const QString &prefix, QString *error);
@@ -369,6 +371,33 @@ void TestReconciliation::pdfReadBack()
     }
     QVERIFY(page.contains(QRegularExpression(QStringLiteral("Total geral\\s+80[,.]00"))));
     QVERIFY(!page.contains(QStringLiteral("Picanha")));   // material 401 agrees: not listed
+}
+
+// The workbook read back with openpyxl: every column of the CSV as its header, one row per
+// pair with findings, the finding codes in their column.
+void TestReconciliation::workbookReadBack()
+{
+    const QString xlsx = m_fixture.dir.filePath(QStringLiteral("conciliacao.xlsx"));
+    QByteArray err;
+    const int status = runCommand({QStringLiteral("--sqlite"), m_fixture.dir.path(), QStringLiteral("--company"),
+                                   QStringLiteral("4"), QStringLiteral("--from"), QStringLiteral("2026-03-03"),
+                                   QStringLiteral("--to"), QStringLiteral("2026-03-31"), QStringLiteral("--xlsx"), xlsx},
+                                  &err);
+    QVERIFY2(status == 3, err.constData());
+    const QJsonObject book = testsupport::readXlsx(xlsx);
+    const QJsonArray cells = testsupport::xlsxCells(book, QStringLiteral("Auditoria"));
+    const QStringList header = QString::fromUtf8(csv(QStringLiteral("fixture_sqlite"), march(4)).split('\n').first())
+                                   .split(QLatin1Char(','));
+    for (int column = 0; column < header.size(); ++column)
+        QCOMPARE(testsupport::xlsxTypedValue(cells, 1, column + 1).at(1).toString(), header[column]);
+    const int codes = header.indexOf(QStringLiteral("achados")) + 1;
+    QStringList found;
+    for (int row = 2; row <= 7; ++row)
+        found << testsupport::xlsxTypedValue(cells, row, codes).at(1).toString();
+    QCOMPARE(found, (QStringList{QStringLiteral("DIFERENCA"), QStringLiteral("SALDO_AUSENTE"), QStringLiteral("NEGATIVO"),
+                                 QStringLiteral("VALOR_SEM_PESO"), QStringLiteral("SEM_CUSTO"),
+                                 QStringLiteral("ENTRADA_COMPARTILHADA")}));
+    QVERIFY(testsupport::xlsxTypedValue(cells, 8, 1).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestReconciliation)

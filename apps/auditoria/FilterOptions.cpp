@@ -6,6 +6,7 @@
 #include "db/Query.h"
 #include "io/Error.h"
 #include "report/Error.h"
+#include "xlsx/Workbook.h"
 
 #include <QRegularExpression>
 #include <QTextStream>
@@ -109,6 +110,9 @@ int FilterOptions::runOn(const QCommandLineParser &parser, const std::function<i
         QTextStream(stderr) << e.message() << Qt::endl;
         return kExitFailure;
     } catch (const io::Error &e) {
+        QTextStream(stderr) << e.message() << Qt::endl;
+        return kExitFailure;
+    } catch (const xlsx::Error &e) {
         QTextStream(stderr) << e.message() << Qt::endl;
         return kExitFailure;
     }

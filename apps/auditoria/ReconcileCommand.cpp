@@ -8,9 +8,12 @@
 
 #include "audit/AuditStatements.h"
 #include "audit/CsvExport.h"
+#include "audit/XlsxExport.h"
 #include "db/Database.h"
 #include "db/Query.h"
+#include "db/RowFingerprint.h"
 #include "io/OutputFile.h"
+#include "xlsx/Workbook.h"
 
 #include <QCommandLineParser>
 #include <QRegularExpression>
@@ -32,6 +35,7 @@ struct ReconcileRequest {
     audit::ReconciliationOptions options;
     QString csvPath;
     QString pdfPath;
+    QString xlsxPath;
 };
 
 // A tolerance in kilograms: a number not below 0, with a full stop or a comma.
@@ -59,6 +63,19 @@ int writeCsv(db::Query &q, io::OutputFile &out)
     return kExitOk;
 }
 
+// The rows as a workbook (issue 13's writer: frozen header, autofilter, numbers and dates).
+int writeWorkbook(db::Query &q, xlsx::Workbook &book)
+{
+    db::RowFingerprint rows;
+    audit::writeXlsx(q, book, rows);
+    xlsx::Properties properties;
+    properties.title = QStringLiteral("Conciliação de estoque");
+    properties.author = QStringLiteral("Auditoria de Estoque");
+    book.setProperties(properties);
+    book.save();
+    return kExitOk;
+}
+
 int run(const ReconcileRequest &r)
 {
     if (!companyExists(r.filters.company)) {
@@ -73,16 +90,20 @@ int run(const ReconcileRequest &r)
     audit::ReconciliationOptions options = r.options;
     options.all = options.all || !r.pdfPath.isEmpty();
     std::optional<io::OutputFile> csv;   // opened first: a refused output costs no statement
-    if (r.pdfPath.isEmpty()) {
+    std::optional<xlsx::Workbook> book;
+    if (!r.csvPath.isEmpty()) {
         csv.emplace(r.csvPath);
         csv->open();
+    } else if (!r.xlsxPath.isEmpty()) {
+        book.emplace(r.xlsxPath);
     }
     db::Query q;
     openReconciliation(q, r.filters, options);
     const qint64 checked = q.eof() ? 0 : q.fieldByName(QStringLiteral("pares_verificados")).asInteger();
     const qint64 withFindings = q.eof() ? 0 : q.fieldByName(QStringLiteral("pares_com_achados")).asInteger();
-    const int status =
-        csv ? writeCsv(q, *csv) : writeReconciliationPdf(q, echo, r.options, r.pdfPath);
+    const int status = csv    ? writeCsv(q, *csv)
+                       : book ? writeWorkbook(q, *book)
+                              : writeReconciliationPdf(q, echo, r.options, r.pdfPath);
     if (status != kExitOk) return status;
     // Without --all and without findings the CSV brings no row, and no count of the pairs.
     if (withFindings == 0)
@@ -114,23 +135,27 @@ int runReconcile(const QStringList &arguments)
     const QCommandLineOption pdfOption(QStringLiteral("pdf"),
                                        QStringLiteral("Arquivo PDF de saída: o relatório de conciliação (A4 paisagem)."),
                                        QStringLiteral("arquivo"));
+    const QCommandLineOption xlsxOption(QStringLiteral("xlsx"),
+                                        QStringLiteral("Planilha (xlsx) de saída, com todas as colunas (\"-\" para a saída padrão)."),
+                                        QStringLiteral("arquivo"));
     filterOptions.addTo(parser);
-    parser.addOptions({toleranceOption, allOption, csvOption, pdfOption});
+    parser.addOptions({toleranceOption, allOption, csvOption, pdfOption, xlsxOption});
 
     const auto usage = [](const QString &message) { return usageError(QStringLiteral("reconcile"), message); };
     ReconcileRequest r;
     if (const int status = filterOptions.parse(parser, arguments, QStringLiteral("reconcile"),
-                                               QStringLiteral("Uso: auditoria reconcile (--sqlite PASTA | --postgres CONEXÃO) --company N --from DATA --to DATA [opções] (--csv ARQUIVO | --pdf ARQUIVO)"), &r.filters);
+                                               QStringLiteral("Uso: auditoria reconcile (--sqlite PASTA | --postgres CONEXÃO) --company N --from DATA --to DATA [opções] (--csv ARQUIVO | --pdf ARQUIVO | --xlsx ARQUIVO)"), &r.filters);
         status >= 0)
         return status;
     if (!parseTolerance(parser.value(toleranceOption), &r.options.tolerance))
         return usage(QStringLiteral("Tolerância inválida: %1 (use kg, por exemplo 0.001).").arg(parser.value(toleranceOption)));
     r.options.all = parser.isSet(allOption);
-    if (int(parser.isSet(csvOption)) + int(parser.isSet(pdfOption)) != 1)
-        return usage(QStringLiteral(
-            "Informe a saída: --csv ARQUIVO (\"-\" para a saída padrão) ou --pdf ARQUIVO (apenas uma das duas)."));
+    if (int(parser.isSet(csvOption)) + int(parser.isSet(pdfOption)) + int(parser.isSet(xlsxOption)) != 1)
+        return usage(QStringLiteral("Informe a saída: --csv ARQUIVO, --pdf ARQUIVO ou --xlsx ARQUIVO (\"-\" para a "
+                                    "saída padrão; apenas uma)."));
     r.csvPath = parser.value(csvOption);
     r.pdfPath = parser.value(pdfOption);
+    r.xlsxPath = parser.value(xlsxOption);
 
     return filterOptions.runOn(parser, [&](db::Database &) { return run(r); });
 }
