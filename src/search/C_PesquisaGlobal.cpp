@@ -1,27 +1,19 @@
 #include "C_PesquisaGlobal.h"
 
 #include "MenuKeys.h"
-#include "SearchFrame.h"
-#include "SearchStatement.h"
 
 #include <QAction>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QRadioButton>
 #include <QScopeGuard>
-#include <QVBoxLayout>
 #include <platform/db/Query.h>
 #include <platform/ui/DBGrid.h>
-#include <platform/ui/Fonts.h>
-#include <platform/ui/Glyphs.h>
 #include <platform/ui/Guard.h>
 #include <platform/ui/Messages.h>
 #include <platform/ui/SpeedButton.h>
-#include <platform/ui/ToolBar.h>
 #include <platform/ui/WaitCursor.h>
 #include <stdexcept>
 #include <utility>
@@ -71,39 +63,10 @@ StatementParts split(const QString &text)
 } // namespace
 
 TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget *parent)
-    : ui::Form(parent), m_query(std::make_unique<db::Query>(QStringLiteral("Data_Base")))
+    : search::SearchFrame(parent, {QStringLiteral("F_PesquisaGlobal"), QSize(426, 336), QStringLiteral("&Pesquisar"),
+                                   QStringLiteral("Pesquisar2"), QStringLiteral("&Localizar")})
 {
-    setObjectName(QStringLiteral("F_PesquisaGlobal"));
-    setWindowTitle(QStringLiteral("Pesquisa "));
-    setFrame(QSize(426, 336), Border::Sizeable, SystemMenu);
-    setPosition(Position::ScreenCenter);
-    setFont(ui::msSansSerif(8));
-    Query = m_query.get();
-
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    ui::ToolBar *bar = search::toolStrip(this);
-    column->addWidget(bar->parentWidget());
-    B_OK = search::toolButton(bar, QStringLiteral("B_OK"), QStringLiteral("&OK"), QString(),
-                              search::searchGlyph(search::SearchGlyph::Ok));
-    B_Cancela = search::toolButton(bar, QStringLiteral("B_Cancela"), QStringLiteral("&Cancela"), QString(),
-                                   search::searchGlyph(search::SearchGlyph::Cancel));
-
-    Panel1 = new QWidget(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    auto *panel = new QGridLayout(Panel1);
-    panel->setContentsMargins(6, 6, 6, 4);
-    panel->setHorizontalSpacing(6);
-    panel->setVerticalSpacing(4);
-    B_Pesquisa = new ui::SpeedButton(Panel1, QStringLiteral("B_Pesquisa"));
-    B_Pesquisa->setText(QStringLiteral("&Pesquisar"));
-    B_Pesquisa->setGlyph(ui::glyph(ui::Glyph::Locate));
-    B_Pesquisa->setFlat(false);
-    B_Pesquisa->setFixedSize(75, 42);
-    Word_Search = new QLineEdit(Panel1);
-    Word_Search->setObjectName(QStringLiteral("Word_Search"));
+    B_Pesquisa = searchButton();
     Label1 = new QLabel(QStringLiteral("Modo de Pesquisa:"), Panel1);
     Label1->setObjectName(QStringLiteral("Label1"));
     RadioButton1 = new QRadioButton(QStringLiteral("Conteúdo"), Panel1);
@@ -122,63 +85,29 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget *parent)
     modes->addWidget(RadioButton2);
     modes->addWidget(RadioButton3);
     modes->addStretch(1);
-    panel->addWidget(B_Pesquisa, 0, 0, 3, 1, Qt::AlignTop);
-    panel->addWidget(Word_Search, 0, 1);
-    panel->addWidget(Label1, 1, 1);
-    panel->addLayout(modes, 2, 1);
-    panel->setColumnStretch(1, 1);
-    column->addWidget(Panel1);
-
-    DBGrid1 = new ui::DBGrid(this, QStringLiteral("DBGrid1"));
-    DBGrid1->setDataSet(Query);
-    DBGrid1->horizontalHeader()->setFont(ui::msSansSerif(8, true));
-    DBGrid1->setTabKeyNavigation(true);
-    column->addWidget(DBGrid1, 1);
-
-    PopupMenu1 = search::popupMenu(this, QStringLiteral("PopupMenu1"));
-    Pesquisar1 = search::menuItem(PopupMenu1, QStringLiteral("Pesquisar1"), QStringLiteral("&Pesquisar"), Qt::Key_F3);
-    PopupMenu1->addSeparator();
-    OK1 = search::menuItem(PopupMenu1, QStringLiteral("OK1"), QStringLiteral("OK"), Qt::Key_Return);
-    Cancela1 = search::menuItem(PopupMenu1, QStringLiteral("Cancela1"), QStringLiteral("Cancela"), Qt::Key_Escape);
-    PopupMenu2 = search::popupMenu(this, QStringLiteral("PopupMenu2"));
-    Pesquisar2 = search::menuItem(PopupMenu2, QStringLiteral("Pesquisar2"), QStringLiteral("&Localizar"), Qt::Key_Return);
-    m_keys = new search::MenuKeys(this);
+    m_panel->addWidget(B_Pesquisa, 0, 0, 3, 1, Qt::AlignTop);
+    m_panel->addWidget(Word_Search, 0, 1);
+    m_panel->addWidget(Label1, 1, 1);
+    m_panel->addLayout(modes, 2, 1);
+    m_panel->setColumnStretch(1, 1);
+    DBGrid1 = dataGrid();
+    Pesquisar2 = panelSearchEntry();
     m_keys->attach(DBGrid1, PopupMenu1);
     m_keys->attach(Panel1, PopupMenu2);
 
-    B_OK->OnClick = [this](QObject *s) { B_OKClick(s); };
-    B_Cancela->OnClick = [this](QObject *s) { B_CancelaClick(s); };
     B_Pesquisa->OnClick = [this](QObject *s) { B_PesquisaClick(s); };
-    ui::connect(OK1, &QAction::triggered, this, [this] { B_OKClick(OK1); });
-    ui::connect(Cancela1, &QAction::triggered, this, [this] { B_CancelaClick(Cancela1); });
     ui::connect(Pesquisar1, &QAction::triggered, this, [this] { B_PesquisaClick(Pesquisar1); });
     ui::connect(Pesquisar2, &QAction::triggered, this, [this] { Pesquisar2Click(Pesquisar2); });
-    ui::connect(DBGrid1, &QAbstractItemView::doubleClicked, this, [this] { B_OKClick(DBGrid1); });
     DBGrid1->OnTitleClick = [this](ui::DBGridColumn *c) { OrdenaPorColuna(DBGrid1, c); };
-    OnShow = [this](QObject *s) { FormShow(s); };
 }
 
 TF_PesquisaGlobal::~TF_PesquisaGlobal() = default;
 
 db::Value TF_PesquisaGlobal::Open()
 {
-    const auto closeQuery = qScopeGuard([this] {
-        Query->close();
-        DBGrid1->refresh();
-    });
-    if (showModal() != Accepted)
+    const auto closeQuery = closingQuery();
+    if (showModal() != Accepted || !toAcceptedRow(DBGrid1->currentIndex().row(), ResultField))
         return {};
-    // A failed search leaves the list empty, as an empty result does: no value.
-    if (!Query->isActive())
-        return {};
-    if (ResultField < 1 || ResultField > Query->fieldCount())
-        throw std::out_of_range(QStringLiteral("A pesquisa não tem a coluna %1 (o resultado tem %2 colunas).")
-                                    .arg(ResultField)
-                                    .arg(Query->fieldCount())
-                                    .toStdString());
-    const int row = DBGrid1->currentIndex().row();
-    if (row >= 0 && row < Query->recordCount())
-        Query->moveTo(row);
     std::vector<db::Value> values;
     for (int i = 0; i < Query->fieldCount(); ++i)
         values.push_back(Query->field(i).value());
@@ -244,23 +173,11 @@ void TF_PesquisaGlobal::OrdenaPorColuna(ui::DBGrid *grid, ui::DBGridColumn *Colu
     }
 }
 
-void TF_PesquisaGlobal::B_OKClick(QObject *)
-{
-    done(Accepted);
-}
-
-void TF_PesquisaGlobal::B_CancelaClick(QObject *)
-{
-    done(Rejected);
-}
-
 void TF_PesquisaGlobal::B_PesquisaClick(QObject *)
 {
     ui::WaitCursor hourglass;
     fillWordSearch();
-    const auto reread = qScopeGuard([this] { refreshGrid(); });
-    Query->close();
-    Query->open();
+    reopen();
 }
 
 void TF_PesquisaGlobal::Pesquisar2Click(QObject *Sender)
@@ -281,9 +198,7 @@ void TF_PesquisaGlobal::FormShow(QObject *)
         Panel1->setVisible(false);
         DBGrid1->setFocus();
     }
-    const auto reread = qScopeGuard([this] { refreshGrid(); });
-    Query->close();
-    Query->open();
+    reopen();
 }
 
 void TF_PesquisaGlobal::refreshGrid()

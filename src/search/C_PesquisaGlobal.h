@@ -1,25 +1,14 @@
 #pragma once
+#include "SearchFrame.h"
+
 #include <platform/db/Value.h>
-#include <platform/ui/Form.h>
-#include <memory>
 #include <vector>
 
-class QAction;
 class QLabel;
-class QLineEdit;
-class QMenu;
-class QRadioButton;
 
-namespace db {
-class Query;
-}
 namespace ui {
 class DBGrid;
 class DBGridColumn;
-class SpeedButton;
-}
-namespace search {
-class MenuKeys;
 }
 
 // The oldest lookup window: the caller writes the statement into `Query` itself, with a
@@ -30,7 +19,7 @@ class MenuKeys;
 //
 // Keys: Enter in the search panel searches and moves to the grid; in the grid Enter
 // accepts, F3 searches and Esc cancels.
-class TF_PesquisaGlobal : public ui::Form {
+class TF_PesquisaGlobal : public search::SearchFrame {
     Q_OBJECT
 public:
     explicit TF_PesquisaGlobal(QWidget *parent = nullptr);
@@ -40,22 +29,12 @@ public:
     int ResultField = 1;       // 1-based column whose value Open returns
     bool WordSearch = false;   // offer the search panel
 
-    ui::SpeedButton *B_OK;
-    ui::SpeedButton *B_Cancela;
-    QWidget *Panel1;
     ui::SpeedButton *B_Pesquisa;
-    QLineEdit *Word_Search;
     QLabel *Label1;
     QRadioButton *RadioButton1;
     QRadioButton *RadioButton2;
     QRadioButton *RadioButton3;
     ui::DBGrid *DBGrid1;
-    db::Query *Query;
-    QMenu *PopupMenu1;
-    QAction *Pesquisar1;
-    QAction *OK1;
-    QAction *Cancela1;
-    QMenu *PopupMenu2;
     QAction *Pesquisar2;
 
     // Shows the window modally; returns the accepted row's value in column ResultField,
@@ -70,19 +49,17 @@ public:
     // the new statement fails, "Erro no filtro!" is shown and the previous one comes back.
     void OrdenaPorColuna(ui::DBGrid *grid, ui::DBGridColumn *Column);
 
-    void B_OKClick(QObject *Sender);
-    void B_CancelaClick(QObject *Sender);
     void B_PesquisaClick(QObject *Sender);
     void Pesquisar2Click(QObject *Sender);
-    void FormShow(QObject *Sender);
+    void FormShow(QObject *Sender) override;
+
+protected:
+    void refreshGrid() override;
 
 private:
-    void refreshGrid();
     // Fills the WordSearch parameter from the search field.
     void fillWordSearch();
 
-    std::unique_ptr<db::Query> m_query;
-    search::MenuKeys *m_keys;
     std::vector<db::Value> Results;
 };
 

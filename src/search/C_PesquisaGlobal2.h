@@ -8,29 +8,14 @@
 //
 // Keys: Enter in the search panel searches and moves to the grid; Enter elsewhere
 // accepts; F3 searches; Esc cancels.
-class TF_PesquisaGlobal2 : public ui::Form {
+class TF_PesquisaGlobal2 : public search::ColumnSearchFrame {
     Q_OBJECT
 public:
     explicit TF_PesquisaGlobal2(QWidget *parent = nullptr);
     ~TF_PesquisaGlobal2() override;
 
-    ui::SpeedButton *B_OK;
-    ui::SpeedButton *B_Cancela;
-    QWidget *Panel1;
     ui::SpeedButton *B_Pesquisa;
-    QLineEdit *Word_Search;
-    QComboBox *ComboBox1;
-    QComboBox *ComboBox2;
-    QRadioButton *RadioMaiuscula;
-    QRadioButton *RadioMinuscula;
-    QRadioButton *RadioIdentico;
     ui::DBGrid *DBGrid1;
-    db::Query *Query;
-    QMenu *PopupMenu1;
-    QAction *Pesquisar1;
-    QAction *OK1;
-    QAction *Cancela1;
-    QMenu *PopupMenu2;
     QAction *Localizar1;
 
     // Shows the rows of `SQL`; returns the accepted row's value in column `ResultField`
@@ -41,19 +26,13 @@ public:
 
     TPredicado Predicado(const QString &operador, const QString &valor) const;
 
-    void B_OKClick(QObject *Sender);
-    void B_CancelaClick(QObject *Sender);
     void B_PesquisaClick(QObject *Sender);
     void Localizar1Click(QObject *Sender);
     void DBGrid1TitleClick(ui::DBGridColumn *Column);
-    void FormShow(QObject *Sender);
+    void FormShow(QObject *Sender) override;
 
-private:
-    void refreshGrid();
-
-    std::unique_ptr<db::Query> m_query;
-    search::CaseRadios m_radios;
-    search::MenuKeys *m_keys;
+protected:
+    void refreshGrid() override;
 };
 
 extern TF_PesquisaGlobal2 *F_PesquisaGlobal2;

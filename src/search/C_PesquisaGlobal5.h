@@ -3,26 +3,10 @@
 #include "SearchStatement.h"
 
 #include <platform/db/Value.h>
-#include <platform/ui/Form.h>
-#include <memory>
 
-class QAction;
-class QComboBox;
-class QLineEdit;
-class QMenu;
-class QRadioButton;
-class QWidget;
-
-namespace db {
-class Query;
-}
 namespace ui {
 class DBGrid;
 class DBGridColumn;
-class SpeedButton;
-}
-namespace search {
-class MenuKeys;
 }
 
 // Whether a search dialog offers its search panel.
@@ -39,29 +23,14 @@ using TPredicado = search::Predicate;
 //
 // Keys: Enter in the search field searches and moves to the grid; Enter elsewhere
 // accepts; F3 searches; Esc cancels.
-class TF_PesquisaGlobal5 : public ui::Form {
+class TF_PesquisaGlobal5 : public search::ColumnSearchFrame {
     Q_OBJECT
 public:
     explicit TF_PesquisaGlobal5(QWidget *parent = nullptr);
     ~TF_PesquisaGlobal5() override;
 
-    ui::SpeedButton *B_OK;
-    ui::SpeedButton *B_Cancela;
     ui::SpeedButton *B_Localiza;
-    QWidget *Panel1;
-    QLineEdit *Word_Search;
-    QComboBox *ComboBox1;
-    QComboBox *ComboBox2;
-    QRadioButton *RadioMaiuscula;
-    QRadioButton *RadioMinuscula;
-    QRadioButton *RadioIdentico;
     ui::DBGrid *DBGrid1;
-    db::Query *Query;
-    QMenu *PopupMenu1;
-    QAction *Pesquisar1;
-    QAction *OK1;
-    QAction *Cancela1;
-    QMenu *PopupMenu2;
     QAction *Localizar1;
 
     // Shows the rows of `SQL` and returns the accepted row's value in column `ResultField`
@@ -77,21 +46,17 @@ public:
     // The predicate of the search condition for an operator name and the value to bind.
     TPredicado Predicado(const QString &operador, const QString &valor) const;
 
-    void B_OKClick(QObject *Sender);
-    void B_CancelaClick(QObject *Sender);
     void B_LocalizaClick(QObject *Sender);
     void Localizar1Click(QObject *Sender);
     void Word_SearchChange(QObject *Sender);
     void DBGrid1TitleClick(ui::DBGridColumn *Column);
-    void FormShow(QObject *Sender);
+    void FormShow(QObject *Sender) override;
+
+protected:
+    // Reads the query's rows into the grid again and hides the ROWID columns.
+    void refreshGrid() override;
 
 private:
-    // Reads the query's rows into the grid again and hides the ROWID columns.
-    void refreshGrid();
-
-    std::unique_ptr<db::Query> m_query;
-    search::CaseRadios m_radios;
-    search::MenuKeys *m_keys;
     bool m_wordSearch = false;
 };
 

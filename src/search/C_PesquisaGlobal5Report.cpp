@@ -1,7 +1,7 @@
 #include "C_PesquisaGlobal5Report.h"
 
 #include "MenuKeys.h"
-#include "SearchFrame.h"
+#include "SearchGlyphs.h"
 #include "SlotGrid.h"
 
 #include <QAction>
@@ -10,18 +10,12 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QMenu>
-#include <QRadioButton>
-#include <QScopeGuard>
 #include <QVBoxLayout>
 #include <platform/db/Query.h>
-#include <platform/ui/Fonts.h>
-#include <platform/ui/Glyphs.h>
 #include <platform/ui/Guard.h>
 #include <platform/ui/Messages.h>
 #include <platform/ui/Panel.h>
 #include <platform/ui/SpeedButton.h>
-#include <platform/ui/ToolBar.h>
 #include <platform/ui/WaitCursor.h>
 #include <stdexcept>
 
@@ -49,48 +43,12 @@ ui::SpeedButton *pictureButton(QWidget *bar, const QString &name, const QString 
 } // namespace
 
 TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget *parent)
-    : ui::Form(parent), m_query(std::make_unique<db::Query>(QStringLiteral("Data_Base")))
+    : search::ColumnSearchFrame(parent,
+                                {QStringLiteral("F_PesquisaGlobal5Report"), QSize(526, 380),
+                                 QStringLiteral("&Localizar"), QStringLiteral("Localizar1"), QStringLiteral("Localizar")},
+                                search::operatorsStartingWithIniciado(), 130)
 {
-    setObjectName(QStringLiteral("F_PesquisaGlobal5Report"));
-    setWindowTitle(QStringLiteral("Pesquisa "));
-    setFrame(QSize(526, 380), Border::Sizeable, SystemMenu);
-    setPosition(Position::ScreenCenter);
-    setFont(ui::msSansSerif(8));
-    Query = m_query.get();
-
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    ui::ToolBar *bar = search::toolStrip(this);
-    column->addWidget(bar->parentWidget());
-    B_OK = search::toolButton(bar, QStringLiteral("B_OK"), QStringLiteral("&OK"), QString(),
-                              search::searchGlyph(search::SearchGlyph::Ok));
-    B_Cancela = search::toolButton(bar, QStringLiteral("B_Cancela"), QStringLiteral("&Cancela"), QString(),
-                                   search::searchGlyph(search::SearchGlyph::Cancel));
-    bar->addControl(new ui::ToolDivider(bar, QStringLiteral("ToolButton1"), 8));
-    B_Localiza = search::toolButton(bar, QStringLiteral("B_Localiza"), QStringLiteral("&Localizar"),
-                                    QStringLiteral("Localiza um registro"), ui::glyph(ui::Glyph::Locate));
-    B_Localiza->setEnabled(false);
-
-    Panel1 = new QWidget(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    auto *panel = new QGridLayout(Panel1);
-    panel->setContentsMargins(6, 6, 6, 4);
-    panel->setHorizontalSpacing(6);
-    panel->setVerticalSpacing(4);
-    Word_Search = new QLineEdit(Panel1);
-    Word_Search->setObjectName(QStringLiteral("Word_Search"));
-    ComboBox1 = new QComboBox(Panel1);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->setMinimumWidth(130);
-    ComboBox2 = new QComboBox(Panel1);
-    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
-    ComboBox2->addItems(search::operatorsStartingWithIniciado());
-    m_radios = search::caseRadios(Panel1);
-    RadioMaiuscula = m_radios.RadioMaiuscula;
-    RadioMinuscula = m_radios.RadioMinuscula;
-    RadioIdentico = m_radios.RadioIdentico;
+    B_Localiza = locateButton();
     pnlAtivo = new QWidget(Panel1);
     pnlAtivo->setObjectName(QStringLiteral("pnlAtivo"));
     auto *situation = new QHBoxLayout(pnlAtivo);
@@ -102,13 +60,12 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget *parent)
     chkInativos->setObjectName(QStringLiteral("chkInativos"));
     situation->addWidget(chkAtivos);
     situation->addWidget(chkInativos);
-    panel->addWidget(Word_Search, 0, 0, 1, 2);
-    panel->addWidget(ComboBox1, 0, 2);
-    panel->addWidget(ComboBox2, 0, 3);
-    panel->addWidget(m_radios.frame, 1, 0);
-    panel->addWidget(pnlAtivo, 1, 1, 1, 3, Qt::AlignRight);
-    panel->setColumnStretch(0, 1);
-    column->addWidget(Panel1);
+    m_panel->addWidget(Word_Search, 0, 0, 1, 2);
+    m_panel->addWidget(ComboBox1, 0, 2);
+    m_panel->addWidget(ComboBox2, 0, 3);
+    m_panel->addWidget(caseFrame(), 1, 0);
+    m_panel->addWidget(pnlAtivo, 1, 1, 1, 3, Qt::AlignRight);
+    m_panel->setColumnStretch(0, 1);
 
     cxGrid1DBTableView1 = new search::SlotGrid(this, QStringLiteral("cxGrid1DBTableView1"), kSlots);
     search::SlotColumn &tick = cxGrid1DBTableView1->slot(kTickSlot);
@@ -130,7 +87,7 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget *parent)
     cxGrid1DBTableView1->OnRowColors = [this](int row, bool selected, QColor &text, QColor &background) {
         rowColors(row, selected, text, background);
     };
-    column->addWidget(cxGrid1DBTableView1, 1);
+    m_column->addWidget(cxGrid1DBTableView1, 1);
 
     pnlMultiplasSelecao = new ui::Panel(this, QStringLiteral("pnlMultiplasSelecao"));
     auto *commands = new QHBoxLayout(pnlMultiplasSelecao);
@@ -147,27 +104,16 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget *parent)
     commands->addWidget(b_InverterSelecao);
     commands->addStretch(1);
     pnlMultiplasSelecao->setVisible(false);
-    column->addWidget(pnlMultiplasSelecao);
+    m_column->addWidget(pnlMultiplasSelecao);
 
-    PopupMenu1 = search::popupMenu(this, QStringLiteral("PopupMenu1"));
-    Pesquisar1 = search::menuItem(PopupMenu1, QStringLiteral("Pesquisar1"), QStringLiteral("&Localizar"), Qt::Key_F3);
-    PopupMenu1->addSeparator();
-    OK1 = search::menuItem(PopupMenu1, QStringLiteral("OK1"), QStringLiteral("OK"), Qt::Key_Return);
-    Cancela1 = search::menuItem(PopupMenu1, QStringLiteral("Cancela1"), QStringLiteral("Cancela"), Qt::Key_Escape);
-    PopupMenu2 = search::popupMenu(this, QStringLiteral("PopupMenu2"));
-    Localizar1 = search::menuItem(PopupMenu2, QStringLiteral("Localizar1"), QStringLiteral("Localizar"), Qt::Key_Return);
-    m_keys = new search::MenuKeys(this);
+    Localizar1 = panelSearchEntry();
     m_keys->attach(this, PopupMenu1);
     m_keys->attach(Word_Search, PopupMenu2);
 
-    B_OK->OnClick = [this](QObject *s) { B_OKClick(s); };
-    B_Cancela->OnClick = [this](QObject *s) { B_CancelaClick(s); };
     B_Localiza->OnClick = [this](QObject *s) { B_LocalizaClick(s); };
     b_SelecionarTodos->OnClick = [this](QObject *s) { b_SelecionarTodosClick(s); };
     b_DesmarcarTodos->OnClick = [this](QObject *s) { b_DesmarcarTodosClick(s); };
     b_InverterSelecao->OnClick = [this](QObject *s) { b_InverterSelecaoClick(s); };
-    ui::connect(OK1, &QAction::triggered, this, [this] { B_OKClick(OK1); });
-    ui::connect(Cancela1, &QAction::triggered, this, [this] { B_CancelaClick(Cancela1); });
     ui::connect(Pesquisar1, &QAction::triggered, this, [this] { B_LocalizaClick(Pesquisar1); });
     ui::connect(Localizar1, &QAction::triggered, this, [this] { Localizar1Click(Localizar1); });
     ui::connect(Word_Search, &QLineEdit::textChanged, this, [this] { Word_SearchChange(Word_Search); });
@@ -175,7 +121,6 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget *parent)
     ui::connect(chkInativos, &QCheckBox::clicked, this, [this] { chkSituacaoClick(chkInativos); });
     ui::connect(cxGrid1DBTableView1, &QAbstractItemView::doubleClicked, this,
                 [this] { cxGrid1DBTableView1DblClick(cxGrid1DBTableView1); });
-    OnShow = [this](QObject *s) { FormShow(s); };
 
     LimpaParametros();
 }
@@ -196,10 +141,7 @@ std::optional<QStringList> TF_PesquisaGlobal5Report::Open()
 {
     TParametrosPesquisa &p = parametrosPesquisa;
     search::SlotGrid *grid = cxGrid1DBTableView1;
-    const auto closeQuery = qScopeGuard([this] {
-        Query->close();
-        cxGrid1DBTableView1->refresh();
-    });
+    const auto closeQuery = closingQuery();
     try {
         const bool multi = p.utilizaMultiplasSelecao;
         grdColunSelecionado().visible = multi;
@@ -214,9 +156,7 @@ std::optional<QStringList> TF_PesquisaGlobal5Report::Open()
             grdAtivo().fieldName = p.nomeCampoAtivo;
         PreparaConsulta();
 
-        B_Localiza->setVisible(true);
-        Panel1->setVisible(true);
-        Pesquisar1->setEnabled(true);
+        offerSearch(B_Localiza, true);
 
         ComboBox1->clear();
         m_posicaoAtivo = -1;
@@ -267,16 +207,6 @@ std::optional<QStringList> TF_PesquisaGlobal5Report::Open()
 TPredicado TF_PesquisaGlobal5Report::Predicado(const QString &operador, const QString &valor) const
 {
     return search::predicate(operador, valor);
-}
-
-void TF_PesquisaGlobal5Report::B_OKClick(QObject *)
-{
-    done(Accepted);
-}
-
-void TF_PesquisaGlobal5Report::B_CancelaClick(QObject *)
-{
-    done(Rejected);
 }
 
 void TF_PesquisaGlobal5Report::B_LocalizaClick(QObject *)
@@ -336,7 +266,7 @@ void TF_PesquisaGlobal5Report::FormShow(QObject *)
 
 void TF_PesquisaGlobal5Report::done(int result)
 {
-    ui::Form::done(result);
+    search::ColumnSearchFrame::done(result);
     if (result != Accepted)
         LimpaParametros();
 }
@@ -355,8 +285,7 @@ void TF_PesquisaGlobal5Report::montaConsulta()
 void TF_PesquisaGlobal5Report::PreparaConsulta()
 {
     montaConsulta();
-    const auto reread = qScopeGuard([this] { cxGrid1DBTableView1->refresh(); });
-    Query->open();
+    reopen();
 }
 
 void TF_PesquisaGlobal5Report::LimpaParametros()
@@ -374,25 +303,18 @@ void TF_PesquisaGlobal5Report::pesquisa(bool firstSearch)
     ui::WaitCursor hourglass;
     // The statement starts again from its base lines, so ticks start from what it returns.
     montaConsulta();
-    const search::Condition condition =
-        search::condition(ComboBox1->currentText(), m_radios.mode(), ComboBox2->currentText(), Word_Search->text());
-    QStringList lines = Query->sql();
-    search::replaceCondition(lines, condition.line);
+    QStringList situationLine;
     if (situation) {
         const QString &active = parametrosPesquisa.nomeCampoAtivo;
         if (chkAtivos->isChecked() && !chkInativos->isChecked())
-            lines << QStringLiteral(" AND ") + active + QStringLiteral(" = 1 ");
+            situationLine << QStringLiteral(" AND ") + active + QStringLiteral(" = 1 ");
         else if (!chkAtivos->isChecked() && chkInativos->isChecked())
-            lines << QStringLiteral(" AND ") + active + QStringLiteral(" = 0 ");
+            situationLine << QStringLiteral(" AND ") + active + QStringLiteral(" = 0 ");
         else
-            lines << QString();
+            situationLine << QString();
     }
-    Query->setSql(lines);
-    Query->paramByName(search::kWordParameter).setValue(condition.value);
-    {
-        const auto reread = qScopeGuard([this] { cxGrid1DBTableView1->refresh(); });
-        Query->open();
-    }
+    putCondition(situationLine);
+    reopen();
     const int rows = Query->recordCount();
     if (rows == 1 && !firstSearch) {
         B_OK->Click();
@@ -400,6 +322,11 @@ void TF_PesquisaGlobal5Report::pesquisa(bool firstSearch)
         cxGrid1DBTableView1->setCurrentRow(0);
         ui::silentAbort();
     }
+}
+
+void TF_PesquisaGlobal5Report::refreshGrid()
+{
+    cxGrid1DBTableView1->refresh();
 }
 
 void TF_PesquisaGlobal5Report::resultado(QStringList &list)

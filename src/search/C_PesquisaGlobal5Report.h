@@ -31,7 +31,7 @@ struct TParametrosPesquisa {
 // The caller's statement: in multi-selection mode its first column is SEL (0 or 1, shown
 // as the tick column); an active flag (1 = active) is its last column; at most nine
 // display columns besides those.
-class TF_PesquisaGlobal5Report : public ui::Form {
+class TF_PesquisaGlobal5Report : public search::ColumnSearchFrame {
     Q_OBJECT
 public:
     explicit TF_PesquisaGlobal5Report(QWidget *parent = nullptr);
@@ -39,16 +39,7 @@ public:
 
     TParametrosPesquisa parametrosPesquisa;
 
-    ui::SpeedButton *B_OK;
-    ui::SpeedButton *B_Cancela;
     ui::SpeedButton *B_Localiza;
-    QWidget *Panel1;
-    QComboBox *ComboBox1;
-    QComboBox *ComboBox2;
-    QLineEdit *Word_Search;
-    QRadioButton *RadioMaiuscula;
-    QRadioButton *RadioMinuscula;
-    QRadioButton *RadioIdentico;
     QWidget *pnlAtivo;
     QCheckBox *chkAtivos;
     QCheckBox *chkInativos;
@@ -57,12 +48,6 @@ public:
     ui::SpeedButton *b_SelecionarTodos;
     ui::SpeedButton *b_DesmarcarTodos;
     ui::SpeedButton *b_InverterSelecao;
-    db::Query *Query;
-    QMenu *PopupMenu1;
-    QAction *Pesquisar1;
-    QAction *OK1;
-    QAction *Cancela1;
-    QMenu *PopupMenu2;
     QAction *Localizar1;
 
     // The grid's column slots: the tick column, the nine display columns, the active column.
@@ -79,8 +64,6 @@ public:
     // The predicate of the search condition for an operator name and the value to bind.
     TPredicado Predicado(const QString &operador, const QString &valor) const;
 
-    void B_OKClick(QObject *Sender);
-    void B_CancelaClick(QObject *Sender);
     void B_LocalizaClick(QObject *Sender);
     void Localizar1Click(QObject *Sender);
     void Word_SearchChange(QObject *Sender);
@@ -89,9 +72,12 @@ public:
     void b_SelecionarTodosClick(QObject *Sender);
     void b_DesmarcarTodosClick(QObject *Sender);
     void b_InverterSelecaoClick(QObject *Sender);
-    void FormShow(QObject *Sender);
+    void FormShow(QObject *Sender) override;
 
     void done(int result) override;
+
+protected:
+    void refreshGrid() override;
 
 private:
     void PreparaConsulta();
@@ -107,9 +93,6 @@ private:
     void bindSlot(int slot, const QString &fieldName);
     void rowColors(int row, bool selected, QColor &text, QColor &background) const;
 
-    std::unique_ptr<db::Query> m_query;
-    search::CaseRadios m_radios;
-    search::MenuKeys *m_keys;
     int m_posicaoAtivo = -1;
     int m_posicaoSelecao = -1;
 };

@@ -1,99 +1,38 @@
 #include "SearchFrame.h"
 
-#include <QAction>
-#include <QMenu>
+#include "MenuKeys.h"
+#include "SearchGlyphs.h"
 
+#include <QAction>
 #include <QButtonGroup>
-#include <QTableView>
+#include <QComboBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
-#include <QPainter>
-#include <QPixmap>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
 #include <QRadioButton>
+#include <QScopeGuard>
+#include <QTableView>
 #include <QVBoxLayout>
+#include <platform/db/Query.h>
+#include <platform/ui/DBGrid.h>
 #include <platform/ui/Fonts.h>
+#include <platform/ui/Glyphs.h>
+#include <platform/ui/Guard.h>
 #include <platform/ui/Panel.h>
 #include <platform/ui/SpeedButton.h>
 #include <platform/ui/ToolBar.h>
+#include <stdexcept>
 
 namespace search {
 
 namespace {
 
 const QColor kNavy(0, 0, 128);
-const QColor kOutline(40, 40, 40);
 
-// Each picture is drawn on a 32 x 32 grid.
-void drawOk(QPainter &p)
-{
-    p.setPen(QPen(QColor(20, 130, 40), 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.drawPolyline(QPolygonF{{5, 17}, {13, 25}, {28, 7}});
-}
-
-void drawCancel(QPainter &p)
-{
-    p.setPen(QPen(QColor(200, 30, 30), 5, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(QPointF(7, 7), QPointF(25, 25));
-    p.drawLine(QPointF(25, 7), QPointF(7, 25));
-}
-
-void drawBox(QPainter &p, const QRectF &r, bool ticked)
-{
-    p.setPen(QPen(kOutline, 1.5));
-    p.setBrush(Qt::white);
-    p.drawRect(r);
-    if (ticked) {
-        p.setPen(QPen(QColor(20, 130, 40), 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.drawPolyline(QPolygonF{{r.left() + 2, r.center().y()},
-                                 {r.left() + r.width() * 0.4, r.bottom() - 2},
-                                 {r.right() - 2, r.top() + 2}});
-    }
-}
-
-// Three boxes in a column, ticked as the command leaves them.
-void drawBoxes(QPainter &p, bool first, bool second, bool third)
-{
-    drawBox(p, QRectF(4, 2, 9, 8), first);
-    drawBox(p, QRectF(4, 12, 9, 8), second);
-    drawBox(p, QRectF(4, 22, 9, 8), third);
-    p.setPen(QPen(kOutline, 2));
-    for (qreal y : {6.0, 16.0, 26.0})
-        p.drawLine(QPointF(16, y), QPointF(29, y));
-}
-
-void drawInvert(QPainter &p)
-{
-    drawBoxes(p, true, false, true);
-    p.setPen(QPen(QColor(40, 100, 200), 2));
-    p.drawLine(QPointF(22, 3), QPointF(22, 29));
-}
-
-QPixmap render(SearchGlyph which, int size)
-{
-    QPixmap pm(size, size);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(size / 32.0, size / 32.0);
-    switch (which) {
-    case SearchGlyph::Ok: drawOk(p); break;
-    case SearchGlyph::Cancel: drawCancel(p); break;
-    case SearchGlyph::SelectAll: drawBoxes(p, true, true, true); break;
-    case SearchGlyph::ClearAll: drawBoxes(p, false, false, false); break;
-    case SearchGlyph::Invert: drawInvert(p); break;
-    }
-    return pm;
-}
-
-} // namespace
-
-QIcon searchGlyph(SearchGlyph which)
-{
-    QIcon icon;
-    for (int size : {12, 13, 14, 16, 32})
-        icon.addPixmap(render(which, size));
-    return icon;
-}
-
+// The toolbar strip across the top of `form`: a white panel holding a toolbar and a
+// line under it. Returns the toolbar; the strip is its parent widget.
 ui::ToolBar *toolStrip(QWidget *form)
 {
     auto *strip = new ui::Panel(form, QStringLiteral("Panel_ToolBar"));
@@ -112,6 +51,7 @@ ui::ToolBar *toolStrip(QWidget *form)
     return bar;
 }
 
+// A toolbar button: 65 x 26, glyph above the caption, bold navy font.
 ui::SpeedButton *toolButton(ui::ToolBar *bar, const QString &name, const QString &caption, const QString &hint,
                             const QIcon &glyph)
 {
@@ -128,6 +68,32 @@ ui::SpeedButton *toolButton(ui::ToolBar *bar, const QString &name, const QString
     return b;
 }
 
+// A context menu owned by `owner`, named as in the dialog's layout.
+QMenu *popupMenu(QWidget *owner, const QString &name)
+{
+    auto *menu = new QMenu(owner);
+    menu->setObjectName(name);
+    return menu;
+}
+
+// A named entry of `menu` with its caption and shortcut key.
+QAction *menuItem(QMenu *menu, const QString &name, const QString &caption, const QKeySequence &key)
+{
+    QAction *item = menu->addAction(caption);
+    item->setObjectName(name);
+    item->setShortcut(key);
+    return item;
+}
+
+QRadioButton *radioButton(QWidget *parent, const QString &name, const QString &caption)
+{
+    auto *b = new QRadioButton(caption, parent);
+    b->setObjectName(name);
+    return b;
+}
+
+} // namespace
+
 void fitColumns(QTableView *grid)
 {
     constexpr int kWidest = 320;
@@ -137,7 +103,169 @@ void fitColumns(QTableView *grid)
             grid->setColumnWidth(c, kWidest);
 }
 
-CaseMode CaseRadios::mode() const
+SearchFrame::SearchFrame(QWidget *parent, const FrameLayout &layout)
+    : ui::Form(parent), m_query(std::make_unique<db::Query>(QStringLiteral("Data_Base")))
+{
+    setObjectName(layout.formName);
+    setWindowTitle(QStringLiteral("Pesquisa "));
+    setFrame(layout.clientSize, Border::Sizeable, SystemMenu);
+    setPosition(Position::ScreenCenter);
+    setFont(ui::msSansSerif(8));
+    Query = m_query.get();
+
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(0);
+
+    m_toolBar = toolStrip(this);
+    m_column->addWidget(m_toolBar->parentWidget());
+    B_OK = toolButton(m_toolBar, QStringLiteral("B_OK"), QStringLiteral("&OK"), QString(),
+                      searchGlyph(SearchGlyph::Ok));
+    B_Cancela = toolButton(m_toolBar, QStringLiteral("B_Cancela"), QStringLiteral("&Cancela"), QString(),
+                           searchGlyph(SearchGlyph::Cancel));
+
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    m_panel = new QGridLayout(Panel1);
+    m_panel->setContentsMargins(6, 6, 6, 4);
+    m_panel->setHorizontalSpacing(6);
+    m_panel->setVerticalSpacing(4);
+    Word_Search = new QLineEdit(Panel1);
+    Word_Search->setObjectName(QStringLiteral("Word_Search"));
+    m_column->addWidget(Panel1);
+
+    PopupMenu1 = popupMenu(this, QStringLiteral("PopupMenu1"));
+    Pesquisar1 = menuItem(PopupMenu1, QStringLiteral("Pesquisar1"), layout.searchCaption, Qt::Key_F3);
+    PopupMenu1->addSeparator();
+    OK1 = menuItem(PopupMenu1, QStringLiteral("OK1"), QStringLiteral("OK"), Qt::Key_Return);
+    Cancela1 = menuItem(PopupMenu1, QStringLiteral("Cancela1"), QStringLiteral("Cancela"), Qt::Key_Escape);
+    PopupMenu2 = popupMenu(this, QStringLiteral("PopupMenu2"));
+    m_panelSearch = menuItem(PopupMenu2, layout.panelSearchName, layout.panelSearchCaption, Qt::Key_Return);
+    m_keys = new MenuKeys(this);
+
+    B_OK->OnClick = [this](QObject *s) { B_OKClick(s); };
+    B_Cancela->OnClick = [this](QObject *s) { B_CancelaClick(s); };
+    ui::connect(OK1, &QAction::triggered, this, [this] { B_OKClick(OK1); });
+    ui::connect(Cancela1, &QAction::triggered, this, [this] { B_CancelaClick(Cancela1); });
+    OnShow = [this](QObject *s) { FormShow(s); };
+}
+
+SearchFrame::~SearchFrame() = default;
+
+void SearchFrame::B_OKClick(QObject *)
+{
+    done(Accepted);
+}
+
+void SearchFrame::B_CancelaClick(QObject *)
+{
+    done(Rejected);
+}
+
+ui::SpeedButton *SearchFrame::locateButton()
+{
+    m_toolBar->addControl(new ui::ToolDivider(m_toolBar, QStringLiteral("ToolButton1"), 8));
+    ui::SpeedButton *b = toolButton(m_toolBar, QStringLiteral("B_Localiza"), QStringLiteral("&Localizar"),
+                                    QStringLiteral("Localiza um registro"), ui::glyph(ui::Glyph::Locate));
+    b->setEnabled(false);
+    return b;
+}
+
+ui::SpeedButton *SearchFrame::searchButton()
+{
+    auto *b = new ui::SpeedButton(Panel1, QStringLiteral("B_Pesquisa"));
+    b->setText(QStringLiteral("&Pesquisar"));
+    b->setGlyph(ui::glyph(ui::Glyph::Locate));
+    b->setFlat(false);
+    b->setFixedSize(75, 42);
+    return b;
+}
+
+ui::DBGrid *SearchFrame::dataGrid()
+{
+    auto *grid = new ui::DBGrid(this, QStringLiteral("DBGrid1"));
+    grid->setDataSet(Query);
+    grid->horizontalHeader()->setFont(ui::msSansSerif(8, true));
+    grid->setTabKeyNavigation(true);
+    m_column->addWidget(grid, 1);
+    ui::connect(grid, &QAbstractItemView::doubleClicked, this, [this, grid] { B_OKClick(grid); });
+    return grid;
+}
+
+void SearchFrame::offerSearch(QWidget *button, bool on)
+{
+    button->setVisible(on);
+    Panel1->setVisible(on);
+    Pesquisar1->setEnabled(on);
+}
+
+QScopeGuard<std::function<void()>> SearchFrame::closingQuery()
+{
+    return QScopeGuard<std::function<void()>>([this] {
+        Query->close();
+        refreshGrid();
+    });
+}
+
+void SearchFrame::reopen()
+{
+    const auto reread = qScopeGuard([this] { refreshGrid(); });
+    Query->close();
+    Query->open();
+}
+
+bool SearchFrame::toAcceptedRow(int row, int resultField)
+{
+    // A failed search leaves the list empty, as an empty result does: no value.
+    if (!Query->isActive())
+        return false;
+    if (resultField < 1 || resultField > Query->fieldCount())
+        throw std::out_of_range(QStringLiteral("A pesquisa não tem a coluna %1 (o resultado tem %2 colunas).")
+                                    .arg(resultField)
+                                    .arg(Query->fieldCount())
+                                    .toStdString());
+    if (row >= 0 && row < Query->recordCount())
+        Query->moveTo(row);
+    return true;
+}
+
+ColumnSearchFrame::ColumnSearchFrame(QWidget *parent, const FrameLayout &layout, const QStringList &operators,
+                                     int columnListWidth)
+    : SearchFrame(parent, layout)
+{
+    ComboBox1 = new QComboBox(Panel1);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->setMinimumWidth(columnListWidth);
+    ComboBox2 = new QComboBox(Panel1);
+    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
+    ComboBox2->addItems(operators);
+
+    m_caseFrame = new QWidget(Panel1);
+    m_caseFrame->setObjectName(QStringLiteral("RadioGroup_Caixa"));
+    auto *row = new QHBoxLayout(m_caseFrame);
+    row->setContentsMargins(0, 0, 0, 0);
+    RadioMaiuscula = radioButton(m_caseFrame, QStringLiteral("RadioMaiuscula"), QStringLiteral("&Maiúsculas"));
+    RadioMinuscula = radioButton(m_caseFrame, QStringLiteral("RadioMinuscula"), QStringLiteral("Mi&núsculas"));
+    RadioIdentico = radioButton(m_caseFrame, QStringLiteral("RadioIdentico"), QStringLiteral("&Idêntico"));
+    auto *group = new QButtonGroup(m_caseFrame);
+    for (QRadioButton *b : {RadioMaiuscula, RadioMinuscula, RadioIdentico}) {
+        group->addButton(b);
+        row->addWidget(b);
+    }
+    row->addStretch(1);
+    RadioMaiuscula->setChecked(true);
+}
+
+void ColumnSearchFrame::placeColumnChoice(int first)
+{
+    m_panel->addWidget(Word_Search, 0, first, 1, 3);
+    m_panel->addWidget(ComboBox1, 1, first);
+    m_panel->addWidget(ComboBox2, 1, first + 1);
+    m_panel->addWidget(m_caseFrame, 1, first + 2);
+    m_panel->setColumnStretch(first + 2, 1);
+}
+
+CaseMode ColumnSearchFrame::caseMode() const
 {
     if (RadioMinuscula->isChecked())
         return CaseMode::Lower;
@@ -146,42 +274,20 @@ CaseMode CaseRadios::mode() const
     return CaseMode::Upper;
 }
 
-CaseRadios caseRadios(QWidget *parent)
+void ColumnSearchFrame::putCondition(const QStringList &tail)
 {
-    CaseRadios r;
-    r.frame = new QWidget(parent);
-    r.frame->setObjectName(QStringLiteral("RadioGroup_Caixa"));
-    auto *row = new QHBoxLayout(r.frame);
-    row->setContentsMargins(0, 0, 0, 0);
-    r.RadioMaiuscula = new QRadioButton(QStringLiteral("&Maiúsculas"), r.frame);
-    r.RadioMaiuscula->setObjectName(QStringLiteral("RadioMaiuscula"));
-    r.RadioMinuscula = new QRadioButton(QStringLiteral("Mi&núsculas"), r.frame);
-    r.RadioMinuscula->setObjectName(QStringLiteral("RadioMinuscula"));
-    r.RadioIdentico = new QRadioButton(QStringLiteral("&Idêntico"), r.frame);
-    r.RadioIdentico->setObjectName(QStringLiteral("RadioIdentico"));
-    auto *group = new QButtonGroup(r.frame);
-    for (QRadioButton *b : {r.RadioMaiuscula, r.RadioMinuscula, r.RadioIdentico}) {
-        group->addButton(b);
-        row->addWidget(b);
-    }
-    row->addStretch(1);
-    r.RadioMaiuscula->setChecked(true);
-    return r;
+    const Condition c = condition(ComboBox1->currentText(), caseMode(), ComboBox2->currentText(), Word_Search->text());
+    QStringList lines = Query->sql();
+    replaceCondition(lines, c.line);
+    Query->setSql(lines + tail);
+    Query->paramByName(kWordParameter).setValue(c.value);
 }
 
-QMenu *popupMenu(QWidget *owner, const QString &name)
+void ColumnSearchFrame::putOrdering(const QString &fieldName)
 {
-    auto *menu = new QMenu(owner);
-    menu->setObjectName(name);
-    return menu;
-}
-
-QAction *menuItem(QMenu *menu, const QString &name, const QString &caption, const QKeySequence &key)
-{
-    QAction *item = menu->addAction(caption);
-    item->setObjectName(name);
-    item->setShortcut(key);
-    return item;
+    QStringList lines = Query->sql();
+    replaceOrdering(lines, orderingLine(fieldName));
+    Query->setSql(lines);
 }
 
 } // namespace search

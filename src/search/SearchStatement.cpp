@@ -56,6 +56,11 @@ void replaceOrdering(QStringList &lines, const QString &ordering)
     lines << kOrderByMarker << ordering;
 }
 
+QString orderingLine(const QString &column)
+{
+    return QStringLiteral("ORDER BY ") + quotedName(column);
+}
+
 QString trimmedWord(const QString &word)
 {
     qsizetype begin = 0;

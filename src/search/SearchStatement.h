@@ -38,6 +38,9 @@ void replaceCondition(QStringList &lines, const QString &condition);
 // way to the marker line and `ordering`.
 void replaceOrdering(QStringList &lines, const QString &ordering);
 
+// The ordering line by a column: "ORDER BY " and the column's name in double quotes.
+QString orderingLine(const QString &column);
+
 // The typed word without leading and trailing blanks and control characters.
 QString trimmedWord(const QString &word);
 

@@ -158,13 +158,8 @@ void drawFolder(QPainter &p)
     p.drawPolygon(front);
 }
 
-QPixmap render(Glyph which, int size)
+void draw(Glyph which, QPainter &p)
 {
-    QPixmap pm(size, size);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(size / 32.0, size / 32.0);
     switch (which) {
     case Glyph::Exit: drawExit(p); break;
     case Glyph::Preview: drawPreview(p); break;
@@ -178,16 +173,28 @@ QPixmap render(Glyph which, int size)
     case Glyph::Save: drawSave(p); break;
     case Glyph::Folder: drawFolder(p); break;
     }
-    return pm;
 }
 
 } // namespace
 
 QIcon glyph(Glyph which)
 {
+    return drawnIcon([which](QPainter &p) { draw(which, p); });
+}
+
+QIcon drawnIcon(const std::function<void(QPainter &)> &draw)
+{
     QIcon icon;
-    for (int size : {12, 13, 14, 16, 32})
-        icon.addPixmap(render(which, size));
+    for (int size : {12, 13, 14, 16, 32}) {
+        QPixmap pm(size, size);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(size / 32.0, size / 32.0);
+        draw(p);
+        p.end();
+        icon.addPixmap(pm);
+    }
     return icon;
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 #include <QIcon>
+#include <functional>
+
+class QPainter;
 
 namespace ui {
 
@@ -19,5 +22,9 @@ enum class Glyph {
 };
 
 QIcon glyph(Glyph which);
+
+// An icon at the sizes the buttons use (12 to 16 and 32 pixels), from a picture that
+// `draw` paints, antialiased, on a 32 x 32 grid.
+QIcon drawnIcon(const std::function<void(QPainter &)> &draw);
 
 } // namespace ui
