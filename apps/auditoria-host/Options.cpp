@@ -1,6 +1,7 @@
 #include "Options.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -8,13 +9,18 @@ namespace host_program {
 
 namespace {
 
-long long number(const std::string &option, const std::string &text)
+// A whole number between `low` and `high`; anything else is refused, never wrapped.
+long long number(const std::string &option, const std::string &text, long long low = LLONG_MIN,
+                 long long high = LLONG_MAX)
 {
     char *end = nullptr;
     errno = 0;
     const long long n = std::strtoll(text.c_str(), &end, 10);
     if (text.empty() || *end != '\0' || errno == ERANGE)
         throw std::invalid_argument("valor inválido para " + option + ": \"" + text + "\" (esperado um número inteiro)");
+    if (n < low || n > high)
+        throw std::invalid_argument("valor fora do intervalo para " + option + ": \"" + text + "\" (de " +
+                                    std::to_string(low) + " a " + std::to_string(high) + ")");
     return n;
 }
 
@@ -36,7 +42,7 @@ Options parseOptions(int argc, char **argv)
         } else if (arg == "--postgres") {
             o.postgresConninfo = value();
         } else if (arg == "--language") {
-            o.language = int(number(arg, value()));
+            o.language = int(number(arg, value(), INT_MIN, INT_MAX));
         } else if (arg == "--company") {
             o.company = number(arg, value());
         } else if (arg == "--modal") {

@@ -168,22 +168,35 @@ int toPostgres(const QString &conninfo, const demo::Options &options)
     const QString database = QString::fromUtf8(PQdb(conn));
     QString problem;
     std::string error;
-    if (!isEmptyDatabase(conn, &problem)) {
+    // Tables, role password and rows in one transaction: a failed or interrupted load
+    // (the connection drops with the process) leaves the database as it was, empty.
+    if (isEmptyDatabase(conn, &problem)) {
+        PQclear(PQexec(conn, "BEGIN"));
+        if (PQtransactionStatus(conn) != PQTRANS_INTRANS)
+            problem = QStringLiteral("Não foi possível iniciar a transação da carga: %1")
+                          .arg(QString::fromUtf8(PQerrorMessage(conn)).trimmed());
+    }
+    if (!problem.isEmpty()) {
         // nothing was changed
     } else if (!erpdb::postgres::install(conn, &error)) {
         problem = QStringLiteral("Falha ao instalar as tabelas do ERP: %1").arg(QString::fromStdString(error));
     } else if (!rolePasswordSetting().empty() &&
                !erpdb::postgres::defineRolePassword(conn, kRole, rolePasswordSetting(), &error)) {
         problem = QStringLiteral("Falha ao definir a senha do papel: %1").arg(QString::fromStdString(error));
-        erpdb::postgres::uninstall(conn, &error);
     } else {
         try {
             demo::PostgresSink sink(conn);
             fill(options, sink);
         } catch (const std::exception &e) {
             problem = QStringLiteral("Falha ao gravar os dados de demonstração: %1").arg(QString::fromUtf8(e.what()));
-            erpdb::postgres::uninstall(conn, &error);
         }
+    }
+    if (PQtransactionStatus(conn) != PQTRANS_IDLE) {
+        PGresult *end = PQexec(conn, problem.isEmpty() ? "COMMIT" : "ROLLBACK");
+        if (problem.isEmpty() && PQresultStatus(end) != PGRES_COMMAND_OK)
+            problem = QStringLiteral("Falha ao gravar os dados de demonstração: %1")
+                          .arg(QString::fromUtf8(PQerrorMessage(conn)).trimmed());
+        PQclear(end);
     }
     PQfinish(conn);
     if (!problem.isEmpty())

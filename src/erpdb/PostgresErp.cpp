@@ -67,12 +67,20 @@ bool run(PGconn *conn, const std::string &sql, std::string *error)
     return ok;
 }
 
-// Runs the statements in one transaction; rolls back on the first failure.
+// Runs the statements in one transaction; rolls back on the first failure. Inside a
+// transaction that the caller opened, they become part of it (the caller commits or
+// rolls back).
 bool runInTransaction(PGconn *conn, const std::vector<std::string> &statements, std::string *error)
 {
     if (!conn) {
         if (error) *error = "Conexão PostgreSQL inexistente.";
         return false;
+    }
+    if (PQtransactionStatus(conn) == PQTRANS_INTRANS) {
+        bool ok = run(conn, "SET LOCAL client_min_messages = warning", error) &&
+                  run(conn, "SET LOCAL client_encoding = 'UTF8'", error);
+        for (size_t i = 0; ok && i < statements.size(); ++i) ok = run(conn, statements[i], error);
+        return ok;
     }
     if (!run(conn, "BEGIN", error)) return false;
     bool ok = run(conn, "SET LOCAL client_min_messages = warning", error) &&

@@ -60,7 +60,9 @@ std::string trimmed(const char *message)
 PostgresSink::PostgresSink(PGconn *conn)
     : m_conn(conn)
 {
-    exec("BEGIN");
+    m_ownsTransaction = PQtransactionStatus(m_conn) != PQTRANS_INTRANS;
+    if (m_ownsTransaction)
+        exec("BEGIN");
     m_inTransaction = true;
     setAside(kForeignKeys);
     setAside(kIndexes);
@@ -95,7 +97,7 @@ PostgresSink::~PostgresSink()
         while (PGresult *r = PQgetResult(m_conn))
             PQclear(r);
     }
-    if (m_inTransaction)
+    if (m_inTransaction && m_ownsTransaction)
         PQclear(PQexec(m_conn, "ROLLBACK"));
 }
 
@@ -178,8 +180,9 @@ void PostgresSink::finish()
     // Indexes first, so that checking the foreign keys can use them.
     for (auto it = m_restore.rbegin(); it != m_restore.rend(); ++it)
         exec(*it);
-    exec("COMMIT");
     m_inTransaction = false;
+    if (m_ownsTransaction)
+        exec("COMMIT");
     exec("ANALYZE");
 }
 

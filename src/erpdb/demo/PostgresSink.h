@@ -13,7 +13,8 @@ namespace erpdb::demo {
 class PostgresSink : public RowSink {
 public:
     // `conn` is an open connection to a database where the stand-in is installed and
-    // empty. The sink begins a transaction at once.
+    // empty. The sink begins a transaction at once, or joins the one the caller has open
+    // (which the caller then commits or rolls back).
     explicit PostgresSink(PGconn *conn);
     // Rolls back when finish() did not run.
     ~PostgresSink() override;
@@ -36,6 +37,7 @@ private:
     std::string m_buffer;
     std::vector<std::string> m_restore;
     bool m_inTransaction = false;
+    bool m_ownsTransaction = true;
     bool m_copying = false;
 };
 
