@@ -1,16 +1,10 @@
 // `auditoria report ... --pdf FILE`, run as a process on the shared audit fixture (SQLite
 // folder and PostgreSQL database), its PDF read back with pdfinfo and pdftotext.
-#include "db/Database.h"
-#include "db/Query.h"
-#include "erpdb/PostgresErp.h"
-#include "erpdb/SqliteErp.h"
-#include "support/AuditFixture.h"
-#include "support/TestDatabases.h"
+#include "support/AuditFixtureDatabases.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <libpq-fe.h>
 #include <memory>
 
 namespace {
@@ -83,61 +77,31 @@ private:
     QStringList databaseArgs(const QString &engine) const;
     Result run(const QStringList &args) const;
 
-    testsupport::SqliteTempDir m_sqliteDir;
-    std::unique_ptr<testsupport::PgTestDatabase> m_pg;
+    std::unique_ptr<testsupport::AuditFixtureDatabases> m_databases;
     QTemporaryDir m_out;
 };
 
 void TestAuditoriaReportPdf::initTestCase()
 {
-    const QStringList fixture = testsupport::kAuditFixture + testsupport::auditPageFixture();
-    std::string err;
-    sqlite3 *lite = erpdb::sqlite::open(m_sqliteDir.path().toStdString(), true, erpdb::sqlite::kDefaultUser, &err);
-    QVERIFY2(lite, err.c_str());
-    QVERIFY2(erpdb::sqlite::createSchema(lite, &err), err.c_str());
-    {
-        db::Database d(QStringLiteral("fixture_sqlite"));
-        d.setDriver(QStringLiteral("SQLITE"));
-        d.attach(lite);
-        db::Query q(d.alias());
-        for (const QString &stmt : fixture) {
-            q.setSql(stmt);
-            q.execSQL();
-        }
+    try {
+        m_databases = std::make_unique<testsupport::AuditFixtureDatabases>();
+    } catch (const std::exception &e) {
+        QFAIL(e.what());
     }
-    sqlite3_close(lite);
-
-    if (testsupport::pgAdminConninfo().isEmpty())
-        return;
-    m_pg = std::make_unique<testsupport::PgTestDatabase>();
-    PGconn *pg = PQconnectdb(m_pg->conninfo().toUtf8().constData());
-    QVERIFY2(PQstatus(pg) == CONNECTION_OK, PQerrorMessage(pg));
-    QVERIFY2(erpdb::postgres::install(pg, &err), err.c_str());
-    {
-        db::Database d(QStringLiteral("fixture_pg"));
-        d.setDriver(QStringLiteral("POSTGRES"));
-        d.attach(pg);
-        db::Query q(d.alias());
-        for (const QString &stmt : fixture) {
-            q.setSql(stmt);
-            q.execSQL();
-        }
-    }
-    PQfinish(pg);
 }
 
 void TestAuditoriaReportPdf::cleanupTestCase()
 {
-    m_pg.reset();
+    m_databases.reset();
 }
 
 QStringList TestAuditoriaReportPdf::databaseArgs(const QString &engine) const
 {
     if (engine == QLatin1String("sqlite"))
-        return {QStringLiteral("--sqlite"), m_sqliteDir.path()};
-    if (!m_pg)
+        return {QStringLiteral("--sqlite"), m_databases->sqliteFolder()};
+    if (!m_databases->hasPostgres())
         return {};
-    return {QStringLiteral("--postgres"), m_pg->conninfo()};
+    return {QStringLiteral("--postgres"), m_databases->pgConninfo()};
 }
 
 // Runs the command with the Brazilian number format, without a display.

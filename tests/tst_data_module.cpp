@@ -55,7 +55,7 @@ private slots:
     void settings();
     void settingsThatCannotBeRead_data();
     void settingsThatCannotBeRead();
-    void unreadableSettingsAreShownAndTheModuleIsBuilt();
+    void unreadableSettingsAreKeptAndTheModuleIsBuilt();
     void builtInParameters();
     void localisationFile_data();
     void localisationFile();
@@ -173,13 +173,19 @@ void TstDataModule::settingsThatCannotBeRead()
     QVERIFY_THROWS_EXCEPTION(data::SettingsError, data::DeploymentSettings::load());
 }
 
-void TstDataModule::unreadableSettingsAreShownAndTheModuleIsBuilt()
+void TstDataModule::unreadableSettingsAreKeptAndTheModuleIsBuilt()
 {
     qputenv("AUDITORIA_CONFIG", m_config.filePath(QStringLiteral("nao-existe.ini")).toUtf8());
     ui::ScopedMessageRecorder boxes;
     TDataModule_Library dm(m_config.filePath(QStringLiteral("traducaodevexpress.ini")));
-    QCOMPARE(boxes->count(), 1);
-    QVERIFY(boxes->last().message.text.contains(QStringLiteral("nao-existe.ini")));
+    QCOMPARE(boxes->count(), 0);   // nothing modal: the data module is built inside the load hook
+    QVERIFY(dm.settingsError().contains(QStringLiteral("nao-existe.ini")));
+    try {
+        dm.raiseSettingsError();
+        QFAIL("the kept settings error was not raised");
+    } catch (const data::SettingsError &e) {
+        QCOMPARE(QString::fromUtf8(e.what()), dm.settingsError());
+    }
     QCOMPARE(dm.Database1.driver(), QStringLiteral("SQLITE"));
     QCOMPARE(dm.Database1.paramValue(QStringLiteral("SERVER NAME")), QString());
     QVERIFY(!dm.Database1.connected());

@@ -21,6 +21,8 @@ private slots:
     void handsOverAndReleases_data();
     void handsOverAndReleases();
     void libraryThatCannotBeLoaded();
+    void badSettingsNeverBlockTheLoad_data();
+    void badSettingsNeverBlockTheLoad();
 
 private:
     struct Run {
@@ -67,6 +69,8 @@ void TstHostProgram::badCommandLine_data()
     QTest::newRow("no database") << QStringList();
     QTest::newRow("both databases") << QStringList({"--sqlite", "/tmp", "--postgres", "dbname=x"});
     QTest::newRow("language not a number") << QStringList({"--sqlite", "/tmp", "--language", "inglês"});
+    QTest::newRow("language beyond an int") << QStringList({"--sqlite", "/tmp", "--language", "4294967299"});
+    QTest::newRow("language below an int") << QStringList({"--sqlite", "/tmp", "--language", "-2147483649"});
     QTest::newRow("unknown option") << QStringList({"--sqlite", "/tmp", "--cor", "azul"});
 }
 
@@ -120,6 +124,40 @@ void TstHostProgram::libraryThatCannotBeLoaded()
     const Run r = run({QStringLiteral("--sqlite"), erp.serverName(), QStringLiteral("--library"), notALibrary});
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.err.contains(QStringLiteral("não foi possível carregar a biblioteca")), qPrintable(r.err));
+}
+
+void TstHostProgram::badSettingsNeverBlockTheLoad_data()
+{
+    QTest::addColumn<QByteArray>("variable");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("message");
+    const QString missing = m_config.filePath(QStringLiteral("nao-existe.ini"));
+    QTest::newRow("missing file") << QByteArray("AUDITORIA_CONFIG") << missing
+                                  << QStringLiteral("Arquivo de configuração não encontrado: \"%1\"").arg(missing);
+    QTest::newRow("a folder in its place")
+        << QByteArray("AUDITORIA_CONFIG") << m_config.path()
+        << QStringLiteral("Não foi possível ler o arquivo de configuração \"%1\"").arg(m_config.path());
+    QTest::newRow("unknown driver") << QByteArray("AUDITORIA_DB_DRIVER") << QStringLiteral("oracle")
+                                    << QStringLiteral("Driver de banco de dados \"ORACLE\" desconhecido");
+}
+
+// A headless host loading the library with settings it cannot read: the load hook
+// writes the error and returns, DBSync raises it, the host ends (before: a message box
+// inside dlopen that nobody could answer).
+void TstHostProgram::badSettingsNeverBlockTheLoad()
+{
+    QFETCH(QByteArray, variable);
+    QFETCH(QString, value);
+    QFETCH(QString, message);
+    erptest::ErpDatabase erp(kSqlite);
+    qputenv(variable.constData(), value.toUtf8());
+    const Run r = run({QStringLiteral("--sqlite"), erp.serverName(), QStringLiteral("--library"),
+                       QStringLiteral(AUDITORIA_MODULE_LIBRARY)});
+    qunsetenv(variable.constData());
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("libauditoria: ") + message), qPrintable(r.err));   // at load
+    QVERIFY2(r.err.contains(QStringLiteral("o módulo falhou: ") + message), qPrintable(r.err));   // raised by DBSync
+    QVERIFY2(r.out.contains(QStringLiteral("LibExit concluído")), qPrintable(r.out));
 }
 
 QTEST_GUILESS_MAIN(TstHostProgram)

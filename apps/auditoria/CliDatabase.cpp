@@ -2,19 +2,24 @@
 
 #include "db/Database.h"
 #include "db/Error.h"
+#include "db/LockWait.h"
 #include "erpdb/SqliteErp.h"
 
 #include <QDir>
 #include <libpq-fe.h>
+#include <sqlite3.h>
 
 namespace auditoria {
 
-std::unique_ptr<CliDatabase> CliDatabase::openSqlite(const QString &folder)
+std::unique_ptr<CliDatabase> CliDatabase::openSqlite(const QString &folder, int lockTimeoutSeconds)
 {
     if (!QDir(folder).exists())
         throw db::Error(QStringLiteral("A pasta do banco SQLite não existe: %1").arg(folder));
     std::string error;
-    sqlite3 *handle = erpdb::sqlite::open(folder.toStdString(), false, erpdb::sqlite::kDefaultUser, &error);
+    sqlite3 *handle =
+        erpdb::sqlite::open(folder.toStdString(), false, erpdb::sqlite::kDefaultUser, &error, lockTimeoutSeconds * 1000);
+    if (!handle && error == sqlite3_errstr(SQLITE_BUSY))   // a lock another connection holds, while opening
+        throw db::lockTimeoutError(QString::fromStdString(error));
     if (!handle)
         throw db::Error(QStringLiteral("Não foi possível abrir o banco SQLite em %1: %2")
                             .arg(folder, QString::fromStdString(error)));
@@ -23,10 +28,11 @@ std::unique_ptr<CliDatabase> CliDatabase::openSqlite(const QString &folder)
     cli->m_database = std::make_unique<db::Database>(QStringLiteral("Data_Base"));
     cli->m_database->setDriver(QStringLiteral("SQLITE"));
     cli->m_database->attach(handle);
+    cli->m_database->connection().setLockTimeout(lockTimeoutSeconds * 1000);
     return cli;
 }
 
-std::unique_ptr<CliDatabase> CliDatabase::openPostgres(const QString &conninfo)
+std::unique_ptr<CliDatabase> CliDatabase::openPostgres(const QString &conninfo, int lockTimeoutSeconds)
 {
     PGconn *handle = PQconnectdb(conninfo.toUtf8().constData());
     if (PQstatus(handle) != CONNECTION_OK) {
@@ -39,6 +45,7 @@ std::unique_ptr<CliDatabase> CliDatabase::openPostgres(const QString &conninfo)
     cli->m_database = std::make_unique<db::Database>(QStringLiteral("Data_Base"));
     cli->m_database->setDriver(QStringLiteral("POSTGRES"));
     cli->m_database->attach(handle);
+    cli->m_database->connection().setLockTimeout(lockTimeoutSeconds * 1000);
     return cli;
 }
 

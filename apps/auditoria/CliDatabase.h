@@ -2,6 +2,8 @@
 // The database a command works on: a SQLite folder of the ERP stand-in or a PostgreSQL
 // database, opened by the command and registered under the module's alias "Data_Base"
 // so that every statement of the module runs over it.
+#include "data/Settings.h"
+
 #include <QString>
 #include <memory>
 
@@ -17,8 +19,11 @@ namespace auditoria {
 class CliDatabase {
 public:
     // Throws db::Error with a Portuguese message when the database cannot be opened.
-    static std::unique_ptr<CliDatabase> openSqlite(const QString &folder);
-    static std::unique_ptr<CliDatabase> openPostgres(const QString &conninfo);
+    // A statement waits at most `lockTimeoutSeconds` for a lock another session holds.
+    static std::unique_ptr<CliDatabase> openSqlite(const QString &folder,
+                                                  int lockTimeoutSeconds = data::kDefaultLockTimeoutSeconds);
+    static std::unique_ptr<CliDatabase> openPostgres(const QString &conninfo,
+                                                    int lockTimeoutSeconds = data::kDefaultLockTimeoutSeconds);
     ~CliDatabase();
 
     db::Database &database() { return *m_database; }

@@ -1,8 +1,11 @@
 #include "FilterOptions.h"
 
 #include "Commands.h"
+#include "ProgressLine.h"
 
+#include "data/Settings.h"
 #include "db/Error.h"
+#include "db/LockWait.h"
 #include "db/Query.h"
 #include "io/Error.h"
 #include "report/Error.h"
@@ -47,13 +50,18 @@ FilterOptions::FilterOptions()
       m_product(QStringLiteral("product"), QStringLiteral("Código do produto (0 = todos, o padrão)."),
                 QStringLiteral("código"), QStringLiteral("0")),
       m_account(QStringLiteral("account"), QStringLiteral("Conta estoque (0 = todas, o padrão)."), QStringLiteral("n"),
-                QStringLiteral("0"))
+                QStringLiteral("0")),
+      m_lockTimeout(QStringLiteral("lock-timeout"),
+                    QStringLiteral("Segundos de espera por um bloqueio de outra sessão antes de desistir (padrão %1).")
+                        .arg(data::kDefaultLockTimeoutSeconds),
+                    QStringLiteral("segundos"), QString::number(data::kDefaultLockTimeoutSeconds))
 {
 }
 
 void FilterOptions::addTo(QCommandLineParser &parser) const
 {
-    parser.addOptions({m_help, m_sqlite, m_postgres, m_company, m_from, m_to, m_warehouse, m_product, m_account});
+    parser.addOptions(
+        {m_help, m_sqlite, m_postgres, m_company, m_from, m_to, m_warehouse, m_product, m_account, m_lockTimeout});
 }
 
 QString FilterOptions::read(const QCommandLineParser &parser, audit::AuditFilters *f) const
@@ -74,7 +82,18 @@ QString FilterOptions::read(const QCommandLineParser &parser, audit::AuditFilter
     f->product = parser.value(m_product);
     if (!digits.match(f->product).hasMatch())
         return QStringLiteral("Produto inválido: %1 (use o código numérico).").arg(f->product);
+    if (lockTimeoutSeconds(parser) == 0)
+        return QStringLiteral("Tempo de espera inválido: %1 (use segundos, de 1 a %2).")
+            .arg(parser.value(m_lockTimeout))
+            .arg(data::kMaxLockTimeoutSeconds);
     return {};
+}
+
+int FilterOptions::lockTimeoutSeconds(const QCommandLineParser &parser) const
+{
+    bool ok = false;
+    const int seconds = parser.value(m_lockTimeout).toInt(&ok);
+    return ok && seconds >= 1 && seconds <= data::kMaxLockTimeoutSeconds ? seconds : 0;
 }
 
 int FilterOptions::parse(QCommandLineParser &parser, const QStringList &arguments, const QString &command,
@@ -99,12 +118,22 @@ int usageError(const QString &command, const QString &message)
 
 int FilterOptions::runOn(const QCommandLineParser &parser, const std::function<int(db::Database &)> &work) const
 {
+    const int lockTimeout = lockTimeoutSeconds(parser);
+    db::setWaitNotice([lockTimeout] {
+        ProgressLine::note(QStringLiteral("Aguardando o banco de dados... (uma espera por bloqueio de outra sessão "
+                                          "desiste após %1 s)")
+                               .arg(lockTimeout));
+    });
     try {
-        auto cli = parser.isSet(m_sqlite) ? CliDatabase::openSqlite(parser.value(m_sqlite))
-                                          : CliDatabase::openPostgres(parser.value(m_postgres));
+        auto cli = parser.isSet(m_sqlite) ? CliDatabase::openSqlite(parser.value(m_sqlite), lockTimeout)
+                                          : CliDatabase::openPostgres(parser.value(m_postgres), lockTimeout);
         return work(cli->database());
     } catch (const db::Error &e) {
-        QTextStream(stderr) << e.message() << Qt::endl;
+        QTextStream(stderr) << e.message()
+                            << (db::isLockTimeout(e)
+                                    ? QStringLiteral(" Limite de espera: %1 s (--lock-timeout).").arg(lockTimeout)
+                                    : QString())
+                            << Qt::endl;
         return kExitFailure;
     } catch (const report::Error &e) {
         QTextStream(stderr) << e.message() << Qt::endl;

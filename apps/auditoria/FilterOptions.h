@@ -1,7 +1,8 @@
 #pragma once
 // The options that choose the database and the audit filters, shared by the commands that
 // run an audit statement: --sqlite / --postgres, --company, --from, --to, --warehouse,
-// --product and --account, with their checks and Portuguese messages.
+// --product and --account, with their checks and Portuguese messages, and --lock-timeout,
+// the bound of a wait for a lock another session holds.
 #include "CliDatabase.h"
 
 #include "audit/AuditStatements.h"
@@ -30,11 +31,17 @@ public:
     // missing option, or an empty text when all are good.
     QString read(const QCommandLineParser &parser, audit::AuditFilters *filters) const;
     // Opens the chosen database and runs `work` over it. A database, report or output
-    // error ends the command with its message and exit status 1.
+    // error ends the command with its message and exit status 1. A statement waits at most
+    // --lock-timeout seconds for a lock another session holds, saying on standard error
+    // that it waits after a second.
     int runOn(const QCommandLineParser &parser, const std::function<int(db::Database &)> &work) const;
 
 private:
-    QCommandLineOption m_help, m_sqlite, m_postgres, m_company, m_from, m_to, m_warehouse, m_product, m_account;
+    // The parsed --lock-timeout; 0 when it is not a number of seconds in range.
+    int lockTimeoutSeconds(const QCommandLineParser &parser) const;
+
+    QCommandLineOption m_help, m_sqlite, m_postgres, m_company, m_from, m_to, m_warehouse, m_product, m_account,
+        m_lockTimeout;
 };
 
 // Ends a command on a usage error: the message and where the options are explained.

@@ -12,6 +12,8 @@ namespace {
 constexpr qint64 kTerminalIntervalMs = 500;
 constexpr qint64 kLogIntervalMs = 10000;
 
+ProgressLine *g_current = nullptr;   // the line being shown, if any
+
 } // namespace
 
 bool ProgressLine::standardErrorIsTerminal()
@@ -22,11 +24,19 @@ bool ProgressLine::standardErrorIsTerminal()
 ProgressLine::ProgressLine() : m_terminal(standardErrorIsTerminal())
 {
     m_sinceShown.start();
+    g_current = this;
 }
 
 ProgressLine::~ProgressLine()
 {
     end();
+    if (g_current == this) g_current = nullptr;
+}
+
+void ProgressLine::note(const QString &text)
+{
+    if (g_current) g_current->end();
+    QTextStream(stderr) << text << Qt::endl;
 }
 
 void ProgressLine::show(const QString &text)

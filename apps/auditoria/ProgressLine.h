@@ -22,6 +22,9 @@ public:
     void end();
 
     static bool standardErrorIsTerminal();
+    // Writes a line of its own on standard error, ending the progress line being drawn
+    // (if any) first.
+    static void note(const QString &text);
 
 private:
     bool m_terminal;

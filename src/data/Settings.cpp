@@ -24,6 +24,7 @@ const Item kItems[] = {
     {"user_name", "AUDITORIA_DB_USER_NAME", &DeploymentSettings::userName},
     {"password", "AUDITORIA_DB_PASSWORD", &DeploymentSettings::password},
     {"role_password", "AUDITORIA_DB_ROLE_PASSWORD", &DeploymentSettings::rolePassword},
+    {"lock_timeout", "AUDITORIA_DB_LOCK_TIMEOUT", &DeploymentSettings::lockTimeoutText},
 };
 
 // Reads `key = value` lines of the [database] section. Values are taken as written
@@ -85,6 +86,16 @@ DeploymentSettings DeploymentSettings::load()
         throw SettingsError(
             QStringLiteral("Driver de banco de dados \"%1\" desconhecido na configuração (use SQLITE ou POSTGRES)")
                 .arg(s.driver));
+    if (!s.lockTimeoutText.trimmed().isEmpty()) {
+        bool ok = false;
+        const int seconds = s.lockTimeoutText.trimmed().toInt(&ok);
+        if (!ok || seconds < 1 || seconds > kMaxLockTimeoutSeconds)
+            throw SettingsError(QStringLiteral("Tempo de espera por bloqueio \"%1\" inválido na configuração "
+                                               "(lock_timeout: segundos, de 1 a %2)")
+                                    .arg(s.lockTimeoutText)
+                                    .arg(kMaxLockTimeoutSeconds));
+        s.lockTimeoutSeconds = seconds;
+    }
     return s;
 }
 

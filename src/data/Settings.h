@@ -14,6 +14,9 @@
 //   user_name = ...                 AUDITORIA_DB_USER_NAME
 //   password = ...                  AUDITORIA_DB_PASSWORD
 //   role_password = ...             AUDITORIA_DB_ROLE_PASSWORD
+//   lock_timeout = 30               AUDITORIA_DB_LOCK_TIMEOUT    (seconds the module's own
+//                                                                 connection waits for a lock
+//                                                                 another session holds, 1-3600)
 //
 // The two passwords are secrets: nothing in the module logs, shows or writes them; they
 // reach the database only as connection parameters or bound statement values.
@@ -21,6 +24,10 @@
 #include <stdexcept>
 
 namespace data {
+
+// Seconds a statement waits for a lock that another session holds, unless set otherwise.
+constexpr int kDefaultLockTimeoutSeconds = 30;
+constexpr int kMaxLockTimeoutSeconds = 3600;
 
 // Settings that cannot be read (a named file that is missing or unreadable, an unknown driver).
 class SettingsError : public std::runtime_error {
@@ -34,6 +41,8 @@ struct DeploymentSettings {
     QString userName;
     QString password;       // secret
     QString rolePassword;   // secret
+    int lockTimeoutSeconds = kDefaultLockTimeoutSeconds;
+    QString lockTimeoutText;   // as written; load() checks it and sets lockTimeoutSeconds
 
     // Reads the file (when there is one) and the environment. Throws SettingsError.
     static DeploymentSettings load();

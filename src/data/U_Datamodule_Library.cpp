@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <cstdio>
 #include <erpdb/SqliteErp.h>
 #include <platform/db/Error.h>
 #include <platform/db/Query.h>
@@ -93,13 +94,34 @@ void runStatement(const data::EngineSql &sql, const QString &alias, const char *
 TDataModule_Library::TDataModule_Library(const QString &localizerFile) : m_localizerFile(localizerFile)
 {
     setObjectName(QStringLiteral("DataModule_Library"));
-    ui::guard(this, [&] { m_settings = data::DeploymentSettings::load(); });
+    // Nothing modal runs here: the data module is built inside the library's load hook,
+    // where no one may be there to answer a message box. Settings that cannot be read
+    // are written on standard error now and raised by the first entry point that needs
+    // the database (settingsError()); the module is built with the defaults meanwhile.
+    try {
+        m_settings = data::DeploymentSettings::load();
+    } catch (const data::SettingsError &e) {
+        m_settingsError = QString::fromUtf8(e.what());
+        reportAtLoad(m_settingsError);
+    }
     Database1.setDriver(m_settings.driver);
     Database1.setParams(builtInParams(m_settings));
     Database1.afterConnect = [this](db::Database &sender) { Database1AfterConnect(sender); };
     db::Database::setOpener(kSqlite, openErpFolder);
 
     ui::guard(this, [&] { DataModuleCreate(this); });
+}
+
+void TDataModule_Library::reportAtLoad(const QString &message)
+{
+    std::fprintf(stderr, "libauditoria: %s\n", message.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+void TDataModule_Library::raiseSettingsError() const
+{
+    if (!m_settingsError.isEmpty())
+        throw data::SettingsError(m_settingsError);
 }
 
 TDataModule_Library::~TDataModule_Library()
@@ -147,6 +169,8 @@ void TDataModule_Library::DataModuleCreate(QObject *)
 void TDataModule_Library::Database1AfterConnect(db::Database &Sender)
 {
     const QString alias = Sender.alias();
+    // A lock another session holds makes the module's statements wait a bounded time.
+    Sender.connection().setLockTimeout(m_settings.lockTimeoutSeconds * 1000);
     runStatement(sqlHabilitaPapel(), alias, "senha", db::Value(m_settings.rolePassword));
     runStatement(sqlSetNlsParameters(), alias);
     runStatement(sqlSetEmpresa(), alias, "empresa", db::Value(defaultCompany(Sender.params())));

@@ -16,8 +16,10 @@ class TDataModule_Library : public QObject {
 public:
     // `localizerFile`: the toolkit's localisation file, by default "traducaodevexpress.ini"
     // in the folder of the host's executable. Reading the deployment settings and
-    // DataModuleCreate run here; their errors go to the application's error handling
-    // and the data module is built all the same.
+    // DataModuleCreate run here, inside the library's load hook. A settings error is not
+    // shown (nothing may block the load): it is written on standard error and kept for
+    // raiseSettingsError(). DataModuleCreate's errors go to the application's error
+    // handling. The data module is built all the same.
     explicit TDataModule_Library(const QString &localizerFile = i18n::ToolkitLocalizer::defaultPath());
     ~TDataModule_Library() override;
 
@@ -37,6 +39,12 @@ public:
     // Needs no instance: programs without the data module (the command line) call it too.
     static void SetEmpresa(double codigo_empresa);
 
+    // The deployment settings' error (empty when they were read).
+    const QString &settingsError() const { return m_settingsError; }
+    // Throws data::SettingsError with that message: the entry points that need the
+    // database call it first.
+    void raiseSettingsError() const;
+
     // The built-in parameter list, in its documented order, with the server, user and
     // password of the deployment settings.
     static QStringList builtInParams(const data::DeploymentSettings &settings);
@@ -44,6 +52,9 @@ public:
 private:
     QString m_localizerFile;
     data::DeploymentSettings m_settings;
+    QString m_settingsError;
+
+    static void reportAtLoad(const QString &message);
 };
 
 // The data module; empty before start-up and after LibExit.

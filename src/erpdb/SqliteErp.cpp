@@ -62,10 +62,11 @@ bool attach(sqlite3 *db, const std::string &schema, const fs::path &file, std::s
 // names, foreign keys enforced, a busy timeout, the session state and the routines.
 // Without `create`, a schema file that does not exist is an error (ATTACH would
 // silently create an empty one).
-bool prepare(sqlite3 *db, const std::string &folder, const std::string &user, bool create, std::string *error)
+bool prepare(sqlite3 *db, const std::string &folder, const std::string &user, bool create, std::string *error,
+             int busyTimeoutMs = kBusyTimeoutMs)
 {
     if (!db) return fail(error, "Conexão SQLite inexistente.");
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_busy_timeout(db, busyTimeoutMs);
     if (!exec(db, "PRAGMA foreign_keys = ON", error)) return false;
 
     std::error_code ec;
@@ -135,7 +136,7 @@ bool insertErrorTranslations(sqlite3 *db, std::string *error)
 
 } // namespace
 
-sqlite3 *open(const std::string &folder, bool create, const std::string &user, std::string *error)
+sqlite3 *open(const std::string &folder, bool create, const std::string &user, std::string *error, int busyTimeoutMs)
 {
     if (folder.empty()) {
         fail(error, "Pasta do banco de dados não informada.");
@@ -161,7 +162,7 @@ sqlite3 *open(const std::string &folder, bool create, const std::string &user, s
         sqlite3_close(db);
         return nullptr;
     }
-    const bool ok = (!create || createDual(db, error)) && prepare(db, folder, user, create, error) &&
+    const bool ok = (!create || createDual(db, error)) && prepare(db, folder, user, create, error, busyTimeoutMs) &&
                     (!create || writeShellScript(dir, error));
     if (!ok) {
         sqlite3_close(db);

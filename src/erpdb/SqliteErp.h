@@ -17,8 +17,10 @@ inline constexpr const char *kDefaultUser = "TALVO$ADMIN";
 // Opens the folder: main.db as the main database, every schema file attached under its
 // name, routines registered, session state created, `dual` available. With `create`,
 // missing files are created (and the folder too); without it a missing folder or file
-// is an error. Returns nullptr and fills `error` on failure.
-sqlite3 *open(const std::string &folder, bool create, const std::string &user, std::string *error);
+// is an error. A lock another connection holds is waited for at most `busyTimeoutMs`.
+// Returns nullptr and fills `error` on failure.
+sqlite3 *open(const std::string &folder, bool create, const std::string &user, std::string *error,
+              int busyTimeoutMs = 10000);
 
 // Attaches the schema files and registers the routines on a connection opened elsewhere
 // on the folder's main.db (what `open` does after sqlite3_open_v2).

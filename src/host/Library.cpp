@@ -44,6 +44,7 @@ TDataModule_Library &dataModule()
         throw std::runtime_error(reason.isEmpty() ? std::string("O módulo não foi iniciado.")
                                                   : ("O módulo não foi iniciado: " + reason).toStdString());
     }
+    DataModule_Library->raiseSettingsError();   // the module cannot work with settings it could not read
     return *DataModule_Library;
 }
 

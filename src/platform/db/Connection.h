@@ -41,6 +41,11 @@ public:
                                             bool streaming) = 0;
     // Runs a statement that returns no rows (or whose rows are discarded); returns rows affected.
     virtual qint64 executeCommand(const QString &sql, const std::vector<Value> &params) = 0;
+
+    // Waits at most `milliseconds` for a lock another session holds, then fails with a
+    // lock timeout (LockWait.h). Only for connections the module or a program opened for
+    // itself: a host's connection keeps the host's settings.
+    virtual void setLockTimeout(int milliseconds) = 0;
 };
 
 } // namespace db

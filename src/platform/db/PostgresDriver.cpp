@@ -1,7 +1,11 @@
 #include "PostgresDriver.h"
 #include "Database.h"
 #include "Error.h"
+#include "LockWait.h"
+#include <QElapsedTimer>
 #include <libpq-fe.h>
+#include <cerrno>
+#include <poll.h>
 #include <atomic>
 #include <charconv>
 
@@ -36,7 +40,48 @@ Error resultError(PGconn *conn, const PGresult *res)
         message = trimmedText(PQresultErrorMessage(res));
     if (message.isEmpty())
         message = trimmedText(PQerrorMessage(conn));
-    return Error(message, QString::fromLatin1(PQresultErrorField(res, PG_DIAG_SQLSTATE)));
+    const QString state = QString::fromLatin1(PQresultErrorField(res, PG_DIAG_SQLSTATE));
+    if (state == kLockTimeoutState)
+        return lockTimeoutError(message);
+    return Error(message, state);
+}
+
+// The result of the statement just sent, as PQexec gives it (the last result, or the
+// first failure), waiting on the socket so that a long wait can be told (noticeWaiting).
+// Null when `sent` is false (libpq could not send; PQerrorMessage says why).
+PGresult *waitForResult(PGconn *conn, bool sent)
+{
+    if (!sent)
+        return nullptr;
+    QElapsedTimer since;
+    since.start();
+    bool told = false;
+    while (PQisBusy(conn)) {
+        pollfd p{PQsocket(conn), POLLIN, 0};
+        if (::poll(&p, 1, 250) < 0 && errno != EINTR)
+            break;
+        if (!PQconsumeInput(conn))
+            break;
+        if (!told && since.elapsed() >= 1000 && PQisBusy(conn)) {
+            told = true;
+            noticeWaiting();
+        }
+    }
+    PGresult *kept = nullptr;
+    while (PGresult *r = PQgetResult(conn)) {
+        if (kept && PQresultStatus(kept) == PGRES_FATAL_ERROR) {
+            PQclear(r);
+            continue;
+        }
+        PQclear(kept);
+        kept = r;
+    }
+    return kept;
+}
+
+PGresult *exec(PGconn *conn, const QByteArray &sql)
+{
+    return waitForResult(conn, PQsendQuery(conn, sql.constData()) == 1);
 }
 
 // Takes over `raw` and throws db::Error unless the statement succeeded.
@@ -99,8 +144,8 @@ struct EncodedParams {
 
     PGresult *exec(PGconn *conn, const QByteArray &sql) const
     {
-        return PQexecParams(conn, sql.constData(), int(values.size()), types.data(), values.data(), lengths.data(),
-                            formats.data(), 0);
+        return waitForResult(conn, PQsendQueryParams(conn, sql.constData(), int(values.size()), types.data(),
+                                                     values.data(), lengths.data(), formats.data(), 0) == 1);
     }
 };
 
@@ -241,7 +286,7 @@ public:
 
     void fetchBatch()
     {
-        m_batch = checked(m_conn, PQexec(m_conn, "FETCH " + QByteArray::number(kFetchSize) + " FROM " + m_name));
+        m_batch = checked(m_conn, exec(m_conn, "FETCH " + QByteArray::number(kFetchSize) + " FROM " + m_name));
         if (m_shape.columns.empty() && m_shape.kinds.empty())
             m_shape.read(m_batch.get());
         m_next = 0;
@@ -305,9 +350,14 @@ public:
     {
         // Without parameters the text may hold several commands (a script).
         const QByteArray text = sql.toUtf8();
-        const Result r = params.empty() ? checked(m_conn, PQexec(m_conn, text.constData()))
+        const Result r = params.empty() ? checked(m_conn, exec(m_conn, text))
                                         : checked(m_conn, EncodedParams(params).exec(m_conn, text));
         return QByteArray(PQcmdTuples(r.get())).toLongLong();
+    }
+
+    void setLockTimeout(int milliseconds) override
+    {
+        executeCommand(QStringLiteral("SET lock_timeout = %1").arg(milliseconds), {});
     }
 
 private:

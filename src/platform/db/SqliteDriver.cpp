@@ -1,6 +1,9 @@
 #include "SqliteDriver.h"
 #include "Error.h"
+#include "LockWait.h"
 #include "io/ReservedFiles.h"
+#include <QElapsedTimer>
+#include <algorithm>
 #include <sqlite3.h>
 
 namespace db {
@@ -9,8 +12,37 @@ namespace {
 
 Error sqliteError(sqlite3 *db)
 {
-    return Error(QString::fromUtf8(sqlite3_errmsg(db)));
+    const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+    const int code = sqlite3_errcode(db);
+    if (code == SQLITE_BUSY || code == SQLITE_LOCKED)   // the wait for another connection's lock ran out
+        return lockTimeoutError(message);
+    return Error(message);
 }
+
+// A bounded wait for a lock another connection holds, with the wait notice after a second.
+struct BusyWait {
+    int timeoutMs = 0;
+    QElapsedTimer since;
+    bool told = false;
+
+    static int handler(void *context, int count)
+    {
+        auto *w = static_cast<BusyWait *>(context);
+        if (count == 0) {
+            w->since.start();
+            w->told = false;
+        }
+        const qint64 elapsed = w->since.elapsed();
+        if (elapsed >= w->timeoutMs)
+            return 0;
+        if (!w->told && elapsed >= 1000) {
+            w->told = true;
+            noticeWaiting();
+        }
+        sqlite3_sleep(int(std::min<qint64>(count < 10 ? 5 : 50, w->timeoutMs - elapsed)));
+        return 1;
+    }
+};
 
 // The type of a column from its declared type, by the same substrings SQLite uses for
 // column affinity, plus DATE/TIME for date-times; Null when nothing is declared.
@@ -197,6 +229,8 @@ public:
     ~SqliteConnection() override
     {
         io::removeReservedFiles(m_reservedFiles);
+        if (m_busy)   // a handle that outlives us keeps the same bound, without our handler
+            sqlite3_busy_timeout(m_db, m_busy->timeoutMs);
         if (m_owns)
             sqlite3_close_v2(m_db);
     }
@@ -246,6 +280,13 @@ public:
         return affected;
     }
 
+    void setLockTimeout(int milliseconds) override
+    {
+        if (!m_busy) m_busy = std::make_unique<BusyWait>();
+        m_busy->timeoutMs = milliseconds;
+        sqlite3_busy_handler(m_db, &BusyWait::handler, m_busy.get());
+    }
+
 private:
     // The files of the main database and of every attached one: no output may replace them.
     static QStringList databaseFiles(sqlite3 *db)
@@ -260,6 +301,7 @@ private:
     sqlite3 *m_db;
     bool m_owns;
     int m_reservedFiles;
+    std::unique_ptr<BusyWait> m_busy;
 };
 
 } // namespace

@@ -1,0 +1,38 @@
+#include "LockWait.h"
+
+#include <mutex>
+
+namespace db {
+
+namespace {
+
+std::mutex g_lock;
+WaitNotice g_notice;
+
+} // namespace
+
+Error lockTimeoutError(const QString &detail)
+{
+    return Error(QStringLiteral("Tempo de espera esgotado: outra sessão mantém bloqueados dados que esta consulta "
+                                "precisa ler (%1). Tente novamente quando a outra sessão terminar.")
+                     .arg(detail),
+                 kLockTimeoutState);
+}
+
+void setWaitNotice(WaitNotice notice)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_notice = std::move(notice);
+}
+
+void noticeWaiting()
+{
+    WaitNotice notice;
+    {
+        std::lock_guard<std::mutex> guard(g_lock);
+        notice = g_notice;
+    }
+    if (notice) notice();
+}
+
+} // namespace db

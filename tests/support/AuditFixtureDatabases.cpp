@@ -1,0 +1,57 @@
+#include "AuditFixtureDatabases.h"
+
+#include "AuditFixture.h"
+#include "db/Database.h"
+#include "db/Query.h"
+#include "erpdb/PostgresErp.h"
+#include "erpdb/SqliteErp.h"
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
+#include <stdexcept>
+
+namespace testsupport {
+
+namespace {
+
+void run(const QString &driver, void *handle, const QStringList &statements)
+{
+    db::Database d(QStringLiteral("audit_fixture_") + driver);
+    d.setDriver(driver);
+    d.attach(handle);
+    db::Query q(d.alias());
+    for (const QString &stmt : statements) {
+        q.setSql(stmt);
+        q.execSQL();
+    }
+}
+
+} // namespace
+
+AuditFixtureDatabases::AuditFixtureDatabases()
+{
+    const QStringList fixture = kAuditFixture + auditPageFixture();
+    std::string err;
+    sqlite3 *lite = erpdb::sqlite::open(m_sqlite.path().toStdString(), true, erpdb::sqlite::kDefaultUser, &err);
+    if (!lite || !erpdb::sqlite::createSchema(lite, &err)) {
+        sqlite3_close(lite);
+        throw std::runtime_error("SQLite fixture: " + err);
+    }
+    run(QStringLiteral("SQLITE"), lite, fixture);
+    sqlite3_close(lite);
+
+    if (pgAdminConninfo().isEmpty()) return;
+    m_pg = std::make_unique<PgTestDatabase>();
+    PGconn *pg = PQconnectdb(m_pg->conninfo().toUtf8().constData());
+    if (PQstatus(pg) != CONNECTION_OK || !erpdb::postgres::install(pg, &err)) {
+        const std::string message = err.empty() ? PQerrorMessage(pg) : err;
+        PQfinish(pg);
+        throw std::runtime_error("PostgreSQL fixture: " + message);
+    }
+    run(QStringLiteral("POSTGRES"), pg, fixture);
+    PQfinish(pg);
+}
+
+AuditFixtureDatabases::~AuditFixtureDatabases() = default;
+
+} // namespace testsupport

@@ -1,0 +1,347 @@
+// What a failing machine or a hostile user does to `auditoria`, run as a process: a full
+// file system, a closed or full standard output, a FIFO, a database file as the target, a
+// signal half way, a lock another session holds, a demo load killed half way. Each case
+// checks the exit status, the message and the file left behind (the old content, or none).
+#include "support/AuditFixtureDatabases.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <libpq-fe.h>
+#include <memory>
+#include <sqlite3.h>
+#include <csignal>
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+namespace {
+
+const QByteArray kOld = "conteúdo anterior\n";
+
+struct Result {
+    int exitCode = -1;   // -1: killed by a signal
+    QString err;
+    QByteArray out;
+};
+
+QByteArray contents(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<ausente>");
+}
+
+void writeFile(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size()) qFatal("cannot write %s", qPrintable(path));
+}
+
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+QByteArray folderDigest(const QString &folder)
+{
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    for (const QString &name : entries(folder)) h.addData(name.toUtf8() + contents(QDir(folder).filePath(name)));
+    return h.result().toHex();
+}
+
+// Runs `script` with bash; "$A" is the auditoria program.
+Result shell(const QString &script, QProcess *started = nullptr)
+{
+    QProcess local;
+    QProcess &p = started ? *started : local;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("A"), QStringLiteral(AUDITORIA_EXE));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral("bash"), {QStringLiteral("-c"), script});
+    if (started) return {};
+    if (!p.waitForFinished(120000)) p.kill();
+    p.waitForFinished();
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardError()),
+            p.readAllStandardOutput()};
+}
+
+} // namespace
+
+class TestAuditoriaFailures : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void outputs_data();
+    void outputs();
+    void fullFileSystem_data();
+    void fullFileSystem();
+    void fifoTargetStaysAFifo();
+    void stoppedBySignalHalfWay();
+    void lockHeldByAnotherSession_data();
+    void lockHeldByAnotherSession();
+    void killedDemoLoadLeavesTheDatabaseAsItWas();
+
+private:
+    QString report(const QString &engine, const QString &output) const;
+
+    std::unique_ptr<testsupport::AuditFixtureDatabases> m_databases;
+    QTemporaryDir m_out;
+};
+
+void TestAuditoriaFailures::initTestCase()
+{
+    try {
+        m_databases = std::make_unique<testsupport::AuditFixtureDatabases>();
+    } catch (const std::exception &e) {
+        QFAIL(e.what());
+    }
+}
+
+void TestAuditoriaFailures::cleanupTestCase()
+{
+    m_databases.reset();
+}
+
+// The command line of company 3's analytic report (two pages, some hundred rows) into
+// `output` ("--csv F" or "--pdf F"), quoted for bash.
+QString TestAuditoriaFailures::report(const QString &engine, const QString &output) const
+{
+    const QString database = engine == QLatin1String("postgres")
+                                 ? QStringLiteral("--postgres '%1'").arg(m_databases->pgConninfo())
+                                 : QStringLiteral("--sqlite '%1'").arg(m_databases->sqliteFolder());
+    return QStringLiteral("\"$A\" report %1 --company 3 --from 2026-03-03 --to 2026-03-31 --kind analytic %2")
+        .arg(database, output);
+}
+
+void TestAuditoriaFailures::outputs_data()
+{
+    QTest::addColumn<QString>("output");     // %D the database folder, %O the output folder
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");    // in standard error
+    QTest::addColumn<QString>("file");       // checked afterwards: the old content must stay
+    QTest::addColumn<bool>("databaseKept");
+
+    QTest::newRow("closed standard output, CSV") << "--csv - >&-" << 1
+                                                 << "Não foi possível gravar na saída padrão: Bad file descriptor" << ""
+                                                 << true;
+    QTest::newRow("closed standard output, PDF") << "--pdf - >&-" << 1
+                                                 << "Não foi possível gravar na saída padrão: Bad file descriptor" << ""
+                                                 << true;
+    QTest::newRow("full standard output") << "--csv - > /dev/full" << 1
+                                          << "Não foi possível gravar na saída padrão: No space left on device" << ""
+                                          << true;
+    QTest::newRow("a device") << "--pdf /dev/full" << 1
+                              << "Não foi possível gravar o arquivo \"/dev/full\": No space left on device" << ""
+                              << true;
+    QTest::newRow("database file as CSV target")
+        << "--csv %D/talvo_mat.db" << 1
+        << "O arquivo \"%D/talvo_mat.db\" é um arquivo do banco de dados aberto: escolha outro arquivo de saída." << ""
+        << true;
+    QTest::newRow("database file as PDF target, another spelling")
+        << "--pdf %D/../" + QFileInfo(m_databases->sqliteFolder()).fileName() + "/main.db" << 1
+        << "é um arquivo do banco de dados aberto" << "" << true;
+    QTest::newRow("standard output appended to a database file")
+        << "--csv - >> %D/talvo_ven.db" << 1
+        << "A saída padrão é um arquivo do banco de dados aberto: escolha outra saída." << "" << true;
+    QTest::newRow("missing folder") << "--csv %O/sem/pasta.csv" << 1
+                                    << "Não foi possível gravar o arquivo \"%O/sem/pasta.csv\": No such file or directory"
+                                    << "" << true;
+    QTest::newRow("unknown company keeps the old file") << "--csv %O/antigo.csv --company 99" << 1
+                                                        << "Empresa não encontrada: 99" << "%O/antigo.csv" << true;
+    QTest::newRow("PDF to standard output") << "--pdf - > %O/saida.pdf && test ! -e ./-" << 0 << "" << "" << true;
+}
+
+void TestAuditoriaFailures::outputs()
+{
+    QFETCH(QString, output);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    QFETCH(QString, file);
+    QFETCH(bool, databaseKept);
+    const auto expand = [&](QString s) {
+        return s.replace(QStringLiteral("%D"), m_databases->sqliteFolder()).replace(QStringLiteral("%O"), m_out.path());
+    };
+    if (!file.isEmpty()) writeFile(expand(file), kOld);
+    const QByteArray before = folderDigest(m_databases->sqliteFolder());
+    const Result r = shell(QStringLiteral("cd '%1' && ").arg(m_out.path()) + report("sqlite", expand(output)));
+    QVERIFY2(r.exitCode == exitCode, qPrintable(QString::number(r.exitCode) + ": " + r.err));
+    QVERIFY2(r.err.contains(expand(message)), qPrintable(r.err));
+    QVERIFY2(!r.err.contains(QStringLiteral("linhas gravadas")) || exitCode == 0, qPrintable(r.err));
+    if (!file.isEmpty()) QCOMPARE(contents(expand(file)), kOld);
+    if (databaseKept) QCOMPARE(folderDigest(m_databases->sqliteFolder()), before);
+    for (const QString &name : entries(m_out.path()))
+        QVERIFY2(!name.endsWith(QLatin1String(".tmp")), qPrintable(name));   // no temporary file left
+    if (QTest::currentDataTag() == QLatin1String("PDF to standard output"))
+        QVERIFY(contents(m_out.filePath(QStringLiteral("saida.pdf"))).startsWith("%PDF-"));
+}
+
+void TestAuditoriaFailures::fullFileSystem_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::newRow("csv") << "--csv";
+    QTest::newRow("pdf") << "--pdf";
+}
+
+// A small file system filled up (tmpfs where the test may mount one), else a file size
+// limit: the write fails, the old file stays, exit 1 with the system's reason.
+void TestAuditoriaFailures::fullFileSystem()
+{
+    QFETCH(QString, format);
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("relatorio"));
+    const bool mounted = ::mount("tmpfs", QFile::encodeName(dir.path()).constData(), "tmpfs", 0, "size=64k") == 0;
+    writeFile(target, kOld);
+    QString limit;
+    if (mounted)
+        shell(QStringLiteral("cat /dev/zero > '%1/enchimento' 2>/dev/null").arg(dir.path()));   // up to the last block
+    else
+        limit = QStringLiteral("ulimit -f 1 && ");   // 1 KiB: writes beyond it fail with EFBIG
+    const Result r = shell(limit + report("sqlite", format + " '" + target + "'"));
+    const QStringList left = entries(dir.path());
+    const QByteArray old = contents(target);
+    if (mounted) ::umount(QFile::encodeName(dir.path()).constData());
+    QVERIFY2(r.exitCode == 1, qPrintable(r.err));
+    const QString reason = mounted ? QStringLiteral("No space left on device") : QStringLiteral("File too large");
+    QVERIFY2(r.err.contains(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(target, reason)),
+             qPrintable(r.err));
+    QCOMPARE(old, kOld);
+    QCOMPARE(left, mounted ? QStringList({"enchimento", "relatorio"}) : QStringList{"relatorio"});
+}
+
+void TestAuditoriaFailures::fifoTargetStaysAFifo()
+{
+    const QString fifo = m_out.filePath(QStringLiteral("canal"));
+    const QString received = m_out.filePath(QStringLiteral("recebido.pdf"));
+    const Result r = shell(QStringLiteral("mkfifo '%1' && (cat '%1' > '%2' &) && ").arg(fifo, received) +
+                           report("sqlite", "--pdf '" + fifo + "'") + QStringLiteral(" && wait"));
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    struct stat st;
+    QCOMPARE(::stat(QFile::encodeName(fifo).constData(), &st), 0);
+    QVERIFY(S_ISFIFO(st.st_mode));
+    QTRY_VERIFY(contents(received).startsWith("%PDF-"));
+    QVERIFY(contents(received).trimmed().endsWith("%%EOF"));
+}
+
+// Another session's lock on a table the report reads, held while it lives.
+class HeldLock {
+public:
+    HeldLock(const QString &engine, const QString &sqliteFolder, const QString &pgConninfo)
+    {
+        if (engine == QLatin1String("postgres")) {
+            m_pg = PQconnectdb(pgConninfo.toUtf8().constData());
+            PQclear(PQexec(m_pg, "begin"));
+            PGresult *r = PQexec(m_pg, "lock table talvo_mat.saldo_estoque in access exclusive mode");
+            m_held = PQresultStatus(r) == PGRES_COMMAND_OK;
+            PQclear(r);
+        } else {
+            const QByteArray file = QFile::encodeName(QDir(sqliteFolder).filePath(QStringLiteral("talvo_mat.db")));
+            m_held = sqlite3_open(file.constData(), &m_lite) == SQLITE_OK &&
+                     sqlite3_exec(m_lite, "begin exclusive", nullptr, nullptr, nullptr) == SQLITE_OK;
+        }
+    }
+    ~HeldLock()
+    {
+        if (m_pg) PQfinish(m_pg);
+        if (m_lite) sqlite3_close(m_lite);
+    }
+    bool held() const { return m_held; }
+
+private:
+    PGconn *m_pg = nullptr;
+    sqlite3 *m_lite = nullptr;
+    bool m_held = false;
+};
+
+// A run stopped by SIGINT half way (its output open, its statement waiting for a lock):
+// the old file stays, no temporary file is left.
+void TestAuditoriaFailures::stoppedBySignalHalfWay()
+{
+    if (!m_databases->hasPostgres()) QSKIP("AUDITORIA_PG_CONNINFO is not set");
+    HeldLock lock(QStringLiteral("postgres"), QString(), m_databases->pgConninfo());
+    QVERIFY(lock.held());
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("relatorio.csv"));
+    writeFile(target, kOld);
+    QProcess p;
+    shell(QStringLiteral("exec ") + report("postgres", "--csv '" + target + "' --lock-timeout 60"), &p);
+    QString err;
+    QTRY_VERIFY_WITH_TIMEOUT((err += QString::fromUtf8(p.readAllStandardError())).contains(QStringLiteral("Aguardando")),
+                             20000);
+    QCOMPARE(entries(dir.path()).size(), 2);   // the temporary file beside the old one
+    ::kill(pid_t(p.processId()), SIGINT);
+    QVERIFY(p.waitForFinished(20000));
+    QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(contents(target), kOld);
+    QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("relatorio.csv")});
+}
+
+void TestAuditoriaFailures::lockHeldByAnotherSession_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::newRow("sqlite") << "sqlite";
+    QTest::newRow("postgres") << "postgres";
+}
+
+// Another session holds a lock on a table the report reads: the report waits the bound
+// (2 s), says it is waiting (PostgreSQL: the SQLite folder is locked already while it is
+// opened, before the statement), then fails with the cause; the old file stays.
+void TestAuditoriaFailures::lockHeldByAnotherSession()
+{
+    QFETCH(QString, engine);
+    if (engine == QLatin1String("postgres") && !m_databases->hasPostgres()) QSKIP("AUDITORIA_PG_CONNINFO is not set");
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("relatorio.pdf"));
+    writeFile(target, kOld);
+    Result r;
+    {
+        HeldLock lock(engine, m_databases->sqliteFolder(), m_databases->pgConninfo());
+        QVERIFY(lock.held());
+        r = shell(report(engine, "--pdf '" + target + "' --lock-timeout 2"));
+    }
+    QVERIFY2(r.exitCode == 1, qPrintable(r.err));
+    if (engine == QLatin1String("postgres"))
+        QVERIFY2(r.err.contains(QStringLiteral("Aguardando o banco de dados")), qPrintable(r.err));
+    QVERIFY2(r.err.contains(QStringLiteral("Tempo de espera esgotado: outra sessão mantém bloqueados dados")),
+             qPrintable(r.err));
+    QVERIFY2(r.err.contains(QStringLiteral("Limite de espera: 2 s (--lock-timeout).")), qPrintable(r.err));
+    QCOMPARE(contents(target), kOld);
+    QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("relatorio.pdf")});
+}
+
+// demo-db --postgres killed during the load: the database is left empty, and a new load
+// into it succeeds.
+void TestAuditoriaFailures::killedDemoLoadLeavesTheDatabaseAsItWas()
+{
+    if (testsupport::pgAdminConninfo().isEmpty()) QSKIP("AUDITORIA_PG_CONNINFO is not set");
+    testsupport::PgTestDatabase target;
+    PGconn *watcher = PQconnectdb(target.conninfo().toUtf8().constData());
+    QCOMPARE(PQstatus(watcher), CONNECTION_OK);
+    const auto count = [&](const char *sql) {
+        PGresult *r = PQexec(watcher, sql);
+        const int n = PQresultStatus(r) == PGRES_TUPLES_OK ? QByteArray(PQgetvalue(r, 0, 0)).toInt() : -1;
+        PQclear(r);
+        return n;
+    };
+    QProcess p;
+    shell(QStringLiteral("exec \"$A\" demo-db --postgres '%1'").arg(target.conninfo()), &p);
+    // Killed once the rows are streaming in (a COPY of the load is running).
+    QTRY_VERIFY_WITH_TIMEOUT(count("select count(*) from pg_stat_activity where query like 'COPY %' "
+                                   "and datname = current_database()") > 0,
+                             60000);
+    ::kill(pid_t(p.processId()), SIGKILL);
+    QVERIFY(p.waitForFinished(20000));
+    QTRY_COMPARE(count("select count(*) from pg_stat_activity where datname = current_database() "
+                       "and pid <> pg_backend_pid()"),
+                 0);
+    QCOMPARE(count("select count(*) from pg_namespace where nspname like 'talvo%'"), 0);
+    PQfinish(watcher);
+    const Result again = shell(QStringLiteral("\"$A\" demo-db --postgres '%1'").arg(target.conninfo()));
+    QVERIFY2(again.exitCode == 0, qPrintable(again.err));
+}
+
+QTEST_GUILESS_MAIN(TestAuditoriaFailures)
+#include "tst_auditoria_failures.moc"
