@@ -84,6 +84,7 @@ private slots:
     void lockHeldByAnotherSession_data();
     void lockHeldByAnotherSession();
     void killedDemoLoadLeavesTheDatabaseAsItWas();
+    void companyWithoutANameExists();
 
 private:
     QString report(const QString &engine, const QString &output) const;
@@ -341,6 +342,23 @@ void TestAuditoriaFailures::killedDemoLoadLeavesTheDatabaseAsItWas()
     PQfinish(watcher);
     const Result again = shell(QStringLiteral("\"$A\" demo-db --postgres '%1'").arg(target.conninfo()));
     QVERIFY2(again.exitCode == 0, qPrintable(again.err));
+}
+
+// A company is found by its code: one whose name is empty is no "Empresa não encontrada".
+void TestAuditoriaFailures::companyWithoutANameExists()
+{
+    sqlite3 *lite = nullptr;
+    const QByteArray file = QFile::encodeName(QDir(m_databases->sqliteFolder()).filePath(QStringLiteral("talvo_fis.db")));
+    QCOMPARE(sqlite3_open(file.constData(), &lite), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(lite, "insert into empresa (codigo_empresa, razao_social) values (77, '')", nullptr, nullptr,
+                          nullptr),
+             SQLITE_OK);
+    sqlite3_close(lite);
+    const QString target = m_out.filePath(QStringLiteral("sem-nome.csv"));
+    const Result r = shell(report("sqlite", "--csv '" + target + "' --company 77"));
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QVERIFY2(!r.err.contains(QStringLiteral("Empresa não encontrada")), qPrintable(r.err));
+    QVERIFY(contents(target).startsWith("codigo_produto,"));
 }
 
 QTEST_GUILESS_MAIN(TestAuditoriaFailures)
