@@ -59,7 +59,8 @@ void TstHostProgram::help()
 {
     const Run r = run({QStringLiteral("--help")});
     QCOMPARE(r.exitCode, 0);
-    for (const char *option : {"--sqlite", "--postgres", "--language", "--company", "--modal", "--non-modal", "--library"})
+    for (const char *option : {"--sqlite", "--postgres", "--language", "--company", "--modal", "--non-modal", "--no-report",
+                               "--library"})
         QVERIFY2(r.out.contains(QLatin1String(option)), option);
 }
 
@@ -102,7 +103,8 @@ void TstHostProgram::handsOverAndReleases()
     }
     const Run r = run({driver == kSqlite ? QStringLiteral("--sqlite") : QStringLiteral("--postgres"), erp.serverName(),
                        QStringLiteral("--language"), QStringLiteral("3"), QStringLiteral("--company"),
-                       QStringLiteral("2"), QStringLiteral("--library"), QStringLiteral(AUDITORIA_MODULE_LIBRARY)});
+                       QStringLiteral("2"), QStringLiteral("--no-report"), QStringLiteral("--library"),
+                       QStringLiteral(AUDITORIA_MODULE_LIBRARY)});
     QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
     QVERIFY2(r.out.contains(QStringLiteral("Linhas de parâmetros gravadas na sessão: 4.")), qPrintable(r.out));
     QVERIFY2(r.out.contains(QStringLiteral("DBSync concluído")), qPrintable(r.out));

@@ -49,6 +49,8 @@ Options parseOptions(int argc, char **argv)
             o.modal = true;
         } else if (arg == "--non-modal") {
             o.modal = false;
+        } else if (arg == "--no-report") {
+            o.report = false;
         } else if (arg == "--library") {
             o.library = value();
         } else {
@@ -68,8 +70,13 @@ const char *helpText()
 Faz o papel do ERP que hospeda o módulo de auditoria de estoque: abre a sua conexão
 com o banco de dados, define a empresa atual da sessão, carrega libauditoria.so,
 grava as linhas de parâmetros da sessão (talvo.talvo_session), chama DBSync com a sua
-conexão, abre o relatório de auditoria de estoque (Ex_F_RAuditoriaEstoque) quando a
-biblioteca o exporta, chama LibExit e descarrega a biblioteca.
+conexão, abre o relatório de auditoria de estoque (Ex_F_RAuditoriaEstoque) e espera
+que o usuário feche a janela, chama LibExit e descarrega a biblioteca.
+
+O programa é um programa Qt: a biblioteca usa o seu objeto de aplicação, e o laço de
+eventos do programa atende às janelas do módulo. Com --modal, Ex_F_RAuditoriaEstoque
+só retorna quando a janela é fechada; com --non-modal, retorna logo e o programa roda o
+seu laço de eventos até que as janelas do módulo sejam fechadas.
 
 Banco de dados (um dos dois):
   --sqlite PASTA          pasta de um banco SQLite do ERP (auditoria demo-db --sqlite PASTA)
@@ -81,7 +88,10 @@ Opções:
                           3 inglês; padrão 1
   --company N             empresa atual da sessão e linha DEFAULT COMPANY; padrão 1
   --modal                 abre o relatório em janela modal (padrão)
-  --non-modal             abre o relatório em janela não modal
+  --non-modal             abre o relatório em janela não modal; o programa continua até
+                          que as janelas do módulo sejam fechadas
+  --no-report             não abre o relatório: só entrega a conexão (DBSync) e libera o
+                          módulo (LibExit)
   --library CAMINHO       a biblioteca a carregar; padrão: libauditoria.so na pasta deste
                           programa ou, se não houver, a da árvore de compilação
   -h, --help              mostra esta ajuda

@@ -10,6 +10,7 @@ struct Options {
     int language = 1;               // --language N: the LANGUAGE row (1 Portuguese, 2 Spanish, 3 English)
     long long company = 1;          // --company N: the session's current company and DEFAULT COMPANY
     bool modal = true;              // --modal / --non-modal
+    bool report = true;             // --no-report: DBSync and LibExit only
     std::string library;            // --library PATH
     bool help = false;
 };

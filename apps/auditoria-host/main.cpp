@@ -1,9 +1,13 @@
 // auditoria-host: a stand-in for the ERP program that hosts the stock audit module. It
 // follows the host's protocol step by step (see docs/host-interface.md) and says on
-// standard output what each step did.
+// standard output what each step did. It is a Qt program: the module shares its
+// application object, and its event loop serves a non-modal stock audit window.
 #include "HostDatabase.h"
 #include "ModuleLibrary.h"
 #include "Options.h"
+
+#include <QApplication>
+#include <QWidget>
 
 #include <cstdlib>
 #include <iostream>
@@ -31,6 +35,20 @@ void offscreenWithoutDisplay()
     }
 }
 
+// A non-modal window lives on the host's event loop: it runs until the last window of
+// the module is closed. False when no window was left open.
+bool runUntilWindowsClosed()
+{
+    bool open = false;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        open = open || w->isVisible();
+    if (!open)
+        return false;
+    say("Janela do módulo aberta; o programa continua até que ela seja fechada.");
+    QApplication::exec();
+    return true;
+}
+
 // Hands the connection to the module and opens the report; false when a call failed.
 bool useModule(ModuleLibrary &module, HostDatabase &database, const Options &options)
 {
@@ -38,9 +56,13 @@ bool useModule(ModuleLibrary &module, HostDatabase &database, const Options &opt
         const AuditoriaHostHandle handle = database.handle();
         module.dbSync(handle);
         say("DBSync concluído: conexão e parâmetros entregues ao módulo.");
-        if (module.exportsStockAudit()) {
+        if (!options.report) {
+            say("Relatório não aberto (--no-report).");
+        } else if (module.exportsStockAudit()) {
             module.exFRAuditoriaEstoque(options.modal);
             say(std::string("Ex_F_RAuditoriaEstoque concluído (") + (options.modal ? "modal" : "não modal") + ").");
+            if (!options.modal && runUntilWindowsClosed())
+                say("As janelas do módulo foram fechadas.");
         } else {
             say("A biblioteca não exporta Ex_F_RAuditoriaEstoque: relatório não aberto.");
         }
@@ -61,6 +83,12 @@ int run(const Options &options)
 
     const std::string path = options.library.empty() ? defaultLibraryPath() : options.library;
     offscreenWithoutDisplay();
+    // The host's application object, created before the library loads: the module then
+    // uses it instead of creating its own.
+    int argc = 1;
+    char name[] = "auditoria-host";
+    char *argv[] = {name, nullptr};
+    QApplication application(argc, argv);
     ModuleLibrary module(path);
     say("Biblioteca carregada: " + path + ".");
 

@@ -147,13 +147,4 @@ int FilterOptions::runOn(const QCommandLineParser &parser, const std::function<i
     }
 }
 
-bool companyExists(double code)
-{
-    db::Query q;
-    q.setSql(QStringLiteral("select 1 from talvo_fis.empresa where codigo_empresa = :empresa"));
-    q.paramByName(QStringLiteral("empresa")).setAsFloat(code);
-    q.open();
-    return !q.eof();
-}
-
 } // namespace auditoria

@@ -47,8 +47,4 @@ private:
 // Ends a command on a usage error: the message and where the options are explained.
 int usageError(const QString &command, const QString &message);
 
-// Whether the company of `code` exists (by its code) in the database registered as
-// "Data_Base".
-bool companyExists(double code);
-
 } // namespace auditoria

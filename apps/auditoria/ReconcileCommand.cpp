@@ -6,6 +6,7 @@
 #include "ReconcilePdf.h"
 #include "ReportPdf.h"
 
+#include "audit/AuditRun.h"
 #include "audit/AuditStatements.h"
 #include "audit/CsvExport.h"
 #include "audit/XlsxExport.h"
@@ -78,12 +79,10 @@ int writeWorkbook(db::Query &q, xlsx::Workbook &book)
 
 int run(const ReconcileRequest &r)
 {
-    if (!companyExists(r.filters.company)) {
-        err() << "Empresa não encontrada: " << QString::number(r.filters.company, 'f', 0) << Qt::endl;
-        return kExitFailure;
-    }
-    // The company must be one the user may see (the database decides), also for the CSV;
-    // it becomes the session's current one, whose logo heads the PDF.
+    // The company rule of the audit's run path: the company exists (by its code) and the
+    // user may see it (the database decides), also for the CSV; it becomes the session's
+    // current one, whose logo heads the PDF.
+    audit::checkCompany(QStringLiteral("Data_Base"), r.filters.company);
     const audit::FilterEcho echo = sessionFilterEcho(r.filters);
     // The PDF reads every row: its summary counts every pair checked, and it prints those
     // without findings only when asked.

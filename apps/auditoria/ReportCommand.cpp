@@ -7,7 +7,7 @@
 #include "ReportPdf.h"
 #include "ReportXlsx.h"
 
-#include "audit/AuditStatements.h"
+#include "audit/AuditRun.h"
 #include "audit/CsvExport.h"
 #include "audit/OutputFingerprint.h"
 #include "db/Database.h"
@@ -37,12 +37,11 @@ struct ReportRequest {
     bool fingerprint = false;
 };
 
-int run(db::Database &database, const ReportRequest &r)
+int run(db::Database &, const ReportRequest &r)
 {
-    if (!companyExists(r.filters.company)) {
-        err() << "Empresa não encontrada: " << QString::number(r.filters.company, 'f', 0) << Qt::endl;
-        return kExitFailure;
-    }
+    // Every output follows the window's company rule: the company exists (by its code) and
+    // the user may see it.
+    audit::checkCompany(QStringLiteral("Data_Base"), r.filters.company);
     if (!r.pdfPath.isEmpty())
         return writeReportPdf(r.filters, r.synthetic, r.pdfPath);
     if (!r.xlsxPath.isEmpty())
@@ -51,11 +50,10 @@ int run(db::Database &database, const ReportRequest &r)
         return printFingerprint(audit::describeDatabase(), r.filters, r.synthetic);
     io::OutputFile out(r.csvPath);   // opened first: a refused output costs no statement
     out.open();
-    const audit::Engine engine = audit::engineOfDriver(database.driver());
     db::Query q;
     q.setForwardOnly(true);
-    q.setSql(r.synthetic ? audit::statementRelatorioSintetico(engine) : audit::statementRelatorioAnalitico(engine));
-    audit::bindParameters(q, r.filters);
+    // The run path of the stock audit window: the company rule, the statement, the filters.
+    audit::prepareRun(q, r.synthetic ? audit::ReportKind::Sintetico : audit::ReportKind::Analitico, r.filters);
     q.open();
 
     qint64 rows = 0;

@@ -5,6 +5,7 @@
 #include "audit/AuditFilterEcho.h"
 #include "audit/AuditReport.h"
 #include "audit/OutputFingerprint.h"
+#include "audit/AuditRun.h"
 #include "data/U_Datamodule_Library.h"
 #include "db/Database.h"
 #include "db/Query.h"
@@ -48,15 +49,15 @@ audit::FilterEcho sessionFilterEcho(const audit::AuditFilters &filters)
 int writeReportPdf(const audit::AuditFilters &filters, bool synthetic, const QString &path)
 {
     QTextStream err(stderr);
-    const audit::FilterEcho echo = sessionFilterEcho(filters);
-
-    const audit::Engine engine = audit::engineOfDriver(db::Database::byAlias(kAlias).driver());
     db::Query q(kAlias);
     q.setForwardOnly(true);   // rows stream from the database to the pages
-    q.setSql(synthetic ? audit::statementRelatorioSintetico(engine) : audit::statementRelatorioAnalitico(engine));
-    audit::bindParameters(q, filters);
+    // The run path of the stock audit window: the company rule first, so that nothing is
+    // written for a company the user may not see.
+    const audit::ReportKind kind = synthetic ? audit::ReportKind::Sintetico : audit::ReportKind::Analitico;
+    audit::prepareRun(q, kind, filters);
+    const audit::FilterEcho echo = sessionFilterEcho(filters);
 
-    audit::AuditReport report(synthetic ? audit::ReportKind::Sintetico : audit::ReportKind::Analitico, q);
+    audit::AuditReport report(kind, q);
     report.setEcho(echo);
     // The file names the rows it shows: one read of the rows for their fingerprint, which
     // the metadata at the head of the file carries.

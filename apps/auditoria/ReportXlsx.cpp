@@ -2,6 +2,7 @@
 #include "Commands.h"
 #include "ProgressLine.h"
 
+#include "audit/AuditRun.h"
 #include "audit/OutputFingerprint.h"
 #include "audit/XlsxExport.h"
 #include "db/Database.h"
@@ -20,10 +21,9 @@ namespace {
 // The audit statement of the kind, bound to the filters and open, streaming its rows.
 void openAudit(db::Query &q, const audit::AuditFilters &filters, bool synthetic)
 {
-    const audit::Engine engine = audit::engineOfDriver(db::Database::byAlias(q.databaseName()).driver());
     q.setForwardOnly(true);
-    q.setSql(synthetic ? audit::statementRelatorioSintetico(engine) : audit::statementRelatorioAnalitico(engine));
-    audit::bindParameters(q, filters);
+    // The run path of the stock audit window: the company rule, the statement, the filters.
+    audit::prepareRun(q, synthetic ? audit::ReportKind::Sintetico : audit::ReportKind::Analitico, filters);
     q.open();
 }
 

@@ -30,16 +30,6 @@ QString companyText(double company)
     return q.fieldByName(QStringLiteral("razao_social")).asString();
 }
 
-// The company of a warehouse; 0 when there is no such warehouse.
-qint64 warehouseCompany(double warehouse)
-{
-    db::Query q(kAlias);
-    q.setSql(QStringList{QStringLiteral(" SELECT A.CODIGO_EMPRESA "), QStringLiteral("   FROM talvo_mat.almoxarifado A "),
-                         QStringLiteral("  WHERE A.CODIGO_ALMOXARIFADO = :codigo_almoxarifado ")});
-    q.paramByName(QStringLiteral("codigo_almoxarifado")).setAsFloat(warehouse);
-    q.open();
-    return q.eof() ? 0 : q.fieldByName(QStringLiteral("CODIGO_EMPRESA")).asInteger();
-}
 
 QString warehouseName(const AuditFilters &f, QStringList &warnings)
 {
@@ -82,6 +72,16 @@ QString accountName(const AuditFilters &f)
 }
 
 } // namespace
+
+qint64 warehouseCompany(double warehouse)
+{
+    db::Query q(kAlias);
+    q.setSql(QStringList{QStringLiteral(" SELECT A.CODIGO_EMPRESA "), QStringLiteral("   FROM talvo_mat.almoxarifado A "),
+                         QStringLiteral("  WHERE A.CODIGO_ALMOXARIFADO = :codigo_almoxarifado ")});
+    q.paramByName(QStringLiteral("codigo_almoxarifado")).setAsFloat(warehouse);
+    q.open();
+    return q.eof() ? 0 : q.fieldByName(QStringLiteral("CODIGO_EMPRESA")).asInteger();
+}
 
 QStringList statementEmpresas(Engine engine)
 {

@@ -14,6 +14,10 @@ namespace audit {
 // Columns codigo_empresa and razao_social.
 QStringList statementEmpresas(Engine engine);
 
+// The company of a warehouse (the window's warehouse check reads it the same way); 0 when
+// there is no such warehouse.
+qint64 warehouseCompany(double warehouse);
+
 // The echo of `f` over the module's database "Data_Base":
 //  - company: the list's text of the company (db::Error when the user may not see it);
 //  - warehouse, product, account: the code, " - ", the name looked up by BuscaValor,

@@ -41,6 +41,8 @@ AuditReport::AuditReport(ReportKind kind, db::Query &query)
     else
         buildSinteticoLayout(m_report, m_pipeline);
     m_report.beforePrint = [this](report::Report &r) {
+        if (m_echoSource)
+            m_echo = m_echoSource();
         printStart(r, m_kind, m_echo, [] { return LogotipoEmpresa(); }, [] { return UsuarioAtual(); });
     };
     m_report.detail().beforePrint = [this](report::Band &) { showProductOfRow(m_report, m_kind, m_pipeline); };

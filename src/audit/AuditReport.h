@@ -30,6 +30,10 @@ public:
 
     const FilterEcho &echo() const { return m_echo; }
     void setEcho(const FilterEcho &echo) { m_echo = echo; }
+    // Where the echo comes from at each print start instead (the stock audit window reads
+    // its fields and labels then, so a print from the preview shows their current texts).
+    using EchoSource = std::function<FilterEcho()>;
+    void setEchoSource(EchoSource source) { m_echoSource = std::move(source); }
 
     // Generates the report into the PDF file `path` (replaced only when complete).
     // `progress`, when given, is called after each page with the pages written so far.
@@ -40,6 +44,7 @@ private:
     report::DataPipeline m_pipeline;
     report::Report m_report;
     FilterEcho m_echo;
+    EchoSource m_echoSource;
 };
 
 } // namespace audit

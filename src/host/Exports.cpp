@@ -13,12 +13,18 @@ AUDITORIA_EXPORT void DBSync(uintptr_t, uintptr_t handle, uintptr_t)
     host::DBSync(handle);
 }
 
+AUDITORIA_EXPORT void Ex_F_RAuditoriaEstoque(uintptr_t, uintptr_t modal)
+{
+    host::Ex_F_RAuditoriaEstoque((modal & 0xFFu) != 0);
+}
+
 AUDITORIA_EXPORT void LibExit()
 {
     host::LibExit();
 }
 
 static_assert(std::is_same_v<decltype(&DBSync), AuditoriaDBSyncFn>);
+static_assert(std::is_same_v<decltype(&Ex_F_RAuditoriaEstoque), AuditoriaExFRAuditoriaEstoqueFn>);
 static_assert(std::is_same_v<decltype(&LibExit), AuditoriaLibExitFn>);
 
 namespace {

@@ -2,9 +2,11 @@
 
 #include "HostHandle.h"
 
+#include <QApplication>
 #include <QRegularExpression>
 #include <QStringList>
 #include <data/U_Datamodule_Library.h>
+#include <audit/U_RAuditoriaEstoque.h>
 #include <data/U_TALVO.h>
 #include <errors/U_Erro.h>
 #include <framework/U_Preview.h>
@@ -179,10 +181,23 @@ void DBSync(std::uintptr_t handle)
     dm.siLangDispatcher_Main.setActiveLanguage(languageOf(database.paramValue(QStringLiteral("LANGUAGE"))));
 }
 
+void Ex_F_RAuditoriaEstoque(bool modal)
+{
+    dataModule();
+    auto *window = g_application->createForm<TF_RAuditoriaEstoque>();
+    F_RAuditoriaEstoque = window;
+    window->Executa(modal);
+}
+
 void LibExit()
 {
     if (g_state != State::Started)
         return;
+    // A stock audit window left open works over the data module, which goes now: the
+    // windows go first.
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (auto *auditoria = qobject_cast<TF_RAuditoriaEstoque *>(window))
+            auditoria->release();
     // The error window goes with the shared windows: no later error may reach it, so
     // errors from now on get the plain message box.
     g_application->clearErrorHandler();

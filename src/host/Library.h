@@ -30,7 +30,13 @@ AUDITORIA_CORE_API void unload() noexcept;
 // an AuditoriaHostHandle), takes over the host's parameter rows and sets the language.
 AUDITORIA_CORE_API void DBSync(std::uintptr_t handle);
 
-// Destroys the shared windows and the data module. A second call does nothing.
+// Creates a new stock audit window (owned by the application object, kept in
+// F_RAuditoriaEstoque) and runs its Executa: modal, after the clock check, the window is
+// destroyed before the call returns; not modal, it stays open on the event loop.
+AUDITORIA_CORE_API void Ex_F_RAuditoriaEstoque(bool modal);
+
+// Destroys the stock audit windows still open, the shared windows and the data module.
+// A second call does nothing.
 AUDITORIA_CORE_API void LibExit();
 
 // The language of a parameter list's LANGUAGE value: 1 when missing, empty or not an integer.

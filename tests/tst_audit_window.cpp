@@ -1,0 +1,546 @@
+// The stock audit window in process, over the audit fixture on SQLite and PostgreSQL: the
+// clock check of the modal opening, the company list, the exit checks, the searches and
+// the runs (what they bind, the print path leaving the query open, errors of a run).
+#include "support/AuditFixture.h"
+#include "support/NextModal.h"
+#include "support/TestDatabases.h"
+
+#include "audit/U_RAuditoriaEstoque.h"
+#include "data/U_Datamodule_Library.h"
+#include "db/Database.h"
+#include "db/Error.h"
+#include "db/FormatSettings.h"
+#include "db/Query.h"
+#include "erpdb/PostgresErp.h"
+#include "erpdb/SqliteErp.h"
+#include "framework/NumEdit.h"
+#include "host/Library.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/MessageRecorder.h"
+#include "report/Report.h"
+#include "search/C_PesquisaGlobal5.h"
+#include "search/C_PesquisaGlobal5Report.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QRadioButton>
+#include <QTimer>
+#include <QtTest>
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <functional>
+#include <memory>
+
+using testsupport::onNextModal;
+
+namespace {
+
+void typeInto(QWidget *field, const QString &text)
+{
+    // A modal window that closed may have left the window inactive.
+    QApplication::setActiveWindow(field->window());
+    field->setFocus();
+    auto *edit = qobject_cast<QLineEdit *>(field);
+    edit->selectAll();
+    QTest::keyClick(field, Qt::Key_Delete);
+    QTest::keyClicks(field, text);
+}
+
+// A run's preview, replaced: what the run bound, without showing the preview window.
+struct Run {
+    report::Report *report = nullptr;
+    QString product;
+    double warehouse = -1;
+    double account = -1;
+    QDate from, to;
+};
+
+} // namespace
+
+class TestAuditWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void clockCheck_data();
+    void clockCheck();
+    void nonModalNeverComparesClocks();
+    void layout();
+    void companyNotPermittedLeavesFirst_data() { addEngines(); }
+    void companyNotPermittedLeavesFirst();
+    void warehouseChecks_data();
+    void warehouseChecks();
+    void productAndAccountLabels_data() { addEngines(); }
+    void productAndAccountLabels();
+    void searchesByF3_data() { addEngines(); }
+    void searchesByF3();
+    void runBindsTheFilters_data() { addEngines(); }
+    void runBindsTheFilters();
+    void printLeavesTheQueryOpen();
+    void errorOfARunReachesTheHandler();
+
+private:
+    static void addEngines();
+    bool useEngine(const QString &engine);
+    TF_RAuditoriaEstoque *openWindow();
+    void exec(const QString &sql);
+
+    testsupport::SqliteTempDir m_sqliteDir;
+    sqlite3 *m_sqlite = nullptr;
+    std::unique_ptr<testsupport::PgTestDatabase> m_pgTestDb;
+    PGconn *m_pg = nullptr;
+    QPointer<TF_RAuditoriaEstoque> m_window;
+    std::unique_ptr<ui::ScopedMessageRecorder> m_messages;
+    QList<Run> m_runs;
+    std::function<void()> m_onPreview;
+};
+
+void TestAuditWindow::initTestCase()
+{
+    std::string err;
+    m_sqlite = erpdb::sqlite::open(m_sqliteDir.path().toStdString(), true, erpdb::sqlite::kDefaultUser, &err);
+    QVERIFY2(m_sqlite, err.c_str());
+    QVERIFY2(erpdb::sqlite::createSchema(m_sqlite, &err), err.c_str());
+    if (!testsupport::pgAdminConninfo().isEmpty()) {
+        m_pgTestDb = std::make_unique<testsupport::PgTestDatabase>();
+        m_pg = PQconnectdb(m_pgTestDb->conninfo().toUtf8().constData());
+        QVERIFY2(PQstatus(m_pg) == CONNECTION_OK, PQerrorMessage(m_pg));
+        QVERIFY2(erpdb::postgres::install(m_pg, &err), err.c_str());
+    }
+    for (const QString &engine : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
+        if (engine == QLatin1String("postgres") && !m_pg)
+            continue;
+        db::Database d(QStringLiteral("fixture"));
+        d.setDriver(engine == QLatin1String("sqlite") ? QStringLiteral("SQLITE") : QStringLiteral("POSTGRES"));
+        d.attach(engine == QLatin1String("sqlite") ? static_cast<void *>(m_sqlite) : static_cast<void *>(m_pg));
+        db::Query q(d.alias());
+        for (const QString &stmt : testsupport::kAuditFixture + testsupport::auditPageFixture()) {
+            q.setSql(stmt);
+            q.execSQL();
+        }
+    }
+}
+
+void TestAuditWindow::cleanupTestCase()
+{
+    if (m_pg)
+        PQfinish(m_pg);
+    m_pgTestDb.reset();
+    if (m_sqlite)
+        sqlite3_close(m_sqlite);
+}
+
+void TestAuditWindow::init()
+{
+    host::startUp();
+    m_messages = std::make_unique<ui::ScopedMessageRecorder>();
+    m_runs.clear();
+    m_onPreview = nullptr;
+    // The preview shows nothing here: it records what the run bound.
+    TF_Print_Form5::setPreviewHook([this](report::Report *r) {
+        db::Query &q = m_window->rbSintetico->isChecked() ? m_window->Q_RelatorioSintetico : m_window->Q_RelatorioAnalitico;
+        QVERIFY(q.isActive());
+        m_runs << Run{r,
+                      q.paramByName(QStringLiteral("p_codigo_produto")).value().toText(),
+                      q.paramByName(QStringLiteral("p_codigo_almoxarifado")).value().toDouble(),
+                      q.paramByName(QStringLiteral("conta_estoque")).value().toDouble(),
+                      q.paramByName(QStringLiteral("p_data_inicial")).value().toDateTime().date(),
+                      q.paramByName(QStringLiteral("p_data_final")).value().toDateTime().date()};
+        if (m_onPreview)
+            m_onPreview();
+    });
+    useEngine(QStringLiteral("sqlite"));
+}
+
+void TestAuditWindow::cleanup()
+{
+    if (m_window)
+        m_window->release();
+    m_messages.reset();
+    host::LibExit();
+    host::unload();
+}
+
+void TestAuditWindow::addEngines()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::newRow("sqlite") << QStringLiteral("sqlite");
+    QTest::newRow("postgres") << QStringLiteral("postgres");
+}
+
+// The module's database over the engine's connection, the session on company 1; false
+// without a PostgreSQL server.
+bool TestAuditWindow::useEngine(const QString &engine)
+{
+    const bool sqlite = engine == QLatin1String("sqlite");
+    if (!sqlite && !m_pg)
+        return false;
+    db::Database &base = DataModule_Library->Database1;
+    base.close();
+    base.setDriver(sqlite ? QStringLiteral("SQLITE") : QStringLiteral("POSTGRES"));
+    base.attach(sqlite ? static_cast<void *>(m_sqlite) : static_cast<void *>(m_pg));
+    exec(sqlite ? QStringLiteral("select talvo_pkg_talvo_set_empresa(1)") : QStringLiteral("call talvo.pkg_talvo_set_empresa(1)"));
+    return true;
+}
+
+void TestAuditWindow::exec(const QString &sql)
+{
+    db::Query q(QStringLiteral("Data_Base"));
+    q.setSql(sql);
+    q.execSQL();
+}
+
+// A non-modal window, shown (FormShow has run).
+TF_RAuditoriaEstoque *TestAuditWindow::openWindow()
+{
+    m_window = ui::Application::instance()->createForm<TF_RAuditoriaEstoque>();
+    m_window->Executa(false);
+    if (!QTest::qWaitForWindowExposed(m_window))
+        qWarning("window not exposed");
+    return m_window;
+}
+
+void TestAuditWindow::clockCheck_data()
+{
+    QTest::addColumn<int>("localMinusServer");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("local 3 h ahead") << 3 * 3600 << true;
+    QTest::newRow("local 3 h behind") << -3 * 3600 << true;
+    QTest::newRow("local 3 h 1 s ahead") << 3 * 3600 + 1 << false;
+    QTest::newRow("local 3 h 1 s behind") << -3 * 3600 - 1 << false;
+    QTest::newRow("same time") << 0 << true;
+}
+
+// Modal: the window opens when the clocks are at most 3 hours apart, otherwise only the
+// warning shows; either way the window is gone when Executa returns.
+void TestAuditWindow::clockCheck()
+{
+    QFETCH(int, localMinusServer);
+    QFETCH(bool, opens);
+    const double server = 46100.5 + 1234.0 / 86400;   // a date-time with seconds
+    auto *w = ui::Application::instance()->createForm<TF_RAuditoriaEstoque>();
+    QPointer<TF_RAuditoriaEstoque> alive(w);
+    w->relogioServidor = [server] { return server; };
+    w->relogioLocal = [server, localMinusServer] { return server + localMinusServer / 86400.0; };
+    bool shown = false;
+    if (opens)
+        onNextModal([&](QWidget *modal) {
+            shown = modal == alive;
+            modal->close();
+        });
+    w->Executa(true);
+    QCOMPARE(shown, opens);
+    QVERIFY(alive.isNull());
+    if (opens) {
+        QCOMPARE((*m_messages)->count(), 0);
+    } else {
+        QCOMPARE((*m_messages)->count(), 1);
+        QCOMPARE((*m_messages)->last().message.icon, ui::MsgIcon::Warning);
+        QCOMPARE((*m_messages)->last().message.text,
+                 QStringLiteral("Data/hora do servidor é muito diferente do computador local."));
+    }
+}
+
+void TestAuditWindow::nonModalNeverComparesClocks()
+{
+    auto *w = ui::Application::instance()->createForm<TF_RAuditoriaEstoque>();
+    m_window = w;
+    int serverReads = 0;
+    w->relogioServidor = [&serverReads] { ++serverReads; return 1000.0; };
+    w->relogioLocal = [] { return 2000.0; };
+    w->Executa(false);
+    QVERIFY(w->isVisible());
+    QCOMPARE(serverReads, 1);   // still read: an unreachable database fails the call
+    QCOMPARE((*m_messages)->count(), 0);
+}
+
+void TestAuditWindow::layout()
+{
+    TF_RAuditoriaEstoque *w = openWindow();
+    QCOMPARE(w->windowTitle(), QStringLiteral("Relatório Auditoria de Estoque"));
+    QCOMPARE(w->objectName(), QStringLiteral("F_RAuditoriaEstoque"));
+    QVERIFY(w->B_Visualiza->isVisible());
+    QVERIFY(w->B_Imprime->isVisible());
+    QVERIFY(w->B_Sair->isVisible());
+    QVERIFY(!w->B_Exportar->isVisible());
+    QVERIFY(!w->B_Envia->isVisible());
+    for (QLabel *l : {w->LblAlmoxarifado, w->LblProduto, w->lblConta}) {
+        QCOMPARE(l->width(), 280);
+        QVERIFY(l->font().bold());
+        QCOMPARE(l->palette().color(QPalette::WindowText), QColor(0, 0, 128));
+        QCOMPARE(l->text(), QStringLiteral("< Todos >"));
+    }
+    QVERIFY(w->rbSintetico->isChecked());
+    // Tab order of the number fields.
+    w->NumAlmoxarifado->setFocus();
+    QTest::keyClick(w->NumAlmoxarifado, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), w->NumProduto);
+    QTest::keyClick(w->NumProduto, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), w->NumConta);
+    // The company list: the text the database builds, the session's company selected.
+    QCOMPARE(w->dbLookEmpresa->count(), 2);
+    QCOMPARE(w->dbLookEmpresa->itemText(0), QStringLiteral(" 01 - FRIGORIFICO TESTE LTDA"));
+    QCOMPARE(w->dbLookEmpresa->itemText(1), QStringLiteral(" 03 - FRIGORIFICO PAGINAS LTDA"));
+    QCOMPARE(w->dbLookEmpresa->currentData().toInt(), 1);
+    QCOMPARE(w->cxDataInicial->date(), QDate::currentDate());
+    QCOMPARE(w->cxDataFinal->text(), QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+}
+
+// The session's company 2 is not among the permitted ones: the first permitted stays.
+void TestAuditWindow::companyNotPermittedLeavesFirst()
+{
+    QFETCH(QString, engine);
+    if (!useEngine(engine))
+        QSKIP("AUDITORIA_PG_CONNINFO is not set");
+    exec(engine == QLatin1String("sqlite") ? QStringLiteral("select talvo_pkg_talvo_set_empresa(2)")
+                                           : QStringLiteral("call talvo.pkg_talvo_set_empresa(2)"));
+    TF_RAuditoriaEstoque *w = openWindow();
+    QCOMPARE(w->dbLookEmpresa->currentData().toInt(), 1);
+    QCOMPARE(w->empresaSelecionada(), 1);
+    // Choosing another company moves the list's current row with it.
+    w->dbLookEmpresa->setCurrentIndex(1);
+    QCOMPARE(w->empresaSelecionada(), 3);
+}
+
+void TestAuditWindow::warehouseChecks_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("message");
+    for (const QString &engine : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
+        const auto row = [&](const char *tag) -> QTestData & {
+            return QTest::newRow(qPrintable(engine + QStringLiteral(": ") + tag)) << engine;
+        };
+        row("of the company") << "11" << "Câmara Fria 2" << "";
+        row("of another company") << "20" << "< Todos >" << "Almoxarifado não pertence à Empresa!";
+        row("unknown") << "99" << "< Todos >" << "Almoxarifado não encontrado!";
+        row("zero") << "0" << "< Todos >" << "";
+    }
+}
+
+// Typed and left with Tab: the label, the message, and the number still bound by the run.
+void TestAuditWindow::warehouseChecks()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, typed);
+    QFETCH(QString, label);
+    QFETCH(QString, message);
+    if (!useEngine(engine))
+        QSKIP("AUDITORIA_PG_CONNINFO is not set");
+    TF_RAuditoriaEstoque *w = openWindow();
+    typeInto(w->NumAlmoxarifado, typed);
+    QTest::keyClick(w->NumAlmoxarifado, Qt::Key_Tab);
+    QCOMPARE(w->LblAlmoxarifado->text(), label);
+    if (message.isEmpty()) {
+        QCOMPARE((*m_messages)->count(), 0);
+        QCOMPARE(QApplication::focusWidget(), w->NumProduto);
+    } else {
+        QCOMPARE((*m_messages)->count(), 1);
+        QCOMPARE((*m_messages)->last().message.text, message);
+        QCOMPARE((*m_messages)->last().caption, QStringLiteral("Relatório Auditoria de Estoque"));
+        QCOMPARE((*m_messages)->last().message.icon, ui::MsgIcon::Information);
+        QCOMPARE(QApplication::focusWidget(), w->NumAlmoxarifado);
+    }
+    w->B_Visualiza->click();
+    QCOMPARE(m_runs.size(), 1);
+    QCOMPARE(m_runs.first().warehouse, typed.toDouble());
+}
+
+void TestAuditWindow::productAndAccountLabels()
+{
+    QFETCH(QString, engine);
+    if (!useEngine(engine))
+        QSKIP("AUDITORIA_PG_CONNINFO is not set");
+    TF_RAuditoriaEstoque *w = openWindow();
+    typeInto(w->NumProduto, QStringLiteral("1001"));
+    QTest::keyClick(w->NumProduto, Qt::Key_Tab);
+    QCOMPARE(w->LblProduto->text(), QStringLiteral("Traseiro Resfriado"));
+    typeInto(w->NumProduto, QStringLiteral("777"));
+    QTest::keyClick(w->NumProduto, Qt::Key_Tab);
+    QCOMPARE(w->LblProduto->text(), QStringLiteral("< Todos >"));
+    QCOMPARE((*m_messages)->last().message.text, QStringLiteral("O produto informado não foi encontrado!"));
+    QCOMPARE(QApplication::focusWidget(), w->NumProduto);
+    typeInto(w->NumProduto, QStringLiteral("0"));
+    QTest::keyClick(w->NumProduto, Qt::Key_Tab);
+
+    // The account by its number: 11031 is ESTOQUE CARNES, 101 is ESTOQUE MIUDOS (whose key
+    // is 102); an unknown number empties the label without a message; 0 reads "< Todas >".
+    const int messages = (*m_messages)->count();
+    const struct {
+        const char *typed;
+        const char *label;
+    } accounts[] = {{"11031", "ESTOQUE CARNES"}, {"101", "ESTOQUE MIUDOS"}, {"555", ""}, {"0", "< Todas >"}};
+    for (const auto &a : accounts) {
+        typeInto(w->NumConta, QString::fromLatin1(a.typed));
+        QTest::keyClick(w->NumConta, Qt::Key_Tab);
+        QCOMPARE(w->lblConta->text(), QString::fromUtf8(a.label));
+    }
+    QCOMPARE((*m_messages)->count(), messages);
+}
+
+// F3 opens the field's search; the chosen row arrives in the field with its name in the
+// label; "<Todos>" of the product search writes "0"; a cancelled search changes nothing.
+void TestAuditWindow::searchesByF3()
+{
+    QFETCH(QString, engine);
+    if (!useEngine(engine))
+        QSKIP("AUDITORIA_PG_CONNINFO is not set");
+    TF_RAuditoriaEstoque *w = openWindow();
+
+    // The warehouse search lists the company's warehouses: the first row (by the company
+    // order, then the database's) is accepted.
+    onNextModal([](QWidget *modal) {
+        QCOMPARE(modal->objectName(), QStringLiteral("F_PesquisaGlobal5Report"));
+        static_cast<TF_PesquisaGlobal5Report *>(modal)->B_OK->click();
+    });
+    w->NumAlmoxarifado->setFocus();
+    QTest::keyClick(w->NumAlmoxarifado, Qt::Key_F3);
+    QVERIFY(w->NumAlmoxarifado->Value() == 10 || w->NumAlmoxarifado->Value() == 11 || w->NumAlmoxarifado->Value() == 12);
+    QVERIFY(w->LblAlmoxarifado->text() != QStringLiteral("< Todos >"));
+
+    // Cancelled: nothing changes.
+    const QString before = w->NumAlmoxarifado->text();
+    const QString beforeLabel = w->LblAlmoxarifado->text();
+    onNextModal([](QWidget *modal) { static_cast<TF_PesquisaGlobal5Report *>(modal)->B_Cancela->click(); });
+    QTest::keyClick(w->NumAlmoxarifado, Qt::Key_F3);
+    QCOMPARE(w->NumAlmoxarifado->text(), before);
+    QCOMPARE(w->LblAlmoxarifado->text(), beforeLabel);
+
+    // Product: the "<Todos>" row sorts first.
+    typeInto(w->NumProduto, QStringLiteral("1001"));
+    QTest::keyClick(w->NumProduto, Qt::Key_Tab);
+    QCOMPARE(w->LblProduto->text(), QStringLiteral("Traseiro Resfriado"));
+    w->NumProduto->setFocus();
+    onNextModal([](QWidget *modal) {
+        auto *search = static_cast<TF_PesquisaGlobal5 *>(modal);
+        QCOMPARE(search->Query->fieldByName(QStringLiteral("Descrição")).asString(), QStringLiteral("<Todos>"));
+        search->B_OK->click();
+    });
+    QTest::keyClick(w->NumProduto, Qt::Key_F3);
+    QCOMPARE(w->NumProduto->text(), QStringLiteral("0"));
+    QCOMPARE(w->LblProduto->text(), QStringLiteral("< Todos >"));
+
+    // Account: leaf accounts only, by number.
+    onNextModal([](QWidget *modal) {
+        auto *search = static_cast<TF_PesquisaGlobal5 *>(modal);
+        QApplication::setActiveWindow(search);
+        search->Word_Search->setFocus();
+        QTest::keyClicks(search->Word_Search, QStringLiteral("ESTOQUE MIU"));
+        QTest::keyClick(search->Word_Search, Qt::Key_Return);   // searches, moves to the grid
+        search->B_OK->click();
+    });
+    w->NumConta->setFocus();
+    QTest::keyClick(w->NumConta, Qt::Key_F3);
+    QCOMPARE(w->NumConta->Value(), 101.0);
+    QCOMPARE(w->lblConta->text(), QStringLiteral("ESTOQUE MIUDOS"));
+    QCOMPARE((*m_messages)->count(), 0);
+}
+
+// What a run binds; an emptied product field counts as all products; a reversed period
+// is accepted without a message; changing the company does not repeat the warehouse check.
+void TestAuditWindow::runBindsTheFilters()
+{
+    QFETCH(QString, engine);
+    if (!useEngine(engine))
+        QSKIP("AUDITORIA_PG_CONNINFO is not set");
+    TF_RAuditoriaEstoque *w = openWindow();
+    // An emptied product field (the label reads "< Todos >") binds "0": all products.
+    w->NumProduto->setText(QString());
+    QCOMPARE(w->filtros().product, QStringLiteral("0"));
+    QCOMPARE(w->LblProduto->text(), QStringLiteral("< Todos >"));
+    typeInto(w->NumAlmoxarifado, QStringLiteral("11"));
+    QTest::keyClick(w->NumAlmoxarifado, Qt::Key_Tab);
+    w->dbLookEmpresa->setCurrentIndex(1);   // company 3; warehouse 11 is of company 1
+    w->cxDataInicial->setDate(QDate(2026, 3, 31));
+    w->cxDataFinal->setDate(QDate(2026, 3, 3));
+    typeInto(w->NumConta, QStringLiteral("11031"));
+    w->rbAnalitico->setChecked(true);
+    w->B_Visualiza->click();
+    QCOMPARE((*m_messages)->count(), 0);
+    QCOMPARE(m_runs.size(), 1);
+    const Run &run = m_runs.first();
+    QCOMPARE(run.report, &w->ppReport_Analitico);
+    QCOMPARE(run.product, QStringLiteral("0"));
+    QCOMPARE(run.warehouse, 11.0);
+    QCOMPARE(run.account, 11031.0);
+    QCOMPARE(run.from, QDate(2026, 3, 31));
+    QCOMPARE(run.to, QDate(2026, 3, 3));
+    QCOMPARE(w->LblAlmoxarifado->text(), QStringLiteral("Câmara Fria 2"));
+    QCOMPARE(w->lblConta->text(), QStringLiteral("ESTOQUE CARNES"));   // the click's focus change ran the check
+    // After the preview the query is closed.
+    QVERIFY(!w->Q_RelatorioAnalitico.isActive());
+    const audit::FilterEcho echo = w->ecoDosFiltros();
+    QCOMPARE(echo.empresa, QStringLiteral(" 03 - FRIGORIFICO PAGINAS LTDA"));
+    QCOMPARE(echo.almoxarifado, QStringLiteral("11 - Câmara Fria 2"));
+    QCOMPARE(echo.produto, QStringLiteral("0 - < Todos >"));   // entering the field wrote "0"
+    QCOMPARE(echo.contaEstoque, QStringLiteral("11031 - ESTOQUE CARNES"));
+    QCOMPARE(echo.periodo, QStringLiteral("31/03/2026 a 03/03/2026"));
+}
+
+// "&Imprime" leaves the query open (here the print dialog is cancelled); the next run
+// closes it and binds it again.
+void TestAuditWindow::printLeavesTheQueryOpen()
+{
+    TF_RAuditoriaEstoque *w = openWindow();
+    w->cxDataInicial->setDate(QDate(2026, 3, 3));
+    w->cxDataFinal->setDate(QDate(2026, 3, 31));
+    bool dialog = false;
+    onNextModal([&dialog](QWidget *modal) {
+        dialog = qobject_cast<QPrintDialog *>(modal) != nullptr;
+        static_cast<QDialog *>(modal)->reject();
+    });
+    w->B_Imprime->click();
+    QVERIFY(dialog);
+    QVERIFY(w->Q_RelatorioSintetico.isActive());
+    QCOMPARE(w->ppReport_Sintetico.deviceType(), report::DeviceType::Printer);
+    QVERIFY(w->ppReport_Sintetico.allowPrintToFile());
+
+    typeInto(w->NumProduto, QStringLiteral("1001"));
+    m_onPreview = [w] { QCOMPARE(w->Q_RelatorioSintetico.paramByName(QStringLiteral("p_codigo_produto")).value().toText(), QStringLiteral("1001")); };
+    w->B_Visualiza->click();
+    QCOMPARE(m_runs.size(), 1);
+    QCOMPARE(m_runs.first().product, QStringLiteral("1001"));
+    QCOMPARE(w->ppReport_Sintetico.deviceType(), report::DeviceType::Screen);
+    QVERIFY(!w->Q_RelatorioSintetico.isActive());
+}
+
+// A failure during a run reaches the application's error handler; the query is closed.
+void TestAuditWindow::errorOfARunReachesTheHandler()
+{
+    QStringList errors;
+    ui::Application::instance()->setErrorHandler(
+        [&errors](QObject *, const std::exception &e) { errors << QString::fromUtf8(e.what()); });
+    TF_RAuditoriaEstoque *w = openWindow();
+    m_onPreview = [] { throw db::Error(QStringLiteral("ORA-03113: fim de arquivo no canal de comunicação")); };
+    w->B_Visualiza->click();
+    QCOMPARE(errors, QStringList{QStringLiteral("ORA-03113: fim de arquivo no canal de comunicação")});
+    QVERIFY(!w->Q_RelatorioSintetico.isActive());
+    QVERIFY(!w->clickInProgress());
+
+    // No company chosen: the run stops with a message, nothing is opened.
+    m_onPreview = nullptr;
+    w->dbLookEmpresa->setCurrentIndex(-1);
+    w->B_Visualiza->click();
+    QCOMPARE(errors.size(), 2);
+    QVERIFY2(errors.last().contains(QStringLiteral("empresa")), qPrintable(errors.last()));
+    QCOMPARE(m_runs.size(), 1);
+
+    // A company the user may not see is refused by the run path, as by the command line.
+    w->dbLookEmpresa->addItem(QStringLiteral(" 02 - OUTRA EMPRESA SA"), 2);
+    w->dbLookEmpresa->setCurrentIndex(w->dbLookEmpresa->count() - 1);
+    w->B_Visualiza->click();
+    QCOMPARE(errors.last(), QStringLiteral("A empresa 2 não está entre as empresas permitidas ao usuário."));
+    QCOMPARE(m_runs.size(), 1);
+}
+
+QTEST_MAIN(TestAuditWindow)
+#include "tst_audit_window.moc"
