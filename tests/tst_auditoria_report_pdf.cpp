@@ -72,6 +72,8 @@ private slots:
     void wrongOutputOptions_data();
     void wrongOutputOptions();
     void unwritableFile();
+    void companyRule_data();
+    void companyRule();
 
 private:
     QStringList databaseArgs(const QString &engine) const;
@@ -229,6 +231,47 @@ void TestAuditoriaReportPdf::unwritableFile()
     QCOMPARE(r.exitCode, 1);
     QVERIFY(!QFile::exists(pdf));
     QVERIFY2(!r.err.isEmpty(), "no message");
+}
+
+void TestAuditoriaReportPdf::companyRule_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("company");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    for (const QString &engine : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
+        for (const QString &output : {QStringLiteral("--csv"), QStringLiteral("--pdf")}) {
+            const auto row = [&](const char *tag) -> QTestData & {
+                return QTest::newRow(qPrintable(engine + QLatin1Char(' ') + output + QLatin1Char(' ') + QLatin1String(tag)))
+                       << engine << output;
+            };
+            row("not permitted") << "2" << 1 << "A empresa 2 não está entre as empresas permitidas ao usuário.";
+            row("unknown") << "99" << 1 << "Empresa não encontrada: 99";
+            row("permitted") << "1" << 0 << "";
+        }
+    }
+}
+
+// Both outputs apply the window's company rule: existence by the code, permission by the
+// database; a refused company leaves no file.
+void TestAuditoriaReportPdf::companyRule()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, output);
+    QFETCH(QString, company);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    const QStringList database = databaseArgs(engine);
+    if (database.isEmpty())
+        QSKIP("AUDITORIA_PG_CONNINFO is not set");
+    const QString file = m_out.filePath(QStringLiteral("company-%1-%2%3").arg(engine, company, output.mid(1)));
+    const Result r = run(database + QStringList{"--company", company, "--from", "2026-03-03", "--to", "2026-03-31",
+                                                output, file});
+    QVERIFY2(r.exitCode == exitCode, qPrintable(r.err));
+    QCOMPARE(QFile::exists(file), exitCode == 0);
+    if (!message.isEmpty())
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
 }
 
 QTEST_GUILESS_MAIN(TestAuditoriaReportPdf)
