@@ -354,6 +354,13 @@ void TestAuditoriaFailures::companyWithoutANameExists()
                           nullptr),
              SQLITE_OK);
     sqlite3_close(lite);
+    // The user may see it: the refusal of a company outside the permitted ones is another case.
+    const QByteArray talvo = QFile::encodeName(QDir(m_databases->sqliteFolder()).filePath(QStringLiteral("talvo.db")));
+    QCOMPARE(sqlite3_open(talvo.constData(), &lite), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(lite, "insert into usuario_empresa (usuario, codigo_empresa) values ('*', 77)", nullptr,
+                          nullptr, nullptr),
+             SQLITE_OK);
+    sqlite3_close(lite);
     const QString target = m_out.filePath(QStringLiteral("sem-nome.csv"));
     const Result r = shell(report("sqlite", "--csv '" + target + "' --company 77"));
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
