@@ -84,7 +84,7 @@ int main(int argc, char **argv)
     out << "auditoria report, " << parser.value(kind) << " rows of company " << parser.value(company) << ", "
         << parser.value(from) << " to " << parser.value(to) << "\n";
     out << QStringLiteral("%1 %2 %3 %4\n").arg("output", -8).arg("seconds", 10).arg("peak MB", 10).arg("file MB", 10);
-    for (const QString format : {QStringLiteral("csv"), QStringLiteral("xlsx")}) {
+    for (const QString &format : {QStringLiteral("csv"), QStringLiteral("xlsx")}) {
         const QString file = dir.filePath(QStringLiteral("rows.") + format);
         const Figures f = runChild(QStringList(base) << (QStringLiteral("--") + format) << file);
         if (f.status != 0) {
