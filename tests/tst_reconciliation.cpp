@@ -1,6 +1,7 @@
 // The stock reconciliation: on a hand-built fixture where every finding occurs once (both
 // engines, every expected row written out); the same CSV on SQLite and PostgreSQL over the
-// demo data; the auditoria reconcile command's exit status; its PDF read back with pdftotext.
+// demo data; the auditoria reconcile command's exit status; its PDF read back with pdftotext;
+// the fingerprint that its workbook and PDF carry, that of the CSV of the same filters.
 #include "audit/AuditStatements.h"
 #include "audit/CsvExport.h"
 #include "db/Database.h"
@@ -11,11 +12,14 @@
 #include "erpdb/demo/PostgresSink.h"
 #include "erpdb/demo/SqliteSink.h"
 #include "support/AuditFixture.h"
+#include "support/PdfReadBack.h"
 #include "support/ReconciliationFixture.h"
 #include "support/TestDatabases.h"
 #include "support/XlsxReadBack.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QtTest>
@@ -82,6 +86,8 @@ private slots:
     void exitStatus();
     void pdfReadBack();
     void workbookReadBack();
+    void outputsShareTheFingerprint_data();
+    void outputsShareTheFingerprint();
 
 private:
     bool open(Engines &e, const QString &prefix, QString *error);
@@ -398,6 +404,55 @@ void TestReconciliation::workbookReadBack()
                                  QStringLiteral("VALOR_SEM_PESO"), QStringLiteral("SEM_CUSTO"),
                                  QStringLiteral("ENTRADA_COMPARTILHADA")}));
     QVERIFY(testsupport::xlsxTypedValue(cells, 8, 1).isEmpty());
+}
+
+void TestReconciliation::outputsShareTheFingerprint_data()
+{
+    QTest::addColumn<bool>("all");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("pairs with findings") << false << 6;
+    QTest::newRow("--all") << true << 7;
+}
+
+// The workbook and the PDF of the same filters carry the fingerprint of the rows they
+// show, which is the SHA-256 of the CSV's lines after its header.
+void TestReconciliation::outputsShareTheFingerprint()
+{
+    QFETCH(bool, all);
+    QFETCH(int, rows);
+    const QString name = all ? QStringLiteral("fp-todos") : QStringLiteral("fp");
+    const QString csvFile = m_fixture.dir.filePath(name + QStringLiteral(".csv"));
+    const QString xlsx = m_fixture.dir.filePath(name + QStringLiteral(".xlsx"));
+    const QString pdf = m_fixture.dir.filePath(name + QStringLiteral(".pdf"));
+    QStringList arguments{QStringLiteral("--sqlite"), m_fixture.dir.path(), QStringLiteral("--company"), QStringLiteral("4"),
+                          QStringLiteral("--from"), QStringLiteral("2026-03-03"), QStringLiteral("--to"),
+                          QStringLiteral("2026-03-31")};
+    if (all) arguments << QStringLiteral("--all");
+    for (const QStringList &output : {QStringList{QStringLiteral("--csv"), csvFile}, QStringList{QStringLiteral("--xlsx"), xlsx},
+                                      QStringList{QStringLiteral("--pdf"), pdf}}) {
+        QByteArray err;
+        QVERIFY2(runCommand(arguments + output, &err) == 3, err.constData());
+    }
+    QFile file(csvFile);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray csvBytes = file.readAll();
+    const QByteArray body = csvBytes.mid(csvBytes.indexOf('\n') + 1);
+    QCOMPARE(body.count('\n'), rows);
+    const QString sha = QString::fromLatin1(QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex());
+    const QString filters = QStringLiteral("empresa=4 período=2026-03-03..2026-03-31 almoxarifado=0 produto=0 conta=0 "
+                                           "tolerância=0.001 todos=") +
+                            (all ? QStringLiteral("sim") : QStringLiteral("não"));
+
+    const QJsonObject custom = testsupport::readXlsx(xlsx).value("custom").toObject();
+    QCOMPARE(custom.value("SHA-256 das linhas").toString(), sha);
+    QCOMPARE(custom.value("Linhas").toString(), QString::number(rows));
+    QCOMPARE(custom.value("Filtros").toString(), filters);
+    QVERIFY(custom.value("Banco de dados").toString().startsWith(QStringLiteral("SQLite ")));
+
+    QCOMPARE(testsupport::pdfProperty(pdf, QStringLiteral("SHA256daslinhas")), sha);
+    QCOMPARE(testsupport::pdfProperty(pdf, QStringLiteral("Linhas")), QString::number(rows));
+    QCOMPARE(testsupport::pdfProperty(pdf, QStringLiteral("Filtros")), filters);
+    QCOMPARE(testsupport::pdfProperty(pdf, QStringLiteral("Bancodedados")), custom.value("Banco de dados").toString());
 }
 
 QTEST_GUILESS_MAIN(TestReconciliation)

@@ -2,14 +2,18 @@
 // openpyxl (sheets, titles, typed cells, empty cells for nulls, the text-reading writer's
 // rules, column widths), the overwrite question and the other boxes through the message
 // recorder, the PDF read back with pdftotext, opening a workbook with no program able to,
-// and the export window's layout and save step.
+// the export window's layout and save step, and the fingerprint of the rows that every
+// workbook and PDF carries in its document properties.
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTimer>
 #include <QtTest>
+#include <PdfReadBack.h>
 #include <XlsxReadBack.h>
 #include <framework/C_Print_Form5.h>
 #include <framework/U_RelatorioExportar.h>
@@ -94,6 +98,7 @@ private slots:
     void officeAddress_data();
     void officeAddress();
     void pdfPrintsTheReportIntoTheFile();
+    void everyExportCarriesTheFingerprint();
     void exportWindowLayout();
     void exportWindowSaveStep_data();
     void exportWindowSaveStep();
@@ -432,6 +437,69 @@ void ReportExportTest::pdfPrintsTheReportIntoTheFile()
     QCOMPARE(r.deviceType(), report::DeviceType::PdfFile);
     QCOMPARE(r.textFileName(), path);
     QVERIFY(!r.showPrintDialog());
+}
+
+// The three exports of the same rows carry the same fingerprint, that of the rows
+// written as CSV lines (worked out here by hand); the text-reading writer's of the
+// columns it writes.
+void ReportExportTest::everyExportCarriesTheFingerprint()
+{
+    m_query->setSql(QStringLiteral("SELECT codigo, produto, peso, data, momento, documento, observacao FROM movimento"
+                                   " WHERE codigo >= :codigo ORDER BY codigo"));
+    m_query->paramByName(QStringLiteral("codigo")).setAsInteger(2);
+    m_query->open();
+    const auto sha = [](const char *lines) {
+        return QString::fromLatin1(QCryptographicHash::hash(lines, QCryptographicHash::Sha256).toHex());
+    };
+    const QString all = sha("2,Fraldinha,,,,,lote A\n"
+                            "3,Costela,-88.25,2024-02-29,2024-02-29,NF-77,um texto bem mais comprido que a coluna\n");
+    const QString database = QStringLiteral("SQLite ") + QFileInfo(m_dir.path()).absoluteFilePath();
+
+    (*m_messages)->answerNext(ui::MsgButton::No);
+    const QString excel2 = m_dir.filePath(QStringLiteral("fp2.xlsx"));
+    m_form->exportar_excel2(m_query.get(), excel2);
+    const QString excel = m_dir.filePath(QStringLiteral("fp.xlsx"));
+    m_form->exportar_excel(m_query.get(), excel, 0);
+    const QString twoColumns = m_dir.filePath(QStringLiteral("fp-2.xlsx"));
+    m_form->exportar_excel(m_query.get(), twoColumns, 2);
+    for (const QString &path : {excel2, excel, twoColumns}) {
+        const QJsonObject book = readXlsx(path);
+        const QJsonObject custom = book.value("custom").toObject();
+        QCOMPARE(custom.value("SHA-256 das linhas").toString(),
+                 path == twoColumns ? sha("2,Fraldinha\n3,Costela\n") : all);
+        QCOMPARE(custom.value("Linhas").toString(), QStringLiteral("2"));
+        QCOMPARE(custom.value("Filtros").toString(), QStringLiteral("codigo=2"));
+        QCOMPARE(custom.value("Banco de dados").toString(), database);
+        QVERIFY(QDateTime::fromString(custom.value("Gerado em").toString(), Qt::ISODate).isValid());
+        QVERIFY2(book.value("properties").toObject().value("description").toString().contains(
+                     QStringLiteral("SHA-256 das linhas: ") + custom.value("SHA-256 das linhas").toString()),
+                 qPrintable(path));
+    }
+
+    report::DataPipeline pipeline(QStringLiteral("ppMovimento"), *m_query);
+    report::Report r;
+    r.setDataPipeline(&pipeline);
+    r.detail().setHeight(5);
+    auto &produto = r.detail().add<report::DBText>(QStringLiteral("ppDBTextProduto"));
+    produto.setField(QStringLiteral("produto"));
+    produto.setGeometry(0, 0.5, 60, 4);
+    const QString pdf = m_dir.filePath(QStringLiteral("fp.pdf"));
+    m_form->exportar_pdf(&r, pdf);
+    QCOMPARE(testsupport::pdfProperty(pdf, QStringLiteral("SHA256daslinhas")), all);
+    QCOMPARE(testsupport::pdfProperty(pdf, QStringLiteral("Linhas")), QStringLiteral("2"));
+    QCOMPARE(testsupport::pdfProperty(pdf, QStringLiteral("Filtros")), QStringLiteral("codigo=2"));
+    QCOMPARE(testsupport::pdfProperty(pdf, QStringLiteral("Bancodedados")), database);
+    // Reading the rows first leaves every row for the pages, and the report its own properties.
+    const QString text = pdfText(pdf);
+    QVERIFY2(text.contains(QStringLiteral("Fraldinha")) && text.contains(QStringLiteral("Costela")), qPrintable(text));
+    QVERIFY(r.documentProperties().isEmpty());
+
+    // A report without data says so: no rows.
+    report::Report empty;
+    const QString emptyPdf = m_dir.filePath(QStringLiteral("fp-vazio.pdf"));
+    m_form->exportar_pdf(&empty, emptyPdf);
+    QCOMPARE(testsupport::pdfProperty(emptyPdf, QStringLiteral("Linhas")), QStringLiteral("0"));
+    QCOMPARE(testsupport::pdfProperty(emptyPdf, QStringLiteral("SHA256daslinhas")), sha(""));
 }
 
 void ReportExportTest::exportWindowLayout()

@@ -9,6 +9,7 @@
 #include "audit/AuditRun.h"
 #include "audit/AuditStatements.h"
 #include "audit/CsvExport.h"
+#include "audit/OutputFingerprint.h"
 #include "audit/XlsxExport.h"
 #include "db/Database.h"
 #include "db/Query.h"
@@ -64,15 +65,15 @@ int writeCsv(db::Query &q, io::OutputFile &out)
     return kExitOk;
 }
 
-// The rows as a workbook (issue 13's writer: frozen header, autofilter, numbers and dates).
-int writeWorkbook(db::Query &q, xlsx::Workbook &book)
+// The rows as a workbook (the audit's writer: frozen header, autofilter, numbers and
+// dates), carrying their fingerprint (that of the CSV of the same filters).
+int writeWorkbook(db::Query &q, xlsx::Workbook &book, const QString &filters)
 {
     db::RowFingerprint rows;
     audit::writeXlsx(q, book, rows);
-    xlsx::Properties properties;
-    properties.title = QStringLiteral("Conciliação de estoque");
-    properties.author = QStringLiteral("Auditoria de Estoque");
-    book.setProperties(properties);
+    book.setProperties(xlsx::fingerprintProperties(
+        QStringLiteral("Conciliação de estoque"),
+        db::makeFingerprint(filters, db::describeDatabase(q.databaseName()), rows)));
     book.save();
     return kExitOk;
 }
@@ -101,8 +102,8 @@ int run(const ReconcileRequest &r)
     const qint64 checked = q.eof() ? 0 : q.fieldByName(QStringLiteral("pares_verificados")).asInteger();
     const qint64 withFindings = q.eof() ? 0 : q.fieldByName(QStringLiteral("pares_com_achados")).asInteger();
     const int status = csv    ? writeCsv(q, *csv)
-                       : book ? writeWorkbook(q, *book)
-                              : writeReconciliationPdf(q, echo, r.options, r.pdfPath);
+                       : book ? writeWorkbook(q, *book, audit::describeFilters(r.filters, r.options))
+                              : writeReconciliationPdf(q, r.filters, echo, r.options, r.pdfPath);
     if (status != kExitOk) return status;
     // Without --all and without findings the CSV brings no row, and no count of the pairs.
     if (withFindings == 0)

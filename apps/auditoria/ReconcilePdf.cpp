@@ -1,6 +1,7 @@
 #include "ReconcilePdf.h"
 #include "Commands.h"
 
+#include "audit/OutputFingerprint.h"
 #include "audit/ReconciliationReport.h"
 #include "db/FormatSettings.h"
 #include "report/DisplayFormat.h"
@@ -11,10 +12,11 @@
 
 namespace auditoria {
 
-int writeReconciliationPdf(db::Query &q, const audit::FilterEcho &echo, const audit::ReconciliationOptions &options,
-                           const QString &path)
+int writeReconciliationPdf(db::Query &q, const audit::AuditFilters &filters, const audit::FilterEcho &echo,
+                           const audit::ReconciliationOptions &options, const QString &path)
 {
     audit::ReconciliationReport report(q, options.all);
+    report.setFingerprint(audit::describeFilters(filters, options), db::describeDatabase(q.databaseName()));
     report.setEcho(echo);
     report.setTolerance(report::formatNumber(options.tolerance, QStringLiteral("#,0.000###"),
                                              db::FormatSettings::module()) +

@@ -14,8 +14,10 @@ namespace auditoria {
 
 // Writes the report of `q` (the reconciliation statement with every row chosen, so that
 // the summary counts every pair checked) under the header's filter echo `echo` into the
-// PDF file `path`. Returns the process exit code; database and report errors propagate.
-int writeReconciliationPdf(db::Query &q, const audit::FilterEcho &echo, const audit::ReconciliationOptions &options,
-                           const QString &path);
+// PDF file `path`, its metadata holding the fingerprint of the rows it shows (those of
+// the CSV and the workbook of the same filters). Returns the process exit code; database
+// and report errors propagate.
+int writeReconciliationPdf(db::Query &q, const audit::AuditFilters &filters, const audit::FilterEcho &echo,
+                           const audit::ReconciliationOptions &options, const QString &path);
 
 } // namespace auditoria

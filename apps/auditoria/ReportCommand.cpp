@@ -45,9 +45,9 @@ int run(db::Database &, const ReportRequest &r)
     if (!r.pdfPath.isEmpty())
         return writeReportPdf(r.filters, r.synthetic, r.pdfPath);
     if (!r.xlsxPath.isEmpty())
-        return writeReportXlsx(audit::describeDatabase(), r.filters, r.synthetic, r.xlsxPath);
+        return writeReportXlsx(db::describeDatabase(), r.filters, r.synthetic, r.xlsxPath);
     if (r.fingerprint)
-        return printFingerprint(audit::describeDatabase(), r.filters, r.synthetic);
+        return printFingerprint(db::describeDatabase(), r.filters, r.synthetic);
     io::OutputFile out(r.csvPath);   // opened first: a refused output costs no statement
     out.open();
     db::Query q;

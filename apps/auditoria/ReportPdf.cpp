@@ -20,16 +20,16 @@ namespace {
 
 const QString kAlias = QStringLiteral("Data_Base");
 
-audit::OutputFingerprint fingerprintOf(db::Query &q, const audit::AuditFilters &filters, bool synthetic)
+db::OutputFingerprint fingerprintOf(db::Query &q, const audit::AuditFilters &filters, bool synthetic)
 {
     db::RowFingerprint rows;
     {
         ProgressLine progress;
         q.open();
-        audit::fingerprintRows(q, rows, [&](qint64 n) { progress.show(QStringLiteral("%1 linhas lidas").arg(n)); });
+        db::fingerprintRows(q, rows, [&](qint64 n) { progress.show(QStringLiteral("%1 linhas lidas").arg(n)); });
         q.close();
     }
-    return audit::makeFingerprint(audit::describeFilters(filters, synthetic), audit::describeDatabase(kAlias), rows);
+    return db::makeFingerprint(audit::describeFilters(filters, synthetic), db::describeDatabase(kAlias), rows);
 }
 
 } // namespace

@@ -52,15 +52,11 @@ int writeWorkbook(const QString &database, const audit::AuditFilters &filters, b
     {
         ProgressLine progress;
         written = audit::writeXlsx(q, book, rows, [&](qint64 n) { progress.show(QStringLiteral("%1 linhas").arg(n)); });
-        const audit::OutputFingerprint fingerprint =
-            audit::makeFingerprint(audit::describeFilters(filters, synthetic), database, rows);
-        xlsx::Properties properties;
-        properties.title = synthetic ? QStringLiteral("Auditoria de estoque - sintético")
-                                     : QStringLiteral("Auditoria de estoque - analítico");
-        properties.subject = fingerprint.filters;
-        properties.author = QStringLiteral("Auditoria de Estoque");
-        properties.comments = fingerprint.text();
-        properties.custom = fingerprint.properties();
+        const db::OutputFingerprint fingerprint =
+            db::makeFingerprint(audit::describeFilters(filters, synthetic), database, rows);
+        const xlsx::Properties properties = xlsx::fingerprintProperties(
+            synthetic ? QStringLiteral("Auditoria de estoque - sintético") : QStringLiteral("Auditoria de estoque - analítico"),
+            fingerprint);
         book.setProperties(properties);
         progress.show(QStringLiteral("%1 linhas; gravando a planilha").arg(written));
         book.save();
@@ -80,9 +76,9 @@ int printFingerprint(const QString &database, const audit::AuditFilters &filters
     db::RowFingerprint rows;
     {
         ProgressLine progress;
-        audit::fingerprintRows(q, rows, [&](qint64 n) { progress.show(QStringLiteral("%1 linhas").arg(n)); });
+        db::fingerprintRows(q, rows, [&](qint64 n) { progress.show(QStringLiteral("%1 linhas").arg(n)); });
     }
-    QTextStream(stdout) << audit::makeFingerprint(audit::describeFilters(filters, synthetic), database, rows).text();
+    QTextStream(stdout) << db::makeFingerprint(audit::describeFilters(filters, synthetic), database, rows).text();
     return kExitOk;
 }
 

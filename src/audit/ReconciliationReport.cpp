@@ -4,6 +4,9 @@
 #include "AuditStatements.h"
 
 #include <data/U_TALVO.h>
+#include <db/OutputFingerprint.h>
+#include <db/Query.h>
+#include <db/RowFingerprint.h>
 #include <report/PdfDevice.h>
 
 namespace audit {
@@ -144,7 +147,7 @@ void buildConciliacaoLayout(Report &r, DataPipeline &pipeline)
 }
 
 ReconciliationReport::ReconciliationReport(db::Query &query, bool allRows)
-    : m_pipeline(QStringLiteral("ppConciliacao"), query), m_report(QStringLiteral("ppReport_Conciliacao")),
+    : m_query(query), m_pipeline(QStringLiteral("ppConciliacao"), query), m_report(QStringLiteral("ppReport_Conciliacao")),
       m_allRows(allRows)
 {
     buildConciliacaoLayout(m_report, m_pipeline);
@@ -159,8 +162,7 @@ ReconciliationReport::ReconciliationReport(db::Query &query, bool allRows)
 void ReconciliationReport::showRow()
 {
     Band &detail = m_report.detail();
-    const bool withFindings = m_pipeline.value(QStringLiteral("quantidade_achados")).toInt() > 0;
-    detail.setVisible(m_allRows || withFindings);
+    detail.setVisible(shows(m_pipeline.value(QStringLiteral("quantidade_achados"))));
     if (!detail.visible())
         return;
     // The product's identity prints on the first row printed for it.
@@ -172,10 +174,21 @@ void ReconciliationReport::showRow()
             e->setVisible(first);
 }
 
+void ReconciliationReport::setFingerprint(const QString &filters, const QString &database)
+{
+    db::RowFingerprint rows;
+    m_query.first();
+    const int findings = m_query.fieldByName(QStringLiteral("quantidade_achados")).index();
+    for (; !m_query.eof(); m_query.next())
+        if (shows(m_query.currentValue(findings)))
+            rows.addRow(m_query);
+    m_query.first();
+    m_report.setDocumentProperties(db::makeFingerprint(filters, database, rows).properties());
+}
+
 void ReconciliationReport::writePdf(const QString &path)
 {
-    report::PdfFileDevice file(path, m_report.pageSetup(), m_report.documentName());
-    m_report.generate(file);
+    report::writePdf(m_report, path);
 }
 
 } // namespace audit

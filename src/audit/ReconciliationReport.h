@@ -33,12 +33,20 @@ public:
     // The tolerance as the summary states it ("0,001 kg").
     void setTolerance(const QString &text) { m_tolerance = text; }
 
+    // Reads the rows the report shows from the query and gives the report their
+    // fingerprint as document properties (a PDF file's metadata comes before its pages).
+    // The query is back at its first row afterwards.
+    void setFingerprint(const QString &filters, const QString &database);
+
     // Generates the report into the PDF file `path` (replaced only when complete).
     void writePdf(const QString &path);
 
 private:
     void showRow();
+    // Whether a row with this count of findings prints.
+    bool shows(const db::Value &findings) const { return m_allRows || findings.toInt() > 0; }
 
+    db::Query &m_query;
     report::DataPipeline m_pipeline;
     report::Report m_report;
     FilterEcho m_echo;

@@ -7,7 +7,10 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QUrl>
+#include <platform/db/OutputFingerprint.h>
 #include <platform/db/Query.h>
+#include <platform/db/RowFingerprint.h>
+#include <platform/report/DataPipeline.h>
 #include <platform/report/Report.h>
 #include <platform/ui/Application.h>
 #include <platform/ui/Messages.h>
@@ -50,6 +53,26 @@ bool podeSobrescrever(QWidget *parent, const QString &caminho)
                                                                   "sobrescrever o arquivo existente?"),
                                                    ui::MsgButton::Yes | ui::MsgButton::No, ui::MsgButton::Yes}) ==
            ui::MsgButton::Yes;
+}
+
+// What a file of the rows of `q` says about itself: the query's parameters as its
+// filters, the database, the time, the row count and the fingerprint of the rows.
+db::OutputFingerprint fingerprintOf(db::Query &q, const db::RowFingerprint &rows)
+{
+    return db::makeFingerprint(db::describeParameters(q), db::describeDatabase(q.databaseName()), rows);
+}
+
+// The fingerprint of the rows a report prints, read from its data before the file is
+// written (a PDF file's metadata comes before its pages).
+db::OutputFingerprint fingerprintOf(report::Report &r)
+{
+    db::RowFingerprint rows;
+    report::DataPipeline *pipeline = r.dataPipeline();
+    if (!pipeline)
+        return db::makeFingerprint(QString(), QString(), rows);
+    pipeline->readRows([&rows](const std::vector<db::Value> &row) { rows.addRow(row); });
+    db::Query *q = pipeline->query();
+    return q ? fingerprintOf(*q, rows) : db::makeFingerprint(QString(), QString(), rows);
 }
 
 bool isMidnight(const QDateTime &dt)
@@ -104,7 +127,9 @@ void TF_Print_Form5::exportar_excel2(db::Query *Q_Registro, const QString &camin
         const int columns = Q_Registro->fieldCount();
         for (int c = 0; c < columns; ++c)
             sheet.writeText(0, c, Q_Registro->field(c).name());
+        db::RowFingerprint rows;
         for (int row = 1; !Q_Registro->eof(); ++row, Q_Registro->next()) {
+            rows.addRow(*Q_Registro);
             for (int c = 0; c < columns; ++c) {
                 const db::Field &f = Q_Registro->field(c);
                 if (f.isNull())
@@ -117,6 +142,7 @@ void TF_Print_Form5::exportar_excel2(db::Query *Q_Registro, const QString &camin
                 }
             }
         }
+        book.setProperties(xlsx::fingerprintProperties(QStringLiteral("Relatório"), fingerprintOf(*Q_Registro, rows)));
         book.save();
 
         if (ui::question(this, QStringLiteral(".:: Processo Concluído ::."),
@@ -148,10 +174,12 @@ void TF_Print_Form5::exportar_excel(db::Query *Q_Registro, const QString &caminh
             widened[i] = true;
         }
     };
+    db::RowFingerprint rows;   // of the columns written
     {
         ui::WaitCursor hourglass;
         Q_Registro->first();
         for (int j = 1; !Q_Registro->eof(); ++j, Q_Registro->next()) {
+            rows.addRow(*Q_Registro, NumeroTotalColunas);
             for (int i = 0; j == 1 && i < NumeroTotalColunas; ++i) {   // titles with the first record
                 widen(i, Q_Registro->field(i).name().size(), 3);
                 sheet.writeText(0, i, Q_Registro->field(i).name());
@@ -177,6 +205,7 @@ void TF_Print_Form5::exportar_excel(db::Query *Q_Registro, const QString &caminh
         if (widened[i])
             sheet.setColumnWidth(i, widths[i]);
     }
+    book.setProperties(xlsx::fingerprintProperties(QString(), fingerprintOf(*Q_Registro, rows)));
     book.save();
     ui::information(this, QString(), kSucesso);
 }
@@ -185,6 +214,11 @@ void TF_Print_Form5::exportar_pdf(report::Report *ppRelatorio, const QString &ca
 {
     if (!podeSobrescrever(this, caminho))
         return;
+    // The file carries the fingerprint of the rows it shows; the report keeps its own
+    // properties for later prints.
+    const report::DocumentProperties properties = ppRelatorio->documentProperties();
+    const auto restore = qScopeGuard([&] { ppRelatorio->setDocumentProperties(properties); });
+    ppRelatorio->setDocumentProperties(fingerprintOf(*ppRelatorio).properties());
     ppRelatorio->setDeviceType(report::DeviceType::PdfFile);
     ppRelatorio->setTextFileName(caminho);
     ppRelatorio->setShowPrintDialog(false);

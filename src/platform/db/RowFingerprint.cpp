@@ -49,11 +49,29 @@ QString csvCell(const Value &v)
 
 QString RowFingerprint::addRow(const Query &q)
 {
+    return addRow(q, q.fieldCount());
+}
+
+QString RowFingerprint::addRow(const Query &q, int columns)
+{
     QStringList cells;
-    cells.reserve(q.fieldCount());
-    for (int i = 0; i < q.fieldCount(); ++i)
+    cells.reserve(columns);
+    for (int i = 0; i < columns; ++i)
         cells << csvCell(q.currentValue(i));
-    QString line = cells.join(QLatin1Char(','));
+    return addLine(cells.join(QLatin1Char(',')));
+}
+
+QString RowFingerprint::addRow(const std::vector<Value> &row)
+{
+    QStringList cells;
+    cells.reserve(qsizetype(row.size()));
+    for (const Value &v : row)
+        cells << csvCell(v);
+    return addLine(cells.join(QLatin1Char(',')));
+}
+
+QString RowFingerprint::addLine(const QString &line)
+{
     m_hash.addData((line + QLatin1Char('\n')).toUtf8());
     ++m_rows;
     return line;

@@ -6,6 +6,7 @@
 //   tail -n +2 file.csv | sha256sum
 #include <QCryptographicHash>
 #include <QString>
+#include <vector>
 
 namespace db {
 
@@ -26,12 +27,18 @@ public:
 
     // Adds the current row of the query; returns the row as its CSV line (without "\n").
     QString addRow(const Query &q);
+    // Adds the first `columns` fields of the current row (an output of fewer columns).
+    QString addRow(const Query &q, int columns);
+    // Adds a row of values (a report's data pipeline).
+    QString addRow(const std::vector<Value> &row);
 
     qint64 rows() const { return m_rows; }
     // Lower-case hexadecimal SHA-256 of the rows added so far.
     QString sha256() const;
 
 private:
+    QString addLine(const QString &line);
+
     QCryptographicHash m_hash;
     qint64 m_rows = 0;
 };

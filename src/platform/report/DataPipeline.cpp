@@ -71,11 +71,16 @@ void DataPipeline::setQuery(db::Query &query)
     m_source = std::make_unique<QuerySource>(query);
 }
 
-void DataPipeline::open()
+RowSource &DataPipeline::requireSource() const
 {
     if (!m_source)
         throw Error(QStringLiteral("O pipeline de dados \"%1\" não tem origem de dados.").arg(m_name));
-    m_columns = m_source->start();
+    return *m_source;
+}
+
+void DataPipeline::open()
+{
+    m_columns = requireSource().start();
     m_index.clear();
     for (int i = int(m_columns.size()) - 1; i >= 0; --i)
         m_index.insert(m_columns.at(i).toLower(), i);   // the first of equal names wins
@@ -83,6 +88,15 @@ void DataPipeline::open()
     m_current = fetch();
     m_next = m_current ? fetch() : Row();
     m_recordNo = m_current ? 0 : -1;
+}
+
+void DataPipeline::readRows(const std::function<void(const std::vector<db::Value> &)> &row)
+{
+    RowSource &source = requireSource();
+    source.start();
+    std::vector<db::Value> values;
+    while (source.fetch(values))
+        row(values);
 }
 
 void DataPipeline::next()

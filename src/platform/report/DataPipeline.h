@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -22,6 +23,8 @@ public:
     virtual QStringList start() = 0;
     // The next row into `row`; false at the end.
     virtual bool fetch(std::vector<db::Value> &row) = 0;
+    // The query the rows come from; nullptr for other sources.
+    virtual db::Query *query() { return nullptr; }
 };
 
 // Rows of a db::Query. The query is opened when closed; a query that has moved on is
@@ -32,6 +35,7 @@ public:
     explicit QuerySource(db::Query &query) : m_query(query) {}
     QStringList start() override;
     bool fetch(std::vector<db::Value> &row) override;
+    db::Query *query() override { return &m_query; }
 
 private:
     db::Query &m_query;
@@ -64,6 +68,12 @@ public:
     void setSource(std::unique_ptr<RowSource> source);
     void setQuery(db::Query &query);
 
+    // Reads every row of the source once, front to back, before generation (which starts
+    // the source again), e.g. for the fingerprint of the rows of a file.
+    void readRows(const std::function<void(const std::vector<db::Value> &)> &row);
+    // The query the rows come from; nullptr when they come from elsewhere.
+    db::Query *query() const { return m_source ? m_source->query() : nullptr; }
+
     // Generation: start at the first row; step to the next one.
     void open();
     void next();
@@ -85,6 +95,7 @@ public:
 
 private:
     using Row = std::optional<std::vector<db::Value>>;
+    RowSource &requireSource() const;
     const db::Value &at(const Row &row, int index) const;
     Row fetch();
 

@@ -1,4 +1,5 @@
 #include "Workbook.h"
+#include "db/OutputFingerprint.h"
 #include "io/Error.h"
 #include "io/OutputFile.h"
 #include <QDir>
@@ -8,6 +9,8 @@
 namespace xlsx {
 
 namespace {
+
+constexpr int kMaxPropertyLength = 255;   // the writer's limit for a custom property's text
 
 QString describe(lxw_error e)
 {
@@ -101,6 +104,17 @@ Format Workbook::addFormat(const QString &numberFormat, bool bold)
     return Format(f);
 }
 
+Properties fingerprintProperties(const QString &title, const db::OutputFingerprint &fingerprint)
+{
+    Properties p;
+    p.title = title;
+    p.subject = fingerprint.filters;
+    p.author = QStringLiteral("Auditoria de Estoque");
+    p.comments = fingerprint.text();
+    p.custom = fingerprint.properties();
+    return p;
+}
+
 void Workbook::setProperties(const Properties &p)
 {
     const QByteArray title = p.title.toUtf8(), subject = p.subject.toUtf8(), author = p.author.toUtf8(),
@@ -114,7 +128,8 @@ void Workbook::setProperties(const Properties &p)
     props.keywords = text(keywords);
     check(workbook_set_properties(m_workbook, &props), QStringLiteral("Não foi possível gravar as propriedades"));
     for (const auto &[name, value] : p.custom) {
-        check(workbook_set_custom_property_string(m_workbook, name.toUtf8().constData(), value.toUtf8().constData()),
+        check(workbook_set_custom_property_string(m_workbook, name.toUtf8().constData(),
+                                                  value.left(kMaxPropertyLength).toUtf8().constData()),
               QStringLiteral("Não foi possível gravar a propriedade \"%1\"").arg(name));
     }
 }

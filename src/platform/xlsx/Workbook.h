@@ -15,6 +15,9 @@ struct lxw_format;
 namespace io {
 class OutputFile;
 }
+namespace db {
+struct OutputFingerprint;
+}
 
 namespace xlsx {
 
@@ -46,8 +49,12 @@ struct Properties {
     QString author;
     QString comments;
     QString keywords;
-    QList<QPair<QString, QString>> custom;   // name, text
+    QList<QPair<QString, QString>> custom;   // name, text (texts longer than 255 characters are cut there)
 };
+
+// The properties of a workbook of rows that carries their fingerprint: the title, the
+// filters as subject, the fingerprint as comments and as one custom property per item.
+Properties fingerprintProperties(const QString &title, const db::OutputFingerprint &fingerprint);
 
 // One worksheet. Rows must be written in ascending order; cells of a row in any order.
 class Sheet {

@@ -1,0 +1,31 @@
+#include "PdfReadBack.h"
+#include <QProcess>
+#include <QRegularExpression>
+#include <stdexcept>
+
+namespace testsupport {
+
+QString pdfMetadata(const QString &path)
+{
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {QStringLiteral("-meta"), path});
+    if (!info.waitForFinished(60000) || info.exitStatus() != QProcess::NormalExit || info.exitCode() != 0)
+        throw std::runtime_error("pdfinfo: " + info.readAllStandardError().toStdString());
+    return QString::fromUtf8(info.readAllStandardOutput());
+}
+
+QString pdfProperty(const QString &path, const QString &element)
+{
+    const QRegularExpression e(QStringLiteral("<auditoria:%1>(.*)</auditoria:%1>").arg(element),
+                               QRegularExpression::DotMatchesEverythingOption |
+                                   QRegularExpression::InvertedGreedinessOption);
+    QString text = e.match(pdfMetadata(path)).captured(1);
+    text.replace(QLatin1String("&lt;"), QLatin1String("<"))
+        .replace(QLatin1String("&gt;"), QLatin1String(">"))
+        .replace(QLatin1String("&quot;"), QLatin1String("\""))
+        .replace(QLatin1String("&#39;"), QLatin1String("'"))
+        .replace(QLatin1String("&amp;"), QLatin1String("&"));
+    return text;
+}
+
+} // namespace testsupport

@@ -1,0 +1,16 @@
+#pragma once
+// A written PDF file's metadata read back with pdfinfo, as a PDF reader shows it.
+#include <QString>
+
+namespace testsupport {
+
+// The metadata packet (XMP) as `pdfinfo -meta` prints it; throws std::runtime_error when
+// pdfinfo cannot read the file.
+QString pdfMetadata(const QString &path);
+
+// The text of one document property of the packet, by its element name in the
+// "auditoria" namespace ("SHA256daslinhas", "Linhas", "Filtros", "Bancodedados",
+// "Geradoem"); empty when the file has none.
+QString pdfProperty(const QString &path, const QString &element);
+
+} // namespace testsupport
