@@ -1,19 +1,12 @@
 // The stock audit statements on the demo data give the same rows, figure for figure, on
 // SQLite and on PostgreSQL.
 #include "audit/AuditStatements.h"
-#include "audit/CsvExport.h"
 #include "db/Database.h"
 #include "db/Query.h"
-#include "erpdb/PostgresErp.h"
-#include "erpdb/SqliteErp.h"
-#include "erpdb/demo/DemoData.h"
-#include "erpdb/demo/PostgresSink.h"
-#include "erpdb/demo/SqliteSink.h"
+#include "support/ErpEngines.h"
 #include "support/TestDatabases.h"
 
-#include <QBuffer>
 #include <QtTest>
-#include <libpq-fe.h>
 #include <memory>
 
 class TestAuditCrossEngine : public QObject {
@@ -28,47 +21,23 @@ private slots:
 private:
     QByteArray csv(const QString &alias, bool synthetic, const audit::AuditFilters &f);
 
-    testsupport::SqliteTempDir m_dir;
-    sqlite3 *m_sqlite = nullptr;
-    std::unique_ptr<testsupport::PgTestDatabase> m_pgTestDb;
-    PGconn *m_pg = nullptr;
-    std::unique_ptr<db::Database> m_sqliteDb, m_pgDb;
+    std::unique_ptr<testsupport::ErpEngines> m_engines;   // the demo data on both engines
 };
 
 void TestAuditCrossEngine::initTestCase()
 {
     if (testsupport::pgAdminConninfo().isEmpty()) QSKIP("AUDITORIA_PG_CONNINFO is not set");
-    erpdb::demo::Options options;   // the demo: scale 1, seed 1, the year 2026
-    std::string err;
-    m_sqlite = erpdb::sqlite::open(m_dir.path().toStdString(), true, erpdb::sqlite::kDefaultUser, &err);
-    QVERIFY2(m_sqlite && erpdb::sqlite::createSchema(m_sqlite, &err), err.c_str());
-    {
-        erpdb::demo::SqliteSink sink(m_sqlite);
-        erpdb::demo::generate(options, sink);
+    try {
+        m_engines = std::make_unique<testsupport::ErpEngines>(QStringLiteral("cross"));
+        m_engines->generateDemoData();   // scale 1, seed 1, the year 2026
+    } catch (const std::exception &e) {
+        QFAIL(e.what());
     }
-    m_pgTestDb = std::make_unique<testsupport::PgTestDatabase>();
-    m_pg = PQconnectdb(m_pgTestDb->conninfo().toUtf8().constData());
-    QVERIFY2(PQstatus(m_pg) == CONNECTION_OK, PQerrorMessage(m_pg));
-    QVERIFY2(erpdb::postgres::install(m_pg, &err), err.c_str());
-    {
-        erpdb::demo::PostgresSink sink(m_pg);
-        erpdb::demo::generate(options, sink);
-    }
-    m_sqliteDb = std::make_unique<db::Database>(QStringLiteral("cross_sqlite"));
-    m_sqliteDb->setDriver(QStringLiteral("SQLITE"));
-    m_sqliteDb->attach(m_sqlite);
-    m_pgDb = std::make_unique<db::Database>(QStringLiteral("cross_pg"));
-    m_pgDb->setDriver(QStringLiteral("POSTGRES"));
-    m_pgDb->attach(m_pg);
 }
 
 void TestAuditCrossEngine::cleanupTestCase()
 {
-    m_sqliteDb.reset();
-    m_pgDb.reset();
-    if (m_pg) PQfinish(m_pg);
-    m_pgTestDb.reset();
-    if (m_sqlite) sqlite3_close(m_sqlite);
+    m_engines.reset();
 }
 
 QByteArray TestAuditCrossEngine::csv(const QString &alias, bool synthetic, const audit::AuditFilters &f)
@@ -79,10 +48,7 @@ QByteArray TestAuditCrossEngine::csv(const QString &alias, bool synthetic, const
     q.setSql(synthetic ? audit::statementRelatorioSintetico(engine) : audit::statementRelatorioAnalitico(engine));
     audit::bindParameters(q, f);
     q.open();
-    QBuffer out;
-    out.open(QIODevice::WriteOnly);
-    audit::writeCsv(q, out);
-    return out.data();
+    return testsupport::csvOf(q);
 }
 
 void TestAuditCrossEngine::sameRows_data()

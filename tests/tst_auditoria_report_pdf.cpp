@@ -1,6 +1,7 @@
 // `auditoria report ... --pdf FILE`, run as a process on the shared audit fixture (SQLite
 // folder and PostgreSQL database), its PDF read back with pdfinfo and pdftotext.
 #include "support/AuditFixtureDatabases.h"
+#include "support/AuditoriaProgram.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -9,10 +10,7 @@
 
 namespace {
 
-struct Result {
-    int exitCode = -1;
-    QString err;
-};
+using Result = testsupport::ProgramRun;
 
 QString tool(const QString &program, const QStringList &args)
 {
@@ -99,25 +97,13 @@ void TestAuditoriaReportPdf::cleanupTestCase()
 
 QStringList TestAuditoriaReportPdf::databaseArgs(const QString &engine) const
 {
-    if (engine == QLatin1String("sqlite"))
-        return {QStringLiteral("--sqlite"), m_databases->sqliteFolder()};
-    if (!m_databases->hasPostgres())
-        return {};
-    return {QStringLiteral("--postgres"), m_databases->pgConninfo()};
+    return m_databases->databaseArgs(engine);
 }
 
 // Runs the command with the Brazilian number format, without a display.
 Result TestAuditoriaReportPdf::run(const QStringList &args) const
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("pt_BR.UTF-8"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(AUDITORIA_EXE), QStringList{QStringLiteral("report")} + args);
-    if (!p.waitForFinished(120000))
-        return {};
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardError())};
+    return testsupport::runAuditoria(QStringList{QStringLiteral("report")} + args);
 }
 
 void TestAuditoriaReportPdf::reports_data()

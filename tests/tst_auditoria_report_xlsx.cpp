@@ -2,30 +2,21 @@
 // audit fixture (SQLite folder and PostgreSQL database): the workbook read back with
 // openpyxl and compared cell by cell with `--csv` of the same rows, its header, filter and
 // formats, and the fingerprint that the workbook, the PDF and --fingerprint carry.
-#include "db/Database.h"
-#include "db/Query.h"
-#include "erpdb/PostgresErp.h"
-#include "erpdb/SqliteErp.h"
-#include "support/AuditFixture.h"
-#include "support/TestDatabases.h"
+#include "support/AuditFixtureDatabases.h"
+#include "support/AuditoriaProgram.h"
+#include "support/PdfReadBack.h"
 #include "support/XlsxReadBack.h"
 
 #include <QCryptographicHash>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <libpq-fe.h>
 #include <memory>
 
 namespace {
 
-struct Result {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using Result = testsupport::ProgramRun;
 
 // One CSV line split into cells (quoted cells may hold commas and doubled quotes).
 QStringList csvCells(const QString &line)
@@ -88,60 +79,27 @@ private:
     QStringList databaseArgs(const QString &engine) const;
     QStringList filterArgs(const QString &kind) const;
     Result run(const QStringList &args) const;
-    testsupport::SqliteTempDir m_sqliteDir;
-    std::unique_ptr<testsupport::PgTestDatabase> m_pg;
+    std::unique_ptr<testsupport::AuditFixtureDatabases> m_databases;
     QTemporaryDir m_out;
 };
 
 void TestAuditoriaReportXlsx::initTestCase()
 {
-    const QStringList fixture = testsupport::kAuditFixture + testsupport::auditPageFixture();
-    std::string err;
-    sqlite3 *lite = erpdb::sqlite::open(m_sqliteDir.path().toStdString(), true, erpdb::sqlite::kDefaultUser, &err);
-    QVERIFY2(lite, err.c_str());
-    QVERIFY2(erpdb::sqlite::createSchema(lite, &err), err.c_str());
-    {
-        db::Database d(QStringLiteral("fixture_sqlite"));
-        d.setDriver(QStringLiteral("SQLITE"));
-        d.attach(lite);
-        db::Query q(d.alias());
-        for (const QString &stmt : fixture) {
-            q.setSql(stmt);
-            q.execSQL();
-        }
+    try {
+        m_databases = std::make_unique<testsupport::AuditFixtureDatabases>();
+    } catch (const std::exception &e) {
+        QFAIL(e.what());
     }
-    sqlite3_close(lite);
-    if (testsupport::pgAdminConninfo().isEmpty())
-        return;
-    m_pg = std::make_unique<testsupport::PgTestDatabase>();
-    PGconn *pg = PQconnectdb(m_pg->conninfo().toUtf8().constData());
-    QVERIFY2(PQstatus(pg) == CONNECTION_OK, PQerrorMessage(pg));
-    QVERIFY2(erpdb::postgres::install(pg, &err), err.c_str());
-    {
-        db::Database d(QStringLiteral("fixture_pg"));
-        d.setDriver(QStringLiteral("POSTGRES"));
-        d.attach(pg);
-        db::Query q(d.alias());
-        for (const QString &stmt : fixture) {
-            q.setSql(stmt);
-            q.execSQL();
-        }
-    }
-    PQfinish(pg);
 }
 
 void TestAuditoriaReportXlsx::cleanupTestCase()
 {
-    m_pg.reset();
+    m_databases.reset();
 }
 
 QStringList TestAuditoriaReportXlsx::databaseArgs(const QString &engine) const
 {
-    if (engine == QLatin1String("sqlite"))
-        return {QStringLiteral("--sqlite"), m_sqliteDir.path()};
-    if (!m_pg)
-        return {};
-    return {QStringLiteral("--postgres"), m_pg->conninfo()};
+    return m_databases->databaseArgs(engine);
 }
 
 QStringList TestAuditoriaReportXlsx::filterArgs(const QString &kind) const
@@ -151,16 +109,7 @@ QStringList TestAuditoriaReportXlsx::filterArgs(const QString &kind) const
 
 Result TestAuditoriaReportXlsx::run(const QStringList &args) const
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("pt_BR.UTF-8"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(AUDITORIA_EXE), QStringList{QStringLiteral("report")} + args);
-    if (!p.waitForFinished(120000))
-        return {};
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+    return testsupport::runAuditoria(QStringList{QStringLiteral("report")} + args);
 }
 
 void TestAuditoriaReportXlsx::workbookMatchesCsv_data()
@@ -282,10 +231,7 @@ void TestAuditoriaReportXlsx::fingerprintOfEveryOutput()
     QVERIFY(QDateTime::fromString(custom.value("Gerado em").toString(), Qt::ISODate).isValid());
 
     // And the PDF in its metadata.
-    QProcess info;
-    info.start(QStringLiteral("pdfinfo"), {QStringLiteral("-meta"), pdf});
-    QVERIFY(info.waitForFinished(60000));
-    const QString meta = QString::fromUtf8(info.readAllStandardOutput());
+    const QString meta = testsupport::pdfMetadata(pdf);
     QVERIFY2(meta.contains(QStringLiteral("SHA-256 das linhas: ") + sha), qPrintable(meta));
     QVERIFY(meta.contains(QStringLiteral("<auditoria:Linhas>%1</auditoria:Linhas>").arg(body.count('\n'))));
 }

@@ -3,27 +3,20 @@
 // demo data; the auditoria reconcile command's exit status; its PDF read back with pdftotext;
 // the fingerprint that its workbook and PDF carry, that of the CSV of the same filters.
 #include "audit/AuditStatements.h"
-#include "audit/CsvExport.h"
 #include "db/Database.h"
 #include "db/Query.h"
-#include "erpdb/PostgresErp.h"
-#include "erpdb/SqliteErp.h"
-#include "erpdb/demo/DemoData.h"
-#include "erpdb/demo/PostgresSink.h"
-#include "erpdb/demo/SqliteSink.h"
 #include "support/AuditFixture.h"
+#include "support/AuditoriaProgram.h"
+#include "support/ErpEngines.h"
 #include "support/PdfReadBack.h"
 #include "support/ReconciliationFixture.h"
-#include "support/TestDatabases.h"
 #include "support/XlsxReadBack.h"
 
-#include <QBuffer>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QtTest>
-#include <libpq-fe.h>
 #include <memory>
 
 namespace {
@@ -49,24 +42,6 @@ audit::AuditFilters march(double company)
     return f;
 }
 
-// Opens a database of the ERP stand-in: a SQLite folder or a fresh PostgreSQL database.
-struct Engines {
-    testsupport::SqliteTempDir dir;
-    sqlite3 *sqlite = nullptr;
-    std::unique_ptr<testsupport::PgTestDatabase> pgTestDb;
-    PGconn *pg = nullptr;
-    std::unique_ptr<db::Database> sqliteDb, pgDb;
-
-    ~Engines()
-    {
-        sqliteDb.reset();
-        pgDb.reset();
-        if (pg) PQfinish(pg);
-        pgTestDb.reset();
-        if (sqlite) sqlite3_close(sqlite);
-    }
-};
-
 } // namespace
 
 class TestReconciliation : public QObject {
@@ -90,64 +65,31 @@ private slots:
     void outputsShareTheFingerprint();
 
 private:
-    bool open(Engines &e, const QString &prefix, QString *error);
     QStringList rows(const QString &alias, const audit::AuditFilters &f, const audit::ReconciliationOptions &o);
     QByteArray csv(const QString &alias, const audit::AuditFilters &f);
     int runCommand(const QStringList &arguments, QByteArray *errorOutput = nullptr);
 
-    Engines m_fixture;
-    Engines m_demo;
+    std::unique_ptr<testsupport::ErpEngines> m_fixture;
+    std::unique_ptr<testsupport::ErpEngines> m_demo;
 };
-
-bool TestReconciliation::open(Engines &e, const QString &prefix, QString *error)
-{
-    std::string err;
-    e.sqlite = erpdb::sqlite::open(e.dir.path().toStdString(), true, erpdb::sqlite::kDefaultUser, &err);
-    if (!e.sqlite || !erpdb::sqlite::createSchema(e.sqlite, &err)) {
-        *error = QString::fromStdString(err);
-        return false;
-    }
-    e.sqliteDb = std::make_unique<db::Database>(prefix + QStringLiteral("_sqlite"));
-    e.sqliteDb->setDriver(QStringLiteral("SQLITE"));
-    e.sqliteDb->attach(e.sqlite);
-    if (testsupport::pgAdminConninfo().isEmpty()) return true;
-    e.pgTestDb = std::make_unique<testsupport::PgTestDatabase>();
-    e.pg = PQconnectdb(e.pgTestDb->conninfo().toUtf8().constData());
-    if (PQstatus(e.pg) != CONNECTION_OK || !erpdb::postgres::install(e.pg, &err)) {
-        *error = QString::fromUtf8(PQerrorMessage(e.pg)) + QString::fromStdString(err);
-        return false;
-    }
-    e.pgDb = std::make_unique<db::Database>(prefix + QStringLiteral("_pg"));
-    e.pgDb->setDriver(QStringLiteral("POSTGRES"));
-    e.pgDb->attach(e.pg);
-    return true;
-}
 
 void TestReconciliation::initTestCase()
 {
-    QString error;
-    QVERIFY2(open(m_fixture, QStringLiteral("fixture"), &error), qPrintable(error));
-    for (db::Database *d : {m_fixture.sqliteDb.get(), m_fixture.pgDb.get()}) {
-        if (!d) continue;
-        db::Query q(d->alias());
-        for (const QString &stmt : testsupport::kAuditFixture + testsupport::reconciliationFixture()) {
-            q.setSql(stmt);
-            q.execSQL();
-        }
-    }
-    QVERIFY2(open(m_demo, QStringLiteral("demo"), &error), qPrintable(error));
-    const erpdb::demo::Options options;   // the demo: scale 1, the year 2026
-    {
-        erpdb::demo::SqliteSink sink(m_demo.sqlite);
-        erpdb::demo::generate(options, sink);
-    }
-    if (m_demo.pg) {
-        erpdb::demo::PostgresSink sink(m_demo.pg);
-        erpdb::demo::generate(options, sink);
+    try {
+        m_fixture = std::make_unique<testsupport::ErpEngines>(QStringLiteral("fixture"));
+        m_fixture->execute(testsupport::kAuditFixture + testsupport::reconciliationFixture());
+        m_demo = std::make_unique<testsupport::ErpEngines>(QStringLiteral("demo"));
+        m_demo->generateDemoData();
+    } catch (const std::exception &e) {
+        QFAIL(e.what());
     }
 }
 
-void TestReconciliation::cleanupTestCase() {}
+void TestReconciliation::cleanupTestCase()
+{
+    m_demo.reset();
+    m_fixture.reset();
+}
 
 QStringList TestReconciliation::rows(const QString &alias, const audit::AuditFilters &f,
                                      const audit::ReconciliationOptions &o)
@@ -212,7 +154,7 @@ void TestReconciliation::fixtureRows_data()
 void TestReconciliation::fixtureRows()
 {
     QFETCH(QString, alias);
-    if (alias.endsWith(QLatin1String("_pg")) && !m_fixture.pgDb) QSKIP("AUDITORIA_PG_CONNINFO is not set");
+    if (alias.endsWith(QLatin1String("_pg")) && !m_fixture->hasPostgres()) QSKIP("AUDITORIA_PG_CONNINFO is not set");
     QFETCH(double, tolerance);
     QFETCH(bool, all);
     QFETCH(QStringList, expected);
@@ -234,7 +176,7 @@ void TestReconciliation::summaryColumns_data()
 void TestReconciliation::summaryColumns()
 {
     QFETCH(QString, alias);
-    if (alias.endsWith(QLatin1String("_pg")) && !m_fixture.pgDb) QSKIP("AUDITORIA_PG_CONNINFO is not set");
+    if (alias.endsWith(QLatin1String("_pg")) && !m_fixture->hasPostgres()) QSKIP("AUDITORIA_PG_CONNINFO is not set");
     db::Query q(alias);
     q.setSql(audit::statementConciliacao(audit::engineOfDriver(db::Database::byAlias(alias).driver())));
     audit::bindReconciliationParameters(q, march(4), audit::ReconciliationOptions{});
@@ -264,10 +206,7 @@ QByteArray TestReconciliation::csv(const QString &alias, const audit::AuditFilte
     q.setSql(audit::statementConciliacao(audit::engineOfDriver(db::Database::byAlias(alias).driver())));
     audit::bindReconciliationParameters(q, f, audit::ReconciliationOptions{0.001, true});
     q.open();
-    QBuffer out;
-    out.open(QIODevice::WriteOnly);
-    audit::writeCsv(q, out);
-    return out.data();
+    return testsupport::csvOf(q);
 }
 
 void TestReconciliation::sameCsvOnBothEngines_data()
@@ -284,7 +223,7 @@ void TestReconciliation::sameCsvOnBothEngines_data()
 
 void TestReconciliation::sameCsvOnBothEngines()
 {
-    if (!m_demo.pgDb) QSKIP("AUDITORIA_PG_CONNINFO is not set");
+    if (!m_demo->hasPostgres()) QSKIP("AUDITORIA_PG_CONNINFO is not set");
     audit::AuditFilters f;
     QFETCH(double, company);
     f.company = company;
@@ -304,15 +243,9 @@ void TestReconciliation::sameCsvOnBothEngines()
 
 int TestReconciliation::runCommand(const QStringList &arguments, QByteArray *errorOutput)
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("pt_BR.UTF-8"));
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(AUDITORIA_EXE), QStringList{QStringLiteral("reconcile")} + arguments);
-    if (!p.waitForFinished(120000)) return -1;
-    if (errorOutput) *errorOutput = p.readAllStandardError();
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    const testsupport::ProgramRun r = testsupport::runAuditoria(QStringList{QStringLiteral("reconcile")} + arguments);
+    if (errorOutput) *errorOutput = r.err.toUtf8();
+    return r.exitCode;
 }
 
 void TestReconciliation::exitStatus_data()
@@ -345,7 +278,7 @@ void TestReconciliation::exitStatus()
     QFETCH(int, status);
     QFETCH(QString, message);
     QByteArray err;
-    QCOMPARE(runCommand(QStringList{QStringLiteral("--sqlite"), m_fixture.dir.path()} + arguments, &err), status);
+    QCOMPARE(runCommand(QStringList{QStringLiteral("--sqlite"), m_fixture->sqliteFolder()} + arguments, &err), status);
     QVERIFY2(QString::fromUtf8(err).contains(message), err.constData());
 }
 
@@ -353,9 +286,9 @@ void TestReconciliation::exitStatus()
 // the value per finding at the end.
 void TestReconciliation::pdfReadBack()
 {
-    const QString pdf = m_fixture.dir.filePath(QStringLiteral("conciliacao.pdf"));
+    const QString pdf = m_fixture->sqliteFile(QStringLiteral("conciliacao.pdf"));
     QByteArray err;
-    const int status = runCommand({QStringLiteral("--sqlite"), m_fixture.dir.path(), QStringLiteral("--company"),
+    const int status = runCommand({QStringLiteral("--sqlite"), m_fixture->sqliteFolder(), QStringLiteral("--company"),
                                    QStringLiteral("4"), QStringLiteral("--from"), QStringLiteral("2026-03-03"),
                                    QStringLiteral("--to"), QStringLiteral("2026-03-31"), QStringLiteral("--pdf"), pdf},
                                   &err);
@@ -383,9 +316,9 @@ void TestReconciliation::pdfReadBack()
 // pair with findings, the finding codes in their column.
 void TestReconciliation::workbookReadBack()
 {
-    const QString xlsx = m_fixture.dir.filePath(QStringLiteral("conciliacao.xlsx"));
+    const QString xlsx = m_fixture->sqliteFile(QStringLiteral("conciliacao.xlsx"));
     QByteArray err;
-    const int status = runCommand({QStringLiteral("--sqlite"), m_fixture.dir.path(), QStringLiteral("--company"),
+    const int status = runCommand({QStringLiteral("--sqlite"), m_fixture->sqliteFolder(), QStringLiteral("--company"),
                                    QStringLiteral("4"), QStringLiteral("--from"), QStringLiteral("2026-03-03"),
                                    QStringLiteral("--to"), QStringLiteral("2026-03-31"), QStringLiteral("--xlsx"), xlsx},
                                   &err);
@@ -421,10 +354,10 @@ void TestReconciliation::outputsShareTheFingerprint()
     QFETCH(bool, all);
     QFETCH(int, rows);
     const QString name = all ? QStringLiteral("fp-todos") : QStringLiteral("fp");
-    const QString csvFile = m_fixture.dir.filePath(name + QStringLiteral(".csv"));
-    const QString xlsx = m_fixture.dir.filePath(name + QStringLiteral(".xlsx"));
-    const QString pdf = m_fixture.dir.filePath(name + QStringLiteral(".pdf"));
-    QStringList arguments{QStringLiteral("--sqlite"), m_fixture.dir.path(), QStringLiteral("--company"), QStringLiteral("4"),
+    const QString csvFile = m_fixture->sqliteFile(name + QStringLiteral(".csv"));
+    const QString xlsx = m_fixture->sqliteFile(name + QStringLiteral(".xlsx"));
+    const QString pdf = m_fixture->sqliteFile(name + QStringLiteral(".pdf"));
+    QStringList arguments{QStringLiteral("--sqlite"), m_fixture->sqliteFolder(), QStringLiteral("--company"), QStringLiteral("4"),
                           QStringLiteral("--from"), QStringLiteral("2026-03-03"), QStringLiteral("--to"),
                           QStringLiteral("2026-03-31")};
     if (all) arguments << QStringLiteral("--all");

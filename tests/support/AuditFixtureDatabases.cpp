@@ -54,4 +54,13 @@ AuditFixtureDatabases::AuditFixtureDatabases()
 
 AuditFixtureDatabases::~AuditFixtureDatabases() = default;
 
+QStringList AuditFixtureDatabases::databaseArgs(const QString &engine) const
+{
+    if (engine == QLatin1String("sqlite"))
+        return {QStringLiteral("--sqlite"), sqliteFolder()};
+    if (!m_pg)
+        return {};
+    return {QStringLiteral("--postgres"), pgConninfo()};
+}
+
 } // namespace testsupport

@@ -5,6 +5,7 @@
 #include "TestDatabases.h"
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 namespace testsupport {
@@ -19,6 +20,9 @@ public:
     bool hasPostgres() const { return bool(m_pg); }
     // Empty without the test server.
     QString pgConninfo() const { return m_pg ? m_pg->conninfo() : QString(); }
+    // The auditoria options that choose the database of `engine` ("sqlite" or
+    // "postgres"); empty for PostgreSQL without the test server.
+    QStringList databaseArgs(const QString &engine) const;
 
 private:
     SqliteTempDir m_sqlite;

@@ -1,0 +1,18 @@
+#pragma once
+// The auditoria command run as a process, the way a user or a scheduled job runs it: with
+// the Brazilian number format and without a display.
+#include <QString>
+#include <QStringList>
+
+namespace testsupport {
+
+struct ProgramRun {
+    int exitCode = -1;   // -1 when it crashed or did not end within two minutes
+    QString out;
+    QString err;
+};
+
+// Runs the built `auditoria` with `arguments` (the subcommand first) and waits for it.
+ProgramRun runAuditoria(const QStringList &arguments);
+
+} // namespace testsupport
