@@ -4,7 +4,7 @@
 //
 //   bench_report_xlsx (--sqlite DIR | --postgres CONNINFO) [--company N] [--from yyyy-mm-dd]
 //                     [--to yyyy-mm-dd] [--kind analytic|synthetic] [--auditoria PATH]
-// The defaults give a year of analytic rows of company 1.
+// The defaults give a year of analytic rows of company 1: 2026, the year the demo data covers.
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -60,8 +60,8 @@ int main(int argc, char **argv)
     const QCommandLineOption sqlite(QStringLiteral("sqlite"), QStringLiteral("SQLite folder"), QStringLiteral("dir"));
     const QCommandLineOption postgres(QStringLiteral("postgres"), QStringLiteral("libpq conninfo"), QStringLiteral("c"));
     const QCommandLineOption company(QStringLiteral("company"), QStringLiteral("company"), QStringLiteral("n"), "1");
-    const QCommandLineOption from(QStringLiteral("from"), QStringLiteral("first day"), QStringLiteral("d"), "2025-01-01");
-    const QCommandLineOption to(QStringLiteral("to"), QStringLiteral("last day"), QStringLiteral("d"), "2025-12-31");
+    const QCommandLineOption from(QStringLiteral("from"), QStringLiteral("first day"), QStringLiteral("d"), "2026-01-01");
+    const QCommandLineOption to(QStringLiteral("to"), QStringLiteral("last day"), QStringLiteral("d"), "2026-12-31");
     const QCommandLineOption kind(QStringLiteral("kind"), QStringLiteral("analytic|synthetic"), QStringLiteral("k"),
                                   "analytic");
     const QCommandLineOption program(QStringLiteral("auditoria"), QStringLiteral("the auditoria program"),
