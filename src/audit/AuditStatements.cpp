@@ -368,6 +368,30 @@ QStringList movementSet(const Dialect &d, const QList<Source> &list, bool countO
     return out;
 }
 
+// From `driving` (a relation x with the product's sequencial_produto) to the product p, its
+// material m, fiscal classification cf, group g (and family f when asked), the group's
+// account mapping gc and stock account c; with the account filter. `planningGroup` keeps
+// only products with a production-planning group and family.
+QStringList productJoins(const Dialect &d, const QString &driving, bool planningGroup, bool family)
+{
+    QStringList joins{QStringLiteral("talvo_ven.produto p on p.sequencial_produto = x.sequencial_produto"),
+                      QStringLiteral("talvo_mat.material m on m.codigo_material = p.codigo_material"),
+                      QStringLiteral("talvo_fis.classificacao_fiscal cf on cf.id_classificacao_fiscal = p.id_classificacao_fiscal"),
+                      QStringLiteral("talvo_mat.grupo g on g.codigo_grupo = m.codigo_grupo and g.codigo_familia = m.codigo_familia")};
+    if (family) joins << QStringLiteral("talvo_mat.familia f on f.codigo_familia = g.codigo_familia");
+    joins << QStringLiteral("talvo_mat.grupo_conta_contabil gc on gc.codigo_grupo = m.codigo_grupo and gc.codigo_familia = m.codigo_familia");
+    QStringList out = fromLines(d, driving, joins);
+    out << QStringLiteral("       left join talvo_fis.conta_contabil c on c.codigo_conta_contabil = gc.conta_estoque");
+    if (planningGroup)
+        out << QStringLiteral("       %1 talvo_pcp.grupo gr on gr.id_grupo = p.id_grupo").arg(d.join())
+            << QStringLiteral("       %1 talvo_pcp.familia fr on fr.id_familia = gr.id_familia").arg(d.join());
+    // The account filter names the stock account by its number (conta), the number the
+    // account search returns and a controller knows; the group mapping holds the account's
+    // key (codigo_conta_contabil), which may differ from its number.
+    out << QStringLiteral(" where (%1 = 0 or c.conta = %1)").arg(d.code(QStringLiteral("conta_estoque")));
+    return out;
+}
+
 // The movement set joined to the product's fiscal classification, group account mapping
 // and stock account, valued at the average cost of its cost date. A caller that reads the
 // cost more than once per row asks for the rows to be materialized, so that the cost is
@@ -405,24 +429,10 @@ QStringList enrichedMovements(const Dialect &d, const Enrichment &e)
                    .arg(d.truncDay(QStringLiteral("x.data_custo")), d.date(QStringLiteral("p_data_final")));
     out << QStringLiteral("       x.ordem, x.chave, cf.codigo_ncm, gc.conta_estoque, g.codigo_empenho,")
         << QStringLiteral("       c.conta, c.descricao conta_descricao")
-        << fromLines(d, QStringLiteral("movimento x"),
-                     {QStringLiteral("talvo_ven.produto p on p.sequencial_produto = x.sequencial_produto"),
-                      QStringLiteral("talvo_mat.material m on m.codigo_material = p.codigo_material"),
-                      QStringLiteral("talvo_fis.classificacao_fiscal cf on cf.id_classificacao_fiscal = p.id_classificacao_fiscal"),
-                      QStringLiteral("talvo_mat.grupo g on g.codigo_grupo = m.codigo_grupo and g.codigo_familia = m.codigo_familia"),
-                      QStringLiteral("talvo_mat.grupo_conta_contabil gc on gc.codigo_grupo = m.codigo_grupo and gc.codigo_familia = m.codigo_familia")})
-        << QStringLiteral("       left join talvo_fis.conta_contabil c on c.codigo_conta_contabil = gc.conta_estoque");
-    if (e.planningGroup)
-        out << QStringLiteral("       %1 talvo_pcp.grupo gr on gr.id_grupo = p.id_grupo").arg(d.join())
-            << QStringLiteral("       %1 talvo_pcp.familia fr on fr.id_familia = gr.id_familia").arg(d.join());
-    // The account filter names the stock account by its number (conta), the number the
-    // account search returns and a controller knows; the group mapping holds the account's
-    // key (codigo_conta_contabil), which may differ from its number.
-    out << QStringLiteral(" where (%1 = 0 or c.conta = %1)").arg(d.code(QStringLiteral("conta_estoque")))
+        << productJoins(d, QStringLiteral("movimento x"), e.planningGroup, false)
         << QStringLiteral(")");
     return out;
 }
-
 // An average cost: value over weight, 0 when the weight is 0. Weights carry three
 // decimals; a sum of binary floating-point weights that should be 0 can come out as
 // 1e-15, so "0" is tested at a millionth of a unit.
@@ -481,11 +491,21 @@ QStringList statementRelatorioSintetico(Engine engine)
 {
     const Dialect d{engine};
     const QString groupColumns = kDescriptiveColumns.join(QStringLiteral(", "));
-    // Each row's cost is read in exactly one of the three value sums (the branch of its
-    // measure), so the valued rows can stream into the grouping.
-    QStringList out = enrichedMovements(d, Enrichment{true, false, false});
-    out << QStringLiteral(", por_almoxarifado as (")
-        << QStringLiteral("select %1,").arg(groupColumns)
+    // The movements are summed by product and warehouse on narrow rows; the product's
+    // descriptive and accounting columns (and the filters on them) are joined to the sums,
+    // a few thousand rows, instead of to every movement. Each row's cost is read in exactly
+    // one of the three value sums (the branch of its measure), so the valued rows stream
+    // into the grouping.
+    QStringList out;
+    out << QStringLiteral("with movimento as (") << movementSet(d, sources(d), false)
+        << QStringLiteral("), movimento_valorizado as not materialized (")
+        << QStringLiteral("select x.sequencial_produto, x.codigo_almoxarifado, x.origem, x.operacao, x.peso,")
+        << QStringLiteral("       %1 valor_unitario")
+               .arg(d.custoMedio(QStringLiteral("x.codigo_material"), QStringLiteral("x.data_custo"),
+                                 QStringLiteral("x.codigo_empresa")))
+        << QStringLiteral("  from movimento x")
+        << QStringLiteral("), por_produto_almoxarifado as (")
+        << QStringLiteral("select sequencial_produto, codigo_almoxarifado,")
         << QStringLiteral("       %1 saldo_inicial_peso,").arg(d.sum(QStringLiteral("case when origem = 'CC' then peso else 0 end")))
         << QStringLiteral("       %1 saldo_inicial_valor,")
                .arg(d.sum(QStringLiteral("case when origem = 'CC' then peso * valor_unitario else 0 end")))
@@ -498,7 +518,16 @@ QStringList statementRelatorioSintetico(Engine engine)
         << QStringLiteral("       %1 saidas_valor")
                .arg(d.sum(QStringLiteral("case when origem <> 'CC' and operacao = 'S' then peso * valor_unitario else 0 end")))
         << QStringLiteral("  from movimento_valorizado")
-        << QStringLiteral(" group by %1").arg(groupColumns)
+        << QStringLiteral(" group by sequencial_produto, codigo_almoxarifado")
+        << QStringLiteral("), por_almoxarifado as (")
+        << QStringLiteral("select %1 codigo_produto, m.codigo_material, p.descricao descricao_produto,")
+               .arg(d.textToNumber(QStringLiteral("p.codigo_produto")))
+        << QStringLiteral("       g.codigo_grupo, g.nome nome_grupo, f.codigo_familia, f.nome nome_familia,")
+        << QStringLiteral("       x.codigo_almoxarifado, cf.codigo_ncm, gc.conta_estoque, g.codigo_empenho,")
+        << QStringLiteral("       c.conta, c.descricao conta_descricao,")
+        << QStringLiteral("       x.saldo_inicial_peso, x.saldo_inicial_valor, x.entradas_peso, x.entradas_valor,")
+        << QStringLiteral("       x.saidas_peso, x.saidas_valor")
+        << productJoins(d, QStringLiteral("por_produto_almoxarifado x"), true, true)
         << QStringLiteral("), com_saldo_final as (")
         << QStringLiteral("select b.*,")
         << QStringLiteral("       coalesce(saldo_inicial_peso, 0) + coalesce(entradas_peso, 0) + coalesce(saidas_peso, 0) saldo_final_peso,")
