@@ -161,6 +161,8 @@ private slots:
     void attachSeesTheHostSession();
     void attachRejectsUnusableHandles_data() { addEngines(); }
     void attachRejectsUnusableHandles();
+    void hostJitSettingSurvivesStatements_data();
+    void hostJitSettingSurvivesStatements();
     void afterConnectRunsOncePerOwnConnection_data() { addEngines(); }
     void afterConnectRunsOncePerOwnConnection();
     void afterConnectErrorPropagates_data() { addEngines(); }
@@ -531,6 +533,60 @@ void TstDbEngines::fieldNames()
     } catch (const db::Error &e) {
         QCOMPARE(e.message(), QString("Campo 'Nome' não encontrado"));
     }
+}
+
+void TstDbEngines::hostJitSettingSurvivesStatements_data()
+{
+    QTest::addColumn<bool>("streaming");
+    QTest::addColumn<bool>("inTransaction");
+    QTest::addColumn<bool>("failing");
+    for (const bool streaming : {false, true}) {
+        for (const bool inTransaction : {false, true}) {
+            for (const bool failing : {false, true}) {
+                QTest::addRow("%s%s%s", streaming ? "streamed" : "whole", inTransaction ? ", in a transaction" : "",
+                              failing ? ", failing" : "")
+                    << streaming << inTransaction << failing;
+            }
+        }
+    }
+}
+
+// The driver plans a statement without the JIT compiler and puts the connection's own
+// value back: a host's connection keeps its setting after the module's statements, also
+// after one that fails (in the host's transaction, that transaction's rollback restores it).
+void TstDbEngines::hostJitSettingSurvivesStatements()
+{
+    QFETCH(bool, streaming);
+    QFETCH(bool, inTransaction);
+    QFETCH(bool, failing);
+    REQUIRE_ENGINE(kPostgres);
+
+    NativeConnection host(kPostgres, nativeTarget(kPostgres, "host.db"));
+    QVERIFY2(host.error().isEmpty(), qPrintable(host.error()));
+    host.scalar("set jit = on");
+    host.scalar("set jit_above_cost = 12345");
+    if (inTransaction) host.scalar("begin");
+    QVERIFY2(host.error().isEmpty(), qPrintable(host.error()));
+    {
+        db::Database database;
+        database.setDriver(kPostgres);
+        database.attach(host.handle());
+        db::Query q;
+        q.setForwardOnly(streaming);
+        q.setSql(failing ? "select 1 / (g - g) from generate_series(1, 3) g" : "select count(*) from generate_series(1, 3)");
+        if (failing) {
+            QVERIFY_THROWS_EXCEPTION(db::Error, q.open());
+        } else {
+            q.open();
+            QCOMPARE(q.field(0).asInteger(), 3);
+            q.close();
+        }
+        database.detach();
+    }
+    if (inTransaction) host.scalar(failing ? "rollback" : "commit");
+    QVERIFY2(host.error().isEmpty(), qPrintable(host.error()));
+    QCOMPARE(host.scalar("show jit"), QString("on"));
+    QCOMPARE(host.scalar("show jit_above_cost"), QString("12345"));
 }
 
 void TstDbEngines::attachSeesTheHostSession()

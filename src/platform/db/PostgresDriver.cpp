@@ -316,6 +316,37 @@ private:
     bool m_last = false;
 };
 
+// The JIT compiler of PostgreSQL spends seconds compiling a long statement that runs once,
+// more than it saves on the module's report statements (measured in
+// docs/statement-performance.md). It is switched off for the planning of a statement only:
+// set just before it and the connection's own value put back right after, so a host's
+// connection keeps its setting. When the statement fails inside the host's transaction,
+// that transaction is aborted and its rollback takes the change back with it.
+class JitOffForStatement {
+public:
+    explicit JitOffForStatement(PGconn *conn) : m_conn(conn)
+    {
+        const Result r = checked(conn, exec(conn, "SELECT current_setting('jit'), set_config('jit', 'off', false)"));
+        m_previous = QByteArray(PQgetvalue(r.get(), 0, 0));
+    }
+    ~JitOffForStatement()
+    {
+        const PGTransactionStatusType state = PQtransactionStatus(m_conn);
+        if (m_previous == "off" || PQstatus(m_conn) != CONNECTION_OK ||
+            (state != PQTRANS_IDLE && state != PQTRANS_INTRANS))
+            return;   // nothing changed, or the aborted transaction's rollback restores it
+        const char *values[] = {m_previous.constData()};
+        PQclear(waitForResult(m_conn, PQsendQueryParams(m_conn, "SELECT set_config('jit', $1, false)", 1, nullptr,
+                                                        values, nullptr, nullptr, 0) == 1));
+    }
+    JitOffForStatement(const JitOffForStatement &) = delete;
+    JitOffForStatement &operator=(const JitOffForStatement &) = delete;
+
+private:
+    PGconn *m_conn;
+    QByteArray m_previous;
+};
+
 void ignoreNotice(void *, const char *) {}
 
 class PostgresConnection : public Connection {
@@ -335,12 +366,18 @@ public:
     std::unique_ptr<Cursor> execute(const QString &sql, const std::vector<Value> &params, bool streaming) override
     {
         const EncodedParams encoded(params);
-        if (!streaming)
+        if (!streaming) {
+            const JitOffForStatement noJit(m_conn);
             return std::make_unique<ResultCursor>(checked(m_conn, encoded.exec(m_conn, sql.toUtf8())));
+        }
 
         static std::atomic<quint64> counter{0};
         const QByteArray name = "auditoria_cursor_" + QByteArray::number(++counter);
-        checked(m_conn, encoded.exec(m_conn, "DECLARE " + name + " NO SCROLL CURSOR WITH HOLD FOR " + sql.toUtf8()));
+        {
+            // The plan is made (and with it the choice of compiling) when the cursor is declared.
+            const JitOffForStatement noJit(m_conn);
+            checked(m_conn, encoded.exec(m_conn, "DECLARE " + name + " NO SCROLL CURSOR WITH HOLD FOR " + sql.toUtf8()));
+        }
         auto cursor = std::make_unique<ServerCursor>(m_conn, name);
         cursor->fetchBatch();   // gives the columns (and closes the cursor again on failure)
         return cursor;
