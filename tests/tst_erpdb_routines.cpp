@@ -268,6 +268,7 @@ private slots:
 
     void sqliteShellOpensTheFolder();
     void sqliteConnectionClosesAfterRoutinesRan();
+    void sqliteCostRoutineSeesEveryChange();
     void sqliteMissingFilesAreErrors();
 
 private:
@@ -696,6 +697,37 @@ void TstErpdbRoutines::sqliteConnectionClosesAfterRoutinesRan()
                                 nullptr, nullptr, nullptr);
     QCOMPARE(rc, SQLITE_OK);
     QCOMPARE(sqlite3_close(db), SQLITE_OK);
+}
+
+// The SQLite cost routine keeps the cost rows it has read while they cannot have changed:
+// a statement that reads talvo_mat (as the reports do) sees a cost changed by another
+// connection, by its own connection inside a transaction, and again after that rollback.
+void TstErpdbRoutines::sqliteCostRoutineSeesEveryChange()
+{
+    Session &own = session(kSqlite);
+    const Params day6 = Params{{"material", 10.0}, {"data", at(2024, 1, 6)}, {"empresa", 1.0}};
+    const auto cost = [&] { return own.call(QStringLiteral("custo_medio de colunas"), day6).toDouble(); };
+    const QString update = QStringLiteral("update talvo_mat.custo_medio_diario set custo_medio = %1"
+                                          " where codigo_empresa = 1 and codigo_material = 10"
+                                          " and data = '2024-01-05 00:00:00'");
+    QCOMPARE(cost(), 12.5);
+    QCOMPARE(cost(), 12.5);
+
+    std::string error;
+    sqlite3 *other = erpdb::sqlite::open(m_folder.toStdString(), false, kUser, &error);
+    QVERIFY2(other, error.c_str());
+    QCOMPARE(sqlite3_exec(other, update.arg(20).toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    QCOMPARE(cost(), 20.0);
+
+    own.exec(QStringLiteral("begin"));
+    own.exec(update.arg(30));
+    QCOMPARE(cost(), 30.0);
+    own.exec(QStringLiteral("rollback"));
+    QCOMPARE(cost(), 20.0);
+
+    QCOMPARE(sqlite3_exec(other, update.arg(12.5).toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    QCOMPARE(sqlite3_close(other), SQLITE_OK);
+    QCOMPARE(cost(), 12.5);
 }
 
 void TstErpdbRoutines::sqliteMissingFilesAreErrors()

@@ -7,9 +7,15 @@
 #include "RoutineData.h"
 #include "SqliteSessionState.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace erpdb::sqlite {
 
@@ -36,6 +42,7 @@ enum Sql {
     Permissao,
     PossuiFilhos,
     CustoMedio,
+    CustosDoMaterial,
     NextDay,
     MensagemErro,
     GravaInconsistencia,
@@ -59,6 +66,9 @@ const std::array<const char *, SqlCount> kSql{
     "SELECT c.custo_medio FROM talvo_mat.custo_medio_diario c"
     " WHERE c.codigo_empresa = ?1 AND c.codigo_material = ?2 AND c.data < ?3"
     " ORDER BY c.data DESC LIMIT 1",
+    // Every cost row of one company's material, in date order (the cost cache's load).
+    "SELECT c.data, c.custo_medio FROM talvo_mat.custo_medio_diario c"
+    " WHERE c.codigo_empresa = ?1 AND c.codigo_material = ?2 ORDER BY c.data",
     "SELECT date(?1, '+1 day')",
     "SELECT coalesce((SELECT t.mensagem FROM talvo.traducao_erro t"
     " WHERE instr(?1, t.padrao) > 0 ORDER BY t.ordem LIMIT 1), ?1)",
@@ -76,6 +86,73 @@ const std::array<const char *, SqlCount> kSql{
 // The routines' statements of one connection. They are finalized when the connection
 // starts closing (sqlite3_close refuses to close while statements exist), and prepared
 // again if a routine runs after that.
+// The daily cost rows of the (company, material) pairs that the cost routine has read,
+// kept in date order so that a lookup is a binary search instead of a probe of the cost
+// table's index (a report values about a million movement rows, one routine call each).
+// The rows are only trusted while they cannot have changed: inside a read transaction on
+// talvo_mat (the calling statement's; none of this connection's changes pending there),
+// with the file's data version (moved by every commit, this connection's or another's) and
+// the connection's change count as they were when the rows were read. Otherwise the
+// routine reads the cost table itself, and a changed version clears the cache.
+class CostCache {
+public:
+    struct Row {
+        std::array<char, 24> data;   // the row's date-time text as stored (up to 'YYYY-MM-DD HH:MM:SS.SSS')
+        double custo;                // the row's cost (stored as a real number)
+        std::string_view date() const { return std::string_view(data.data(), std::strlen(data.data())); }
+    };
+    struct Rows {
+        std::vector<Row> rows;
+        // False when a row is not a date text and a real cost: SQLite compares and returns
+        // other forms by its own rules, so the pair is looked up by the statement.
+        bool plain = true;
+    };
+
+    // True when the cached rows may be used now; clears them when the data may have changed.
+    bool usable(sqlite3 *db)
+    {
+        if (sqlite3_txn_state(db, "talvo_mat") != SQLITE_TXN_READ) return false;
+        unsigned version = 0;
+        if (sqlite3_file_control(db, "talvo_mat", SQLITE_FCNTL_DATA_VERSION, &version) != SQLITE_OK) return false;
+        const sqlite3_int64 changes = sqlite3_total_changes64(db);
+        if (version != m_version || changes != m_changes) {
+            clear();
+            m_version = version;
+            m_changes = changes;
+        }
+        return true;
+    }
+
+    // The rows of a pair, nullptr when not read yet.
+    const Rows *find(sqlite3_int64 empresa, sqlite3_int64 material) const
+    {
+        const auto it = m_rows.find(Key{empresa, material});
+        return it == m_rows.end() ? nullptr : &it->second;
+    }
+    const Rows &insert(sqlite3_int64 empresa, sqlite3_int64 material, Rows rows)
+    {
+        return m_rows[Key{empresa, material}] = std::move(rows);
+    }
+
+private:
+    struct Key {
+        sqlite3_int64 empresa, material;
+        bool operator==(const Key &o) const { return empresa == o.empresa && material == o.material; }
+    };
+    struct KeyHash {
+        size_t operator()(const Key &k) const
+        {
+            return std::hash<sqlite3_int64>()(k.material * 1000003 + k.empresa);
+        }
+    };
+
+    void clear() { m_rows.clear(); }
+
+    std::unordered_map<Key, Rows, KeyHash> m_rows;
+    unsigned m_version = 0;
+    sqlite3_int64 m_changes = -1;
+};
+
 class Routines {
 public:
     explicit Routines(sqlite3 *db) : m_db(db) {}
@@ -114,6 +191,7 @@ public:
 
     // Buffer for the day bound of the cost lookup (bound as static text).
     char nextDay[16] = {};
+    CostCache costs;
 
 private:
     sqlite3 *m_db;
@@ -289,6 +367,30 @@ bool nextDayOfIsoText(const unsigned char *s, int n, char (&out)[16])
     return true;
 }
 
+// Reads the cost rows of a company's material into `rows`; false on a database error.
+bool loadCosts(Routines &r, sqlite3_int64 empresa, sqlite3_int64 material, CostCache::Rows &rows)
+{
+    Use q(r, CustosDoMaterial);
+    if (!q) return false;
+    sqlite3_bind_int64(q.get(), 1, empresa);
+    sqlite3_bind_int64(q.get(), 2, material);
+    int rc;
+    while ((rc = sqlite3_step(q.get())) == SQLITE_ROW) {
+        CostCache::Row row{};
+        const int bytes = sqlite3_column_bytes(q.get(), 0);
+        if (sqlite3_column_type(q.get(), 0) != SQLITE_TEXT || sqlite3_column_type(q.get(), 1) != SQLITE_FLOAT ||
+            bytes >= int(row.data.size())) {
+            rows.plain = false;
+            continue;
+        }
+        std::memcpy(row.data.data(), sqlite3_column_text(q.get(), 0), size_t(bytes));
+        row.custo = sqlite3_column_double(q.get(), 1);
+        rows.rows.push_back(row);
+    }
+    if (rc != SQLITE_DONE) rows.rows.clear();
+    return rc == SQLITE_DONE;
+}
+
 // Average unit cost of a material for a company on a date: the cost of the latest
 // daily cost row on or before that day (a time of day counts as the day), 0 when there
 // is none, NULL when an argument is NULL.
@@ -309,6 +411,27 @@ void custoMedio(sqlite3_context *ctx, int, sqlite3_value **argv)
         if (sqlite3_step(day.get()) != SQLITE_ROW || sqlite3_column_type(day.get(), 0) != SQLITE_TEXT)
             return sqlite3_result_error(ctx, "Data inválida para o custo médio.", -1);
         std::snprintf(r.nextDay, sizeof r.nextDay, "%s", sqlite3_column_text(day.get(), 0));
+    }
+
+    // Whole-number company and material codes are looked up in the cost cache.
+    const CostCache::Rows *cached = nullptr;
+    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER && sqlite3_value_type(argv[2]) == SQLITE_INTEGER &&
+        r.costs.usable(r.db())) {
+        const sqlite3_int64 material = sqlite3_value_int64(argv[0]), empresa = sqlite3_value_int64(argv[2]);
+        cached = r.costs.find(empresa, material);
+        if (!cached) {
+            CostCache::Rows loaded;
+            if (!loadCosts(r, empresa, material, loaded)) return resultDbError(ctx, r.db());
+            cached = &r.costs.insert(empresa, material, std::move(loaded));
+        }
+    }
+    if (cached && cached->plain) {
+        // The latest row dated before the next day (the rows are in the order of their text).
+        const std::string_view bound(r.nextDay);
+        const auto after = std::lower_bound(cached->rows.begin(), cached->rows.end(), bound,
+                                            [](const CostCache::Row &row, std::string_view b) { return row.date() < b; });
+        if (after == cached->rows.begin()) return sqlite3_result_int(ctx, 0);
+        return sqlite3_result_double(ctx, std::prev(after)->custo);
     }
 
     Use q(r, CustoMedio);
