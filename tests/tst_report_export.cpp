@@ -494,6 +494,23 @@ void ReportExportTest::everyExportCarriesTheFingerprint()
     QVERIFY2(text.contains(QStringLiteral("Fraldinha")) && text.contains(QStringLiteral("Costela")), qPrintable(text));
     QVERIFY(r.documentProperties().isEmpty());
 
+    // A filter text longer than a custom property may hold (255 characters) is cut there;
+    // the comments keep it whole and the export succeeds.
+    m_query->setSql(QStringLiteral("SELECT codigo FROM movimento WHERE produto <> :produto ORDER BY codigo"));
+    const QString longText(300, QLatin1Char('x'));
+    m_query->paramByName(QStringLiteral("produto")).setAsString(longText);
+    m_query->open();
+    (*m_messages)->answerNext(ui::MsgButton::No);
+    const QString longFilter = m_dir.filePath(QStringLiteral("fp-longo.xlsx"));
+    m_form->exportar_excel2(m_query.get(), longFilter);
+    QCOMPARE((*m_messages)->last().message.title, kConcluido);
+    const QJsonObject longBook = readXlsx(longFilter);
+    QCOMPARE(longBook.value("custom").toObject().value("Filtros").toString(),
+             (QStringLiteral("produto=") + longText).left(255));
+    QVERIFY(longBook.value("properties").toObject().value("description").toString().contains(
+        QStringLiteral("Filtros: produto=") + longText + QLatin1Char('\n')));
+    QCOMPARE(longBook.value("custom").toObject().value("Linhas").toString(), QStringLiteral("3"));
+
     // A report without data says so: no rows.
     report::Report empty;
     const QString emptyPdf = m_dir.filePath(QStringLiteral("fp-vazio.pdf"));
