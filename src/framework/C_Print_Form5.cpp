@@ -1,4 +1,5 @@
 #include "C_Print_Form5.h"
+#include "ToolBarStrip.h"
 #include <QScopeGuard>
 #include <QTableView>
 #include <platform/i18n/Dispatcher.h>
@@ -87,21 +88,11 @@ TF_Print_Form5::TF_Print_Form5(QWidget *parent) : ui::Form(parent)
     pal.setColor(QPalette::WindowText, Qt::black);
     setPalette(pal);
 
-    Panel_ToolBar = new ui::Panel(this, QStringLiteral("Panel_ToolBar"));
-    Panel_ToolBar->setColor(Qt::white);
-    Panel_ToolBar->resize(width(), 37);
-    ui::setAlign(Panel_ToolBar, ui::Align::Top);
-
-    Panel_TopToolBar = new ui::Panel(Panel_ToolBar, QStringLiteral("Panel_TopToolBar"));
-    Panel_TopToolBar->setColor(Qt::white);
-    Panel_TopToolBar->resize(width(), 5);
-    ui::setAlign(Panel_TopToolBar, ui::Align::Top);
-
-    ToolBar1 = new ui::ToolBar(Panel_ToolBar, QStringLiteral("ToolBar1"));
-    ToolBar1->setColor(Qt::white);
-    ToolBar1->setButtonSize(QSize(70, 26));
-    ToolBar1->resize(width(), 30);
-    ui::setAlign(ToolBar1, ui::Align::Top);
+    const ToolBarStrip strip = addToolBarStrip(this);
+    Panel_ToolBar = strip.panel;
+    Panel_TopToolBar = strip.topStrip;
+    ToolBar1 = strip.toolBar;
+    Bevel_Panel = strip.bevel;
 
     B_Visualiza = reportButton(ToolBar1, QStringLiteral("B_Visualiza"), QStringLiteral("&Visualiza"),
                                QStringLiteral("Exibir o relatório em vídeo"), ui::Glyph::Preview);
@@ -117,10 +108,6 @@ TF_Print_Form5::TF_Print_Form5(QWidget *parent) : ui::Form(parent)
                           QStringLiteral("Fechar a janela"), ui::Glyph::Exit);
     ToolButton1 = new ui::ToolDivider(ToolBar1, QStringLiteral("ToolButton1"), 8);
     ToolBar1->addControl(ToolButton1);
-
-    Bevel_Panel = new ui::Bevel(Panel_ToolBar, QStringLiteral("Bevel_Panel"));
-    Bevel_Panel->resize(width(), 3);
-    ui::setAlign(Bevel_Panel, ui::Align::Bottom);
 
     PrintDialog1 = new ui::PrintDialog(this, QStringLiteral("PrintDialog1"));
     PrintDialog1->setPageRange(true);
