@@ -1,7 +1,8 @@
 #pragma once
 // The page frame and element helpers of the stock audit layouts (AuditReportLayouts.cpp),
-// shared by the reports built in the same style: the reconciliation report. Positions in
-// millimetres inside the A4 landscape margins.
+// shared by the reports built in the same style: the reconciliation report, and (element
+// helpers, column headings) the accounting inconsistency report. Positions in millimetres
+// inside the A4 landscape margins.
 #include "AuditReportLayouts.h"
 
 #include <report/Band.h>
@@ -14,6 +15,8 @@
 namespace audit::layout {
 
 constexpr double kRightEdge = 297.0 - 2 * 6.35;   // 284.3, the printable width
+constexpr double kSuperHeadingTop = 40.7;          // captions over groups of columns
+constexpr double kSuperRuleTop = 39.4;             // the rule over such a group
 
 enum class Content { Text, Memo, Number, Date };
 
@@ -44,6 +47,10 @@ void detailField(report::Band &band, const QString &infix, const Column &c, doub
 void pageSetup(report::Report &r, int passes);
 report::Band &header(report::Report &r, ReportKind kind, const QString &bandName);
 void heading(report::Band &h, const QString &infix, const Column &c);
+// A column's caption, bold, over the column and aligned as it is; `name` is the element's.
+report::Label &columnHeading(report::Band &h, const QString &name, const Column &c, double top, double points);
+// A caption centred over a group of columns `width` wide from `left`.
+report::Label &superHeading(report::Band &h, const QString &name, const QString &text, double left, double width);
 void emptyResultBand(report::Report &r, const QString &infix, const report::DataPipeline &pipeline,
                      report::Band *hideWhenEmpty);
 void footer(report::Report &r, ReportKind kind, const QString &bandName, double height, double pageCaptionRight);

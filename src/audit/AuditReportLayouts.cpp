@@ -263,12 +263,22 @@ Band &header(Report &r, ReportKind kind, const QString &bandName)
     return h;
 }
 
-// A column heading; it takes the width of its text, anchored as the column is aligned.
+Label &columnHeading(Band &h, const QString &name, const Column &c, double top, double points)
+{
+    return label(h, name, QString::fromUtf8(c.heading), c.left, top, c.width, points, c.align, true);
+}
+
+// A column heading of the audit layouts; it takes the width of its text, anchored as the
+// column is aligned.
 void heading(Band &h, const QString &infix, const Column &c)
 {
-    label(h, QStringLiteral("ppLbl%1Coluna%2").arg(infix, QString::fromLatin1(c.name)), QString::fromUtf8(c.heading),
-          c.left, 46.8, c.width, 7, c.align, true)
+    columnHeading(h, QStringLiteral("ppLbl%1Coluna%2").arg(infix, QString::fromLatin1(c.name)), c, 46.8, 7)
         .setAutoSize(true);
+}
+
+Label &superHeading(Band &h, const QString &name, const QString &text, double left, double width)
+{
+    return label(h, name, text, left, kSuperHeadingTop, width, 7, Qt::AlignHCenter, true);
 }
 
 // The line under the header of a report without rows; prints on page 1 only when the
@@ -336,11 +346,10 @@ void buildAnaliticoLayout(Report &r, DataPipeline &pipeline)
     Band &h = header(r, ReportKind::Analitico, QStringLiteral("ppHeaderBand3"));
     for (const Column &c : kAnaliticoColumns)
         heading(h, infix, c);
-    label(h, QStringLiteral("ppLblAnaliticoSaldo"), QStringLiteral("Saldo"), 234.2, 40.7, 283.1 - 234.2, 7,
-          Qt::AlignHCenter, true);
-    hrule(h, QStringLiteral("ppLineAnaliticoSaldo"), 232.0, 39.4, 284.2);
-    vrule(h, QStringLiteral("ppLineAnaliticoSaldoEsquerda"), 232.0, 39.4, 50.8, false);
-    vrule(h, QStringLiteral("ppLineAnaliticoSaldoDireita"), kRightEdge, 39.4, 50.8, false);
+    superHeading(h, QStringLiteral("ppLblAnaliticoSaldo"), QStringLiteral("Saldo"), 234.2, 283.1 - 234.2);
+    hrule(h, QStringLiteral("ppLineAnaliticoSaldo"), 232.0, kSuperRuleTop, 284.2);
+    vrule(h, QStringLiteral("ppLineAnaliticoSaldoEsquerda"), 232.0, kSuperRuleTop, 50.8, false);
+    vrule(h, QStringLiteral("ppLineAnaliticoSaldoDireita"), kRightEdge, kSuperRuleTop, 50.8, false);
 
     Band &detail = r.detail();
     detail.setName(QStringLiteral("ppDetailBand3"));
@@ -382,17 +391,16 @@ void buildSinteticoLayout(Report &r, DataPipeline &pipeline)
     Band &h = header(r, ReportKind::Sintetico, QStringLiteral("ppHeaderBand1"));
     for (const Column &c : kSinteticoColumns)
         heading(h, infix, c);
-    hrule(h, QStringLiteral("ppLineSinteticoBlocos"), 120.1, 39.4, 284.2);
+    hrule(h, QStringLiteral("ppLineSinteticoBlocos"), 120.1, kSuperRuleTop, 284.2);
     for (const Block &b : kBlocks) {
         const QString block = QString::fromLatin1(b.name);
-        label(h, QStringLiteral("ppLblSintetico%1").arg(block), QString::fromUtf8(b.superHeading), b.left, 40.7, 40.0, 7,
-              Qt::AlignHCenter, true);
+        superHeading(h, QStringLiteral("ppLblSintetico%1").arg(block), QString::fromUtf8(b.superHeading), b.left, 40.0);
         for (const Measure &m : kMeasures)
             label(h, QStringLiteral("ppLblSinteticoColuna%1%2").arg(block, QString::fromLatin1(m.name)),
                   QString::fromLatin1(m.heading), b.left + m.offset, 46.8, m.width, 7, Qt::AlignRight, true)
                 .setAutoSize(true);
     }
-    verticalRules(h, QStringLiteral("ppLineSinteticoBloco"), blockRules, 39.4, 50.8, false);
+    verticalRules(h, QStringLiteral("ppLineSinteticoBloco"), blockRules, kSuperRuleTop, 50.8, false);
     vrule(h, QStringLiteral("ppLineSinteticoEsquerda"), 0.0, 45.2, 50.8, false);
 
     Band &detail = r.detail();

@@ -66,9 +66,9 @@ void buildConciliacaoLayout(Report &r, DataPipeline &pipeline)
         heading(h, kInfix, c);
     for (const SuperHeading &s : kSuperHeadings) {
         const QString name = QString::fromLatin1(s.name);
-        label(h, QStringLiteral("ppLblConciliacao%1").arg(name), QString::fromUtf8(s.text), s.left, 40.7,
-              s.right - s.left, 7, Qt::AlignHCenter, true);
-        hrule(h, QStringLiteral("ppLineConciliacao%1").arg(name), s.left, 39.4, s.right);
+        superHeading(h, QStringLiteral("ppLblConciliacao%1").arg(name), QString::fromUtf8(s.text), s.left,
+                     s.right - s.left);
+        hrule(h, QStringLiteral("ppLineConciliacao%1").arg(name), s.left, kSuperRuleTop, s.right);
     }
 
     // Page 1: the summary of the whole run, read from the first row (every row carries it).

@@ -47,8 +47,7 @@ void montaRelatorioInconsistencia(Report &Relatorio, DataPipeline &Q_Relatorio)
     label(h, QStringLiteral("pplbPeriodo"), QString(), 17.0, 14.5, kLargura - 17.0, 9);
     hrule(h, QStringLiteral("ppLine2"), 0, 20.0, kLargura);
     for (const Column &c : kColunas)
-        label(h, QStringLiteral("ppLabelColuna") + QString::fromLatin1(c.name), QString::fromUtf8(c.heading), c.left,
-              kTitulosTopo, c.width, 8, c.align, true);
+        audit::layout::columnHeading(h, QStringLiteral("ppLabelColuna") + QString::fromLatin1(c.name), c, kTitulosTopo, 8);
     hrule(h, QStringLiteral("ppLine3"), 0, 26.0, kLargura);
 
     Band &d = Relatorio.detail();
