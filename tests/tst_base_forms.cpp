@@ -1,6 +1,8 @@
 // The base windows: the frame and toolbar, Enter moving between fields, Esc closing,
 // "Localizar" taking the focus away, and the re-sorting of a grid's query by a
 // clicked column title, re-opened on a real SQLite database.
+#include "support/WindowSuite.h"
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -114,18 +116,12 @@ private:
 
 void BaseFormsTest::initTestCase()
 {
-    m_app = std::make_unique<ui::Application>();
-    db::FormatSettings::module().decimalSeparator = QLatin1Char(',');
-    db::FormatSettings::module().thousandSeparator = QLatin1Char('.');
-    m_database = std::make_unique<db::Database>(QStringLiteral("Data_Base"));
-    m_database->setDriver(QStringLiteral("SQLITE"));
-    m_database->setParams({QStringLiteral("SERVER NAME=") + m_dir.filePath(QStringLiteral("consulta.db"))});
-    m_database->open();
-    db::Query setup;
-    setup.setSql(QStringLiteral("CREATE TABLE almoxarifado (codigo INTEGER, nome TEXT, saldo REAL, ativo TEXT);"
+    m_app = testsupport::startWindowApplication();
+    m_database = testsupport::openSqliteDataBase(
+        m_dir.filePath(QStringLiteral("consulta.db")),
+        QStringLiteral("CREATE TABLE almoxarifado (codigo INTEGER, nome TEXT, saldo REAL, ativo TEXT);"
                                 "INSERT INTO almoxarifado VALUES (12, 'Câmara fria', 1520.5, 'S'),"
                                 " (3, 'Expedição', 88, 'S'), (7, 'Desossa', 310.25, 'N'), (5, 'Abate', 2000, 'S')"));
-    setup.execSQL();
 }
 
 void BaseFormsTest::cleanupTestCase()
@@ -151,9 +147,7 @@ void BaseFormsTest::cleanup()
 
 void BaseFormsTest::showForm()
 {
-    m_form->show();
-    QApplication::setActiveWindow(m_form);
-    QVERIFY(QTest::qWaitForWindowActive(m_form));
+    QVERIFY(testsupport::showActive(m_form));
 }
 
 QStringList BaseFormsTest::gridNames()

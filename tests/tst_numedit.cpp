@@ -1,6 +1,8 @@
 // The numeric edit on a locale with the comma as decimal separator and the full stop
 // as thousands separator: typing key by key, reading the value, the displays with and
 // without the focus, the range check on leaving.
+#include "support/WindowSuite.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
@@ -62,8 +64,7 @@ void NumEditTest::initTestCase()
 {
     m_app = std::make_unique<ui::Application>();
     m_savedFormat = db::FormatSettings::module();
-    db::FormatSettings::module().decimalSeparator = QLatin1Char(',');
-    db::FormatSettings::module().thousandSeparator = QLatin1Char('.');
+    testsupport::usePlantNumberFormat();
 }
 
 void NumEditTest::cleanupTestCase()
@@ -94,9 +95,7 @@ void NumEditTest::cleanup()
 
 void NumEditTest::showWindow()
 {
-    m_window->show();
-    QApplication::setActiveWindow(m_window);
-    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    QVERIFY(testsupport::showActive(m_window));
 }
 
 void NumEditTest::typeKey(const QString &key)

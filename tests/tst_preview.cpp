@@ -2,6 +2,8 @@
 // page field and keys, zoom entries, pop-up menu shortcuts, the status line, a failing
 // generation, the preview hook of the report window base, and a grab of the window
 // (in $AUDITORIA_GRAB_DIR, else the working directory).
+#include "support/WindowSuite.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -108,9 +110,7 @@ private:
 
 void PreviewTest::initTestCase()
 {
-    m_app = std::make_unique<ui::Application>();
-    db::FormatSettings::module().decimalSeparator = QLatin1Char(',');
-    db::FormatSettings::module().thousandSeparator = QLatin1Char('.');
+    m_app = testsupport::startWindowApplication();
 }
 
 void PreviewTest::cleanupTestCase()
@@ -143,9 +143,7 @@ void PreviewTest::cleanup()
 void PreviewTest::open()
 {
     m_window->ppViewer1->setReport(&m_report->r);
-    m_window->show();
-    QApplication::setActiveWindow(m_window);
-    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    QVERIFY(testsupport::showActive(m_window));
     QTRY_VERIFY(m_window->executed());
     QCOMPARE(QApplication::focusWidget(), m_window->NumEdit1);
 }
@@ -215,9 +213,7 @@ void PreviewTest::generatesOncePerShowing()
     // A new showing generates once more.
     m_window->B_Sair->Click();
     QTRY_VERIFY(!m_window->isVisible());
-    m_window->show();
-    QApplication::setActiveWindow(m_window);
-    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    QVERIFY(testsupport::showActive(m_window));
     QTRY_COMPARE(m_report->generations, 2);
     QVERIFY(m_window->executed());
 }
@@ -389,9 +385,7 @@ void PreviewTest::failingGenerationLeavesTheWindowUsable()
             throw std::runtime_error("falha ao gerar as páginas");
     };
     m_window->ppViewer1->setReport(&m_report->r);
-    m_window->show();
-    QApplication::setActiveWindow(m_window);
-    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    QVERIFY(testsupport::showActive(m_window));
     QTRY_COMPARE(m_errors, QStringList{"falha ao gerar as páginas"});
     QVERIFY(!m_window->executed());
     QVERIFY(m_window->isVisible());

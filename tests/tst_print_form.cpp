@@ -1,6 +1,8 @@
 // The report window base: its layout, the guarded report buttons (one click at a
 // time, field checks first, failures leaving the window usable), Enter navigation,
 // the print set-up dialog, the preview hook and the translated texts.
+#include "support/WindowSuite.h"
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -117,9 +119,7 @@ private:
 
 void PrintFormTest::initTestCase()
 {
-    m_app = std::make_unique<ui::Application>();
-    db::FormatSettings::module().decimalSeparator = QLatin1Char(',');
-    db::FormatSettings::module().thousandSeparator = QLatin1Char('.');
+    m_app = testsupport::startWindowApplication();
     m_dispatcher = std::make_unique<i18n::Dispatcher>(QStringLiteral("siLangDispatcher_Main"));
 }
 
@@ -148,9 +148,7 @@ void PrintFormTest::cleanup()
 
 void PrintFormTest::showForm()
 {
-    m_form->show();
-    QApplication::setActiveWindow(m_form);
-    QVERIFY(QTest::qWaitForWindowActive(m_form));
+    QVERIFY(testsupport::showActive(m_form));
 }
 
 void PrintFormTest::layout()

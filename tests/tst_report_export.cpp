@@ -4,6 +4,8 @@
 // recorder, the PDF read back with pdftotext, opening a workbook with no program able to,
 // the export window's layout and save step, and the fingerprint of the rows that every
 // workbook and PDF carries in its document properties.
+#include "support/WindowSuite.h"
+
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QFile>
@@ -120,22 +122,16 @@ private:
 
 void ReportExportTest::initTestCase()
 {
-    m_app = std::make_unique<ui::Application>();
-    db::FormatSettings::module().decimalSeparator = QLatin1Char(',');
-    db::FormatSettings::module().thousandSeparator = QLatin1Char('.');
-    m_database = std::make_unique<db::Database>(QStringLiteral("Data_Base"));
-    m_database->setDriver(QStringLiteral("SQLITE"));
-    m_database->setParams({QStringLiteral("SERVER NAME=") + m_dir.filePath(QStringLiteral("export.db"))});
-    m_database->open();
-    db::Query setup;
-    setup.setSql(QStringLiteral(
+    m_app = testsupport::startWindowApplication();
+    m_database = testsupport::openSqliteDataBase(
+        m_dir.filePath(QStringLiteral("export.db")),
+        QStringLiteral(
         "CREATE TABLE movimento (codigo INTEGER, produto TEXT, peso REAL, data DATE, momento TIMESTAMP,"
         " documento TEXT, observacao TEXT);"
         "INSERT INTO movimento VALUES"
         " (1, 'Picanha', 1520.5, '2024-01-15', '2024-01-15 08:30:00', '00123', '15/01/2024'),"
         " (2, 'Fraldinha', NULL, NULL, NULL, NULL, 'lote A'),"
         " (3, 'Costela', -88.25, '2024-02-29', '2024-02-29 00:00:00', 'NF-77', 'um texto bem mais comprido que a coluna')"));
-    setup.execSQL();
 }
 
 void ReportExportTest::cleanupTestCase()

@@ -2,6 +2,8 @@
 // $AUDITORIA_GRAB_DIR, else the working directory), with checks of what a person sees:
 // the toolbar strip with its buttons, the search panel, rows in the grid, and in the
 // report search dialog the cursor's row in navy and inactive warehouses in red.
+#include "support/WindowSuite.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -107,9 +109,7 @@ private:
 
 void TstSearchGrabs::initTestCase()
 {
-    m_app = std::make_unique<ui::Application>();
-    db::FormatSettings::module().decimalSeparator = QLatin1Char(',');
-    db::FormatSettings::module().thousandSeparator = QLatin1Char('.');
+    m_app = testsupport::startWindowApplication();
     QVERIFY(m_dir.isValid());
     std::string error;
     sqlite3 *db = erpdb::sqlite::open(m_dir.filePath("erp").toStdString(), true, {}, &error);

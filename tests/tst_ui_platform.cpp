@@ -1,6 +1,8 @@
 // The window-framework platform: the application object and its error handling
 // behind the guard, the message service, the form's life and key preview, the
 // hourglass cursor.
+#include "support/WindowSuite.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
@@ -270,9 +272,7 @@ void UiPlatformTest::keyPreviewSeesKeysFirst()
         else if (key == QLatin1Char('x'))
             key = QChar();
     };
-    form.show();
-    QApplication::setActiveWindow(&form);
-    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QVERIFY(testsupport::showActive(&form));
     edit->setFocus();
     QTest::keyClicks(edit, QStringLiteral("axc"));
     QCOMPARE(seen, QString());   // key preview is off

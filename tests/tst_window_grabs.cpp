@@ -1,6 +1,8 @@
 // Grabs of the report window base and of a consultation window, saved as PNG files
 // (in $AUDITORIA_GRAB_DIR, else the working directory), with checks of what a person
 // sees in them: the white toolbar strip, the line under it, the buttons in place.
+#include "support/WindowSuite.h"
+
 #include <QDir>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -74,9 +76,7 @@ class WindowGrabsTest : public QObject {
 private slots:
     void initTestCase()
     {
-        m_app = std::make_unique<ui::Application>();
-        db::FormatSettings::module().decimalSeparator = QLatin1Char(',');
-        db::FormatSettings::module().thousandSeparator = QLatin1Char('.');
+        m_app = testsupport::startWindowApplication();
     }
     void cleanupTestCase() { m_app.reset(); }
     void reportWindowBase();

@@ -1,0 +1,29 @@
+#pragma once
+// The set-up shared by the window suites: the module's application in the plant's number
+// format, the module's database on a SQLite file, and a window shown and made active.
+#include <QString>
+#include <memory>
+
+class QWidget;
+namespace db {
+class Database;
+}
+namespace ui {
+class Application;
+}
+
+namespace testsupport {
+
+// The plant's number format on the module's settings: decimal comma, thousands dot.
+void usePlantNumberFormat();
+
+// The module's application for a window suite, in the plant's number format.
+std::unique_ptr<ui::Application> startWindowApplication();
+
+// The module's database "Data_Base" open on the SQLite file `file`, `sql` run on it.
+std::unique_ptr<db::Database> openSqliteDataBase(const QString &file, const QString &sql);
+
+// Shows `window` and makes it the active window; false when it does not become active.
+[[nodiscard]] bool showActive(QWidget *window);
+
+} // namespace testsupport
