@@ -10,16 +10,12 @@
 #include "db/Error.h"
 #include "db/FormatSettings.h"
 #include "db/Query.h"
-#include "erpdb/PostgresErp.h"
-#include "erpdb/SqliteErp.h"
 #include "report/Page.h"
 #include "report/Units.h"
-#include "support/AuditFixture.h"
-#include "support/TestDatabases.h"
+#include "support/AuditFixtureDatabases.h"
 
 #include <QBuffer>
 #include <QtTest>
-#include <libpq-fe.h>
 #include <map>
 #include <memory>
 #include <optional>
@@ -164,10 +160,7 @@ private:
                                    const audit::FilterEcho &echo = {});
     void exec(const QString &sql, const QByteArray &bytes = {});
 
-    testsupport::SqliteTempDir m_sqliteDir;
-    sqlite3 *m_sqlite = nullptr;
-    std::unique_ptr<testsupport::PgTestDatabase> m_pgTestDb;
-    PGconn *m_pg = nullptr;
+    std::unique_ptr<testsupport::AuditFixtureDatabases> m_fixture;
     std::optional<db::Database> m_base;
     db::FormatSettings m_savedFormats;
 };
@@ -179,32 +172,18 @@ void TestAuditReports::initTestCase()
     db::FormatSettings::module().thousandSeparator = QLatin1Char('.');
     db::FormatSettings::module().shortDateFormat = QStringLiteral("dd/MM/yyyy");
 
-    std::string err;
-    m_sqlite = erpdb::sqlite::open(m_sqliteDir.path().toStdString(), true, erpdb::sqlite::kDefaultUser, &err);
-    QVERIFY2(m_sqlite, err.c_str());
-    QVERIFY2(erpdb::sqlite::createSchema(m_sqlite, &err), err.c_str());
-    if (!testsupport::pgAdminConninfo().isEmpty()) {
-        m_pgTestDb = std::make_unique<testsupport::PgTestDatabase>();
-        m_pg = PQconnectdb(m_pgTestDb->conninfo().toUtf8().constData());
-        QVERIFY2(PQstatus(m_pg) == CONNECTION_OK, PQerrorMessage(m_pg));
-        QVERIFY2(erpdb::postgres::install(m_pg, &err), err.c_str());
-    }
-    for (const QString &engine : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
-        if (!useEngine(engine))
-            continue;
-        for (const QString &stmt : testsupport::kAuditFixture + testsupport::auditPageFixture())
-            exec(stmt);
+    try {
+        m_fixture = std::make_unique<testsupport::AuditFixtureDatabases>(
+            testsupport::AuditFixtureDatabases::Connections::KeepOpen);
+    } catch (const std::exception &e) {
+        QFAIL(e.what());
     }
 }
 
 void TestAuditReports::cleanupTestCase()
 {
     m_base.reset();
-    if (m_pg)
-        PQfinish(m_pg);
-    m_pgTestDb.reset();
-    if (m_sqlite)
-        sqlite3_close(m_sqlite);
+    m_fixture.reset();
     db::FormatSettings::module() = m_savedFormats;
 }
 
@@ -213,11 +192,11 @@ bool TestAuditReports::useEngine(const QString &engine)
 {
     m_base.reset();
     const bool sqlite = engine == QLatin1String("sqlite");
-    if (!sqlite && !m_pg)
+    if (!sqlite && !m_fixture->postgres())
         return false;
     m_base.emplace(QStringLiteral("Data_Base"));
     m_base->setDriver(sqlite ? QStringLiteral("SQLITE") : QStringLiteral("POSTGRES"));
-    m_base->attach(sqlite ? static_cast<void *>(m_sqlite) : static_cast<void *>(m_pg));
+    m_base->attach(sqlite ? static_cast<void *>(m_fixture->sqlite()) : static_cast<void *>(m_fixture->postgres()));
     exec(sqlite ? QStringLiteral("select talvo_pkg_talvo_set_empresa(1)") : QStringLiteral("call talvo.pkg_talvo_set_empresa(1)"));
     return true;
 }

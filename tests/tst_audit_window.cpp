@@ -1,9 +1,8 @@
 // The stock audit window in process, over the audit fixture on SQLite and PostgreSQL: the
 // clock check of the modal opening, the company list, the exit checks, the searches and
 // the runs (what they bind, the print path leaving the query open, errors of a run).
-#include "support/AuditFixture.h"
+#include "support/AuditFixtureDatabases.h"
 #include "support/NextModal.h"
-#include "support/TestDatabases.h"
 
 #include "audit/U_RAuditoriaEstoque.h"
 #include "data/U_Datamodule_Library.h"
@@ -11,8 +10,6 @@
 #include "db/Error.h"
 #include "db/FormatSettings.h"
 #include "db/Query.h"
-#include "erpdb/PostgresErp.h"
-#include "erpdb/SqliteErp.h"
 #include "framework/NumEdit.h"
 #include "host/Library.h"
 #include "platform/ui/Application.h"
@@ -29,8 +26,6 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QtTest>
-#include <libpq-fe.h>
-#include <sqlite3.h>
 
 #include <functional>
 #include <memory>
@@ -93,10 +88,7 @@ private:
     TF_RAuditoriaEstoque *openWindow();
     void exec(const QString &sql);
 
-    testsupport::SqliteTempDir m_sqliteDir;
-    sqlite3 *m_sqlite = nullptr;
-    std::unique_ptr<testsupport::PgTestDatabase> m_pgTestDb;
-    PGconn *m_pg = nullptr;
+    std::unique_ptr<testsupport::AuditFixtureDatabases> m_fixture;
     QPointer<TF_RAuditoriaEstoque> m_window;
     std::unique_ptr<ui::ScopedMessageRecorder> m_messages;
     QList<Run> m_runs;
@@ -105,37 +97,17 @@ private:
 
 void TestAuditWindow::initTestCase()
 {
-    std::string err;
-    m_sqlite = erpdb::sqlite::open(m_sqliteDir.path().toStdString(), true, erpdb::sqlite::kDefaultUser, &err);
-    QVERIFY2(m_sqlite, err.c_str());
-    QVERIFY2(erpdb::sqlite::createSchema(m_sqlite, &err), err.c_str());
-    if (!testsupport::pgAdminConninfo().isEmpty()) {
-        m_pgTestDb = std::make_unique<testsupport::PgTestDatabase>();
-        m_pg = PQconnectdb(m_pgTestDb->conninfo().toUtf8().constData());
-        QVERIFY2(PQstatus(m_pg) == CONNECTION_OK, PQerrorMessage(m_pg));
-        QVERIFY2(erpdb::postgres::install(m_pg, &err), err.c_str());
-    }
-    for (const QString &engine : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
-        if (engine == QLatin1String("postgres") && !m_pg)
-            continue;
-        db::Database d(QStringLiteral("fixture"));
-        d.setDriver(engine == QLatin1String("sqlite") ? QStringLiteral("SQLITE") : QStringLiteral("POSTGRES"));
-        d.attach(engine == QLatin1String("sqlite") ? static_cast<void *>(m_sqlite) : static_cast<void *>(m_pg));
-        db::Query q(d.alias());
-        for (const QString &stmt : testsupport::kAuditFixture + testsupport::auditPageFixture()) {
-            q.setSql(stmt);
-            q.execSQL();
-        }
+    try {
+        m_fixture = std::make_unique<testsupport::AuditFixtureDatabases>(
+            testsupport::AuditFixtureDatabases::Connections::KeepOpen);
+    } catch (const std::exception &e) {
+        QFAIL(e.what());
     }
 }
 
 void TestAuditWindow::cleanupTestCase()
 {
-    if (m_pg)
-        PQfinish(m_pg);
-    m_pgTestDb.reset();
-    if (m_sqlite)
-        sqlite3_close(m_sqlite);
+    m_fixture.reset();
 }
 
 void TestAuditWindow::init()
@@ -181,12 +153,12 @@ void TestAuditWindow::addEngines()
 bool TestAuditWindow::useEngine(const QString &engine)
 {
     const bool sqlite = engine == QLatin1String("sqlite");
-    if (!sqlite && !m_pg)
+    if (!sqlite && !m_fixture->postgres())
         return false;
     db::Database &base = DataModule_Library->Database1;
     base.close();
     base.setDriver(sqlite ? QStringLiteral("SQLITE") : QStringLiteral("POSTGRES"));
-    base.attach(sqlite ? static_cast<void *>(m_sqlite) : static_cast<void *>(m_pg));
+    base.attach(sqlite ? static_cast<void *>(m_fixture->sqlite()) : static_cast<void *>(m_fixture->postgres()));
     exec(sqlite ? QStringLiteral("select talvo_pkg_talvo_set_empresa(1)") : QStringLiteral("call talvo.pkg_talvo_set_empresa(1)"));
     return true;
 }

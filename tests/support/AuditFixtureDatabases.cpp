@@ -28,9 +28,10 @@ void run(const QString &driver, void *handle, const QStringList &statements)
 
 } // namespace
 
-AuditFixtureDatabases::AuditFixtureDatabases()
+AuditFixtureDatabases::AuditFixtureDatabases(Connections connections)
 {
     const QStringList fixture = kAuditFixture + auditPageFixture();
+    const bool keepOpen = connections == Connections::KeepOpen;
     std::string err;
     sqlite3 *lite = erpdb::sqlite::open(m_sqlite.path().toStdString(), true, erpdb::sqlite::kDefaultUser, &err);
     if (!lite || !erpdb::sqlite::createSchema(lite, &err)) {
@@ -38,7 +39,10 @@ AuditFixtureDatabases::AuditFixtureDatabases()
         throw std::runtime_error("SQLite fixture: " + err);
     }
     run(QStringLiteral("SQLITE"), lite, fixture);
-    sqlite3_close(lite);
+    if (keepOpen)
+        m_lite = lite;
+    else
+        sqlite3_close(lite);
 
     if (pgAdminConninfo().isEmpty()) return;
     m_pg = std::make_unique<PgTestDatabase>();
@@ -46,13 +50,30 @@ AuditFixtureDatabases::AuditFixtureDatabases()
     if (PQstatus(pg) != CONNECTION_OK || !erpdb::postgres::install(pg, &err)) {
         const std::string message = err.empty() ? PQerrorMessage(pg) : err;
         PQfinish(pg);
+        closeConnections();
         throw std::runtime_error("PostgreSQL fixture: " + message);
     }
     run(QStringLiteral("POSTGRES"), pg, fixture);
-    PQfinish(pg);
+    if (keepOpen)
+        m_pgConn = pg;
+    else
+        PQfinish(pg);
 }
 
-AuditFixtureDatabases::~AuditFixtureDatabases() = default;
+AuditFixtureDatabases::~AuditFixtureDatabases()
+{
+    closeConnections();
+}
+
+void AuditFixtureDatabases::closeConnections()
+{
+    if (m_pgConn)
+        PQfinish(m_pgConn);
+    m_pgConn = nullptr;
+    if (m_lite)
+        sqlite3_close(m_lite);
+    m_lite = nullptr;
+}
 
 QStringList AuditFixtureDatabases::databaseArgs(const QString &engine) const
 {

@@ -1,20 +1,34 @@
 #pragma once
 // The audit fixture and the page fixture (AuditFixture.h) loaded into a SQLite folder
 // and, when the test server is set (AUDITORIA_PG_CONNINFO), into a fresh PostgreSQL
-// database: the databases of the suites that run the auditoria command as a process.
+// database: the databases of the suites that run the auditoria command as a process, and
+// of the suites that attach the module's database to the connections it was loaded over.
 #include "TestDatabases.h"
 
 #include <QString>
 #include <QStringList>
 #include <memory>
 
+struct sqlite3;
+typedef struct pg_conn PGconn;
+
 namespace testsupport {
 
 class AuditFixtureDatabases {
 public:
+    // Whether the connections the fixture was loaded over stay open for the suite.
+    enum class Connections { Close, KeepOpen };
+
     // Throws std::runtime_error when a database cannot be built.
-    AuditFixtureDatabases();
+    explicit AuditFixtureDatabases(Connections connections = Connections::Close);
     ~AuditFixtureDatabases();
+    AuditFixtureDatabases(const AuditFixtureDatabases &) = delete;
+    AuditFixtureDatabases &operator=(const AuditFixtureDatabases &) = delete;
+
+    // With Connections::KeepOpen, the open connections (the ERP stand-in's handles, closed
+    // with the fixture); null otherwise, and PostgreSQL's without the test server.
+    sqlite3 *sqlite() const { return m_lite; }
+    PGconn *postgres() const { return m_pgConn; }
 
     QString sqliteFolder() const { return m_sqlite.path(); }
     bool hasPostgres() const { return bool(m_pg); }
@@ -25,8 +39,12 @@ public:
     QStringList databaseArgs(const QString &engine) const;
 
 private:
+    void closeConnections();
+
     SqliteTempDir m_sqlite;
     std::unique_ptr<PgTestDatabase> m_pg;
+    sqlite3 *m_lite = nullptr;
+    PGconn *m_pgConn = nullptr;
 };
 
 } // namespace testsupport
