@@ -4,9 +4,11 @@
 #include "db/Query.h"
 
 #include <QDialog>
+#include <QHeaderView>
 #include <QTimer>
 #include <QtTest>
 #include <platform/ui/Application.h>
+#include <platform/ui/DBGrid.h>
 
 namespace searchtest {
 
@@ -94,6 +96,32 @@ void addEngineRows()
     QTest::addColumn<QString>("driver");
     QTest::newRow("sqlite") << erptest::kSqlite;
     QTest::newRow("postgres") << erptest::kPostgres;
+}
+
+const QStringList &engineDrivers()
+{
+    static const QStringList drivers{erptest::kSqlite, erptest::kPostgres};
+    return drivers;
+}
+
+QTestData &addEngineRow(const QString &driver, const char *name)
+{
+    return QTest::addRow("%s: %s", qPrintable(driver.toLower()), name) << driver;
+}
+
+QList<int> gridCodes(ui::DBGrid *grid, int column)
+{
+    QList<int> codes;
+    for (int r = 0; r < grid->rowCount(); ++r)
+        codes << grid->cellText(r, column).toInt();
+    return codes;
+}
+
+void clickTitle(ui::DBGrid *grid, int column)
+{
+    QHeaderView *header = grid->horizontalHeader();
+    const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
 }
 
 void whenShown(QDialog *form, std::function<void()> step, bool *leftOpen)

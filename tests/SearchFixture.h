@@ -12,12 +12,14 @@
 #include <memory>
 
 class QDialog;
+class QTestData;
 
 namespace db {
 class Database;
 }
 namespace ui {
 class Application;
+class DBGrid;
 }
 
 namespace searchtest {
@@ -57,6 +59,16 @@ private:
 
 // Adds the column "driver" and one row per engine (named after it).
 void addEngineRows();
+// The engines of the suites' data rows, SQLite first.
+const QStringList &engineDrivers();
+// A data row named "<engine>: <name>", its "driver" column filled in; the caller adds the
+// other columns.
+QTestData &addEngineRow(const QString &driver, const char *name);
+
+// The whole numbers in `column` of the grid's rows, in row order.
+QList<int> gridCodes(ui::DBGrid *grid, int column = 0);
+// A click on the title of `column`, as the user does it.
+void clickTitle(ui::DBGrid *grid, int column);
 
 // Runs `step` once `form` is up as a modal window (Open then returns when the window
 // closes). A step that leaves the window open gets it cancelled, and `leftOpen` (when
@@ -81,3 +93,9 @@ private:
 #define REQUIRE_ENGINE(engines, driver)                                                                                \
     if (!(engines).available(driver))                                                                                  \
         QSKIP("AUDITORIA_PG_CONNINFO não definido");
+
+// The engine of the data row: the row skips without its server, else the module's database
+// works over a new host connection to it.
+#define ATTACH_ENGINE(engines, driver)                                                                                 \
+    REQUIRE_ENGINE(engines, driver)                                                                                    \
+    (engines).attachModule(driver)

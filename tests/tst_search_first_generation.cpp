@@ -18,27 +18,14 @@
 #include <search/C_PesquisaGlobal.h>
 #include <search/C_PesquisaGlobal2.h>
 
+using searchtest::clickTitle;
+using searchtest::gridCodes;
 using searchtest::whenShown;
 
 namespace {
 
 const QString kWarehouses = QStringLiteral(
     "select codigo_almoxarifado \"Código\", nome \"Nome\" from talvo_mat.almoxarifado where codigo_empresa = 1");
-
-QList<int> gridCodes(ui::DBGrid *grid, int column = 0)
-{
-    QList<int> codes;
-    for (int r = 0; r < grid->rowCount(); ++r)
-        codes << grid->cellText(r, column).toInt();
-    return codes;
-}
-
-void clickTitle(ui::DBGrid *grid, int column)
-{
-    QHeaderView *header = grid->horizontalHeader();
-    const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
-}
 
 } // namespace
 
@@ -104,8 +91,7 @@ void TstSearchFirstGeneration::cleanup()
 void TstSearchFirstGeneration::columnSearchKeepsWindowOpen()
 {
     QFETCH(QString, driver);
-    REQUIRE_ENGINE(*m_engines, driver);
-    m_engines->attachModule(driver);
+    ATTACH_ENGINE(*m_engines, driver);
 
     QString operador;
     QWidget *focusAtStart = nullptr, *focusAfterSearch = nullptr;
@@ -152,8 +138,7 @@ void TstSearchFirstGeneration::columnSearchKeepsWindowOpen()
 void TstSearchFirstGeneration::singleStyleHasNoSearch()
 {
     QFETCH(QString, driver);
-    REQUIRE_ENGINE(*m_engines, driver);
-    m_engines->attachModule(driver);
+    ATTACH_ENGINE(*m_engines, driver);
 
     bool panelHidden = false;
     QWidget *focus = nullptr;
@@ -177,8 +162,7 @@ void TstSearchFirstGeneration::singleStyleHasNoSearch()
 void TstSearchFirstGeneration::columnSearchFailureLeavesWindowUsable()
 {
     QFETCH(QString, driver);
-    REQUIRE_ENGINE(*m_engines, driver);
-    m_engines->attachModule(driver);
+    ATTACH_ENGINE(*m_engines, driver);
     erptest::HostConnection &admin = m_engines->admin(driver);
     const QString create = QStringLiteral("create table talvo_mat.pesquisa_temporaria (codigo integer, nome varchar(60))");
     const QString fill = QStringLiteral(
@@ -213,8 +197,7 @@ void TstSearchFirstGeneration::columnSearchFailureLeavesWindowUsable()
 void TstSearchFirstGeneration::wordSearchStartsWithEmptyPattern()
 {
     QFETCH(QString, driver);
-    REQUIRE_ENGINE(*m_engines, driver);
-    m_engines->attachModule(driver);
+    ATTACH_ENGINE(*m_engines, driver);
     m_form1->Query->setSql(QStringLiteral(
         "select codigo_empresa \"Código\", razao_social \"Razão Social\" from talvo_fis.empresa"
         " where upper(nome_fantasia) like :WordSearch"));
@@ -265,10 +248,9 @@ void TstSearchFirstGeneration::wordSearchModes_data()
         {"ending with", 3, "geral", "%GERAL", {10}},
         {"quotes stay text", 1, "' or '1'='1", "%' OR '1'='1%", {7}},
     };
-    for (const QString &driver : {erptest::kSqlite, erptest::kPostgres})
+    for (const QString &driver : searchtest::engineDrivers())
         for (const auto &c : cases)
-            QTest::addRow("%s: %s", qPrintable(driver.toLower()), c.name)
-                << driver << c.mode << QString::fromUtf8(c.word) << QString::fromUtf8(c.pattern) << c.codes;
+            searchtest::addEngineRow(driver, c.name) << c.mode << QString::fromUtf8(c.word) << QString::fromUtf8(c.pattern) << c.codes;
 }
 
 void TstSearchFirstGeneration::wordSearchModes()
@@ -278,8 +260,7 @@ void TstSearchFirstGeneration::wordSearchModes()
     QFETCH(QString, word);
     QFETCH(QString, pattern);
     QFETCH(QList<int>, codes);
-    REQUIRE_ENGINE(*m_engines, driver);
-    m_engines->attachModule(driver);
+    ATTACH_ENGINE(*m_engines, driver);
     m_form1->Query->setSql(QStringLiteral(
         "select codigo_almoxarifado \"Código\", nome \"Nome\" from talvo_mat.almoxarifado"
         " where upper(nome) like :WordSearch and codigo_empresa = 1 order by codigo_almoxarifado"));
@@ -307,8 +288,7 @@ void TstSearchFirstGeneration::wordSearchModes()
 void TstSearchFirstGeneration::titleClickToggles()
 {
     QFETCH(QString, driver);
-    REQUIRE_ENGINE(*m_engines, driver);
-    m_engines->attachModule(driver);
+    ATTACH_ENGINE(*m_engines, driver);
     m_form1->Query->setSql(kWarehouses);
     m_form1->WordSearch = false;
 
@@ -340,8 +320,7 @@ void TstSearchFirstGeneration::titleClickToggles()
 void TstSearchFirstGeneration::ownOrderOnTheColumnIsDropped()
 {
     QFETCH(QString, driver);
-    REQUIRE_ENGINE(*m_engines, driver);
-    m_engines->attachModule(driver);
+    ATTACH_ENGINE(*m_engines, driver);
     m_form1->Query->setSql(kWarehouses + QStringLiteral(" order by \"Nome\""));
 
     QString statement;
@@ -361,8 +340,7 @@ void TstSearchFirstGeneration::ownOrderOnTheColumnIsDropped()
 void TstSearchFirstGeneration::firstWhereIsTheOneSplitOn()
 {
     QFETCH(QString, driver);
-    REQUIRE_ENGINE(*m_engines, driver);
-    m_engines->attachModule(driver);
+    ATTACH_ENGINE(*m_engines, driver);
     m_form1->Query->setSql(QStringLiteral("select * from (") + kWarehouses +
                            QStringLiteral(") t where \"Código\" < 5"));
 
@@ -384,8 +362,7 @@ void TstSearchFirstGeneration::firstWhereIsTheOneSplitOn()
 void TstSearchFirstGeneration::failingOrderRestoresStatement()
 {
     QFETCH(QString, driver);
-    REQUIRE_ENGINE(*m_engines, driver);
-    m_engines->attachModule(driver);
+    ATTACH_ENGINE(*m_engines, driver);
     // The first "where" is inside a text literal: the edited statement leaves it open.
     const QString sql = QStringLiteral(
         "select nome \"Nome\", 'where' \"Onde\" from talvo_mat.almoxarifado where upper(nome) like :WordSearch");
@@ -418,8 +395,7 @@ void TstSearchFirstGeneration::failingOrderRestoresStatement()
 void TstSearchFirstGeneration::resultsKeysAndCancel()
 {
     QFETCH(QString, driver);
-    REQUIRE_ENGINE(*m_engines, driver);
-    m_engines->attachModule(driver);
+    ATTACH_ENGINE(*m_engines, driver);
     m_form1->Query->setSql(kWarehouses + QStringLiteral(" order by codigo_almoxarifado"));
     m_form1->WordSearch = false;
     m_form1->ResultField = 2;

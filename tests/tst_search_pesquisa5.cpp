@@ -16,20 +16,13 @@
 #include <platform/ui/SpeedButton.h>
 #include <search/C_PesquisaGlobal5.h>
 
+using searchtest::gridCodes;
 using searchtest::whenShown;
 
 namespace {
 
 const QString kStatement = QStringLiteral(
     "SELECT CODIGO_ALMOXARIFADO \"Código\", NOME \"Nome\" FROM talvo_mat.almoxarifado WHERE CODIGO_EMPRESA = 1");
-
-QList<int> gridCodes(ui::DBGrid *grid, int column = 0)
-{
-    QList<int> codes;
-    for (int r = 0; r < grid->rowCount(); ++r)
-        codes << grid->cellText(r, column).toInt();
-    return codes;
-}
 
 void typeAndPress(QLineEdit *edit, const QString &text, Qt::Key key)
 {
@@ -135,11 +128,10 @@ void TstSearchPesquisa5::caseModesAndOperators_data()
         {"number column compares as number", 0, M::Exact, "<", "3", {1, 2}},
         {"number column equal", 0, M::Exact, "=", "12", {12}},
     };
-    for (const QString &driver : {erptest::kSqlite, erptest::kPostgres})
+    for (const QString &driver : searchtest::engineDrivers())
         for (const auto &c : cases)
-            QTest::addRow("%s: %s", qPrintable(driver.toLower()), c.name)
-                << driver << c.column << c.mode << QString::fromUtf8(c.operador) << QString::fromUtf8(c.word)
-                << c.codes;
+            searchtest::addEngineRow(driver, c.name)
+                << c.column << c.mode << QString::fromUtf8(c.operador) << QString::fromUtf8(c.word) << c.codes;
 }
 
 void TstSearchPesquisa5::caseModesAndOperators()
@@ -150,8 +142,7 @@ void TstSearchPesquisa5::caseModesAndOperators()
     QFETCH(QString, operador);
     QFETCH(QString, word);
     QFETCH(QList<int>, codes);
-    REQUIRE_ENGINE(*m_engines, driver);
-    m_engines->attachModule(driver);
+    ATTACH_ENGINE(*m_engines, driver);
 
     QList<int> found;
     bool closedBySearch = false;
@@ -181,8 +172,7 @@ void TstSearchPesquisa5::caseModesAndOperators()
 void TstSearchPesquisa5::rowIdHiddenButCounted()
 {
     QFETCH(QString, driver);
-    REQUIRE_ENGINE(*m_engines, driver);
-    m_engines->attachModule(driver);
+    ATTACH_ENGINE(*m_engines, driver);
 
     QStringList offered;
     QString preselected;
@@ -212,8 +202,7 @@ void TstSearchPesquisa5::rowIdHiddenButCounted()
 void TstSearchPesquisa5::searchAndOrderKeepEachOther()
 {
     QFETCH(QString, driver);
-    REQUIRE_ENGINE(*m_engines, driver);
-    m_engines->attachModule(driver);
+    ATTACH_ENGINE(*m_engines, driver);
 
     QList<int> initial, afterTitle, afterSearch, afterSecondTitle;
     QStringList statement;
@@ -245,8 +234,7 @@ void TstSearchPesquisa5::searchAndOrderKeepEachOther()
 void TstSearchPesquisa5::singleStyle()
 {
     QFETCH(QString, driver);
-    REQUIRE_ENGINE(*m_engines, driver);
-    m_engines->attachModule(driver);
+    ATTACH_ENGINE(*m_engines, driver);
 
     bool panelHidden = false, gridFocused = false;
     QStringList before, afterF3;
@@ -270,8 +258,7 @@ void TstSearchPesquisa5::singleStyle()
 void TstSearchPesquisa5::cancelAndEmptyResultGiveNull()
 {
     QFETCH(QString, driver);
-    REQUIRE_ENGINE(*m_engines, driver);
-    m_engines->attachModule(driver);
+    ATTACH_ENGINE(*m_engines, driver);
 
     whenShown(m_form, [&] { QTest::keyClick(m_form->Word_Search, Qt::Key_Escape); });
     QVERIFY(m_form->Open(kStatement, 1, 2, 1, pgWordSearch, QString()).isNull());
@@ -289,8 +276,7 @@ void TstSearchPesquisa5::cancelAndEmptyResultGiveNull()
 void TstSearchPesquisa5::keysFocusAndSearchButton()
 {
     QFETCH(QString, driver);
-    REQUIRE_ENGINE(*m_engines, driver);
-    m_engines->attachModule(driver);
+    ATTACH_ENGINE(*m_engines, driver);
 
     bool enabledAtStart = true, enabledWithText = false;
     QWidget *focusAfterMany = nullptr, *focusAfterNone = nullptr;
@@ -334,8 +320,7 @@ void TstSearchPesquisa5::keysFocusAndSearchButton()
 void TstSearchPesquisa5::failingSearchLeavesWindowUsable()
 {
     QFETCH(QString, driver);
-    REQUIRE_ENGINE(*m_engines, driver);
-    m_engines->attachModule(driver);
+    ATTACH_ENGINE(*m_engines, driver);
     erptest::HostConnection &admin = m_engines->admin(driver);
     const QString create = QStringLiteral("create table talvo_mat.pesquisa_temporaria (codigo integer, nome varchar(60))");
     const QString fill = QStringLiteral(
@@ -377,8 +362,7 @@ void TstSearchPesquisa5::failingSearchLeavesWindowUsable()
 void TstSearchPesquisa5::hostileWordOnlyTravelsAsParameter()
 {
     QFETCH(QString, driver);
-    REQUIRE_ENGINE(*m_engines, driver);
-    m_engines->attachModule(driver);
+    ATTACH_ENGINE(*m_engines, driver);
     const qint64 before = m_engines->count(driver, QStringLiteral("talvo_mat.almoxarifado"));
 
     const QString dropping = QStringLiteral("'; DELETE FROM talvo_mat.almoxarifado; --");

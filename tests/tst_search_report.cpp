@@ -150,8 +150,7 @@ void TstSearchReport::cleanup()
 void TstSearchReport::activeColumnFilterAndRedRows()
 {
     QFETCH(QString, driver);
-    REQUIRE_ENGINE(*m_engines, driver);
-    m_engines->attachModule(driver);
+    ATTACH_ENGINE(*m_engines, driver);
     m_form->parametrosPesquisa.Sql = searchtest::warehouseStatement();
     m_form->parametrosPesquisa.ResultField = 2;
 
@@ -219,8 +218,7 @@ void TstSearchReport::activeColumnFilterAndRedRows()
 void TstSearchReport::lowerCaseActiveNameMatchesNoColumn()
 {
     QFETCH(QString, driver);
-    REQUIRE_ENGINE(*m_engines, driver);
-    m_engines->attachModule(driver);
+    ATTACH_ENGINE(*m_engines, driver);
     m_form->parametrosPesquisa.Sql = searchtest::warehouseStatement();
     m_form->parametrosPesquisa.nomeCampoAtivo = QStringLiteral("ativo");
 
@@ -239,8 +237,7 @@ void TstSearchReport::lowerCaseActiveNameMatchesNoColumn()
 void TstSearchReport::singleSelectionOkOnEmptyResult()
 {
     QFETCH(QString, driver);
-    REQUIRE_ENGINE(*m_engines, driver);
-    m_engines->attachModule(driver);
+    ATTACH_ENGINE(*m_engines, driver);
     m_form->parametrosPesquisa.Sql = searchtest::warehouseStatement();
 
     int rows = -1;
@@ -258,8 +255,7 @@ void TstSearchReport::singleSelectionOkOnEmptyResult()
 void TstSearchReport::emptyWordWithEqualFindsNothing()
 {
     QFETCH(QString, driver);
-    REQUIRE_ENGINE(*m_engines, driver);
-    m_engines->attachModule(driver);
+    ATTACH_ENGINE(*m_engines, driver);
     m_form->parametrosPesquisa.Sql = searchtest::warehouseStatement();
     m_form->parametrosPesquisa.DefaultField = 1;
     m_form->parametrosPesquisa.DefaultOperator = 4;
@@ -280,8 +276,7 @@ void TstSearchReport::emptyWordWithEqualFindsNothing()
 void TstSearchReport::capitalsWithAccentedWord()
 {
     QFETCH(QString, driver);
-    REQUIRE_ENGINE(*m_engines, driver);
-    m_engines->attachModule(driver);
+    ATTACH_ENGINE(*m_engines, driver);
     m_form->parametrosPesquisa.Sql = searchtest::warehouseStatement();
     m_form->parametrosPesquisa.DefaultField = 1;
     m_form->parametrosPesquisa.DefaultOperator = 1;
@@ -305,8 +300,7 @@ void TstSearchReport::capitalsWithAccentedWord()
 void TstSearchReport::multiSelectionCommandsAndTicks()
 {
     QFETCH(QString, driver);
-    REQUIRE_ENGINE(*m_engines, driver);
-    m_engines->attachModule(driver);
+    ATTACH_ENGINE(*m_engines, driver);
     m_form->parametrosPesquisa.Sql = kMultiStatement;
     m_form->parametrosPesquisa.utilizaMultiplasSelecao = true;
     m_form->parametrosPesquisa.ResultField = 2;
@@ -367,8 +361,7 @@ void TstSearchReport::multiSelectionCommandsAndTicks()
 void TstSearchReport::multiSelectionNothingTickedGivesEmptyList()
 {
     QFETCH(QString, driver);
-    REQUIRE_ENGINE(*m_engines, driver);
-    m_engines->attachModule(driver);
+    ATTACH_ENGINE(*m_engines, driver);
     m_form->parametrosPesquisa.Sql = kMultiStatement;
     m_form->parametrosPesquisa.utilizaMultiplasSelecao = true;
 
@@ -381,8 +374,7 @@ void TstSearchReport::multiSelectionNothingTickedGivesEmptyList()
 void TstSearchReport::multiSelectionDoubleClickTicksAndAccepts()
 {
     QFETCH(QString, driver);
-    REQUIRE_ENGINE(*m_engines, driver);
-    m_engines->attachModule(driver);
+    ATTACH_ENGINE(*m_engines, driver);
     m_form->parametrosPesquisa.Sql = kMultiStatement;
     m_form->parametrosPesquisa.utilizaMultiplasSelecao = true;
     m_form->parametrosPesquisa.ResultField = 2;
@@ -402,8 +394,7 @@ void TstSearchReport::multiSelectionDoubleClickTicksAndAccepts()
 void TstSearchReport::multiSelectionSingleHitClosesAtOnce()
 {
     QFETCH(QString, driver);
-    REQUIRE_ENGINE(*m_engines, driver);
-    m_engines->attachModule(driver);
+    ATTACH_ENGINE(*m_engines, driver);
     m_form->parametrosPesquisa.Sql = kMultiStatement;
     m_form->parametrosPesquisa.utilizaMultiplasSelecao = true;
     m_form->parametrosPesquisa.ResultField = 2;
@@ -425,9 +416,9 @@ void TstSearchReport::cancelGivesNothingAndResets_data()
 {
     QTest::addColumn<QString>("driver");
     QTest::addColumn<bool>("escape");
-    for (const QString &driver : {erptest::kSqlite, erptest::kPostgres}) {
-        QTest::addRow("%s: Esc", qPrintable(driver.toLower())) << driver << true;
-        QTest::addRow("%s: Cancela", qPrintable(driver.toLower())) << driver << false;
+    for (const QString &driver : searchtest::engineDrivers()) {
+        searchtest::addEngineRow(driver, "Esc") << true;
+        searchtest::addEngineRow(driver, "Cancela") << false;
     }
 }
 
@@ -435,8 +426,7 @@ void TstSearchReport::cancelGivesNothingAndResets()
 {
     QFETCH(QString, driver);
     QFETCH(bool, escape);
-    REQUIRE_ENGINE(*m_engines, driver);
-    m_engines->attachModule(driver);
+    ATTACH_ENGINE(*m_engines, driver);
     TParametrosPesquisa &p = m_form->parametrosPesquisa;
     p.Sql = kMultiStatement;
     p.ResultField = 2;
@@ -480,8 +470,7 @@ void TstSearchReport::cancelGivesNothingAndResets()
 void TstSearchReport::noSituationCheckedAsksForOne()
 {
     QFETCH(QString, driver);
-    REQUIRE_ENGINE(*m_engines, driver);
-    m_engines->attachModule(driver);
+    ATTACH_ENGINE(*m_engines, driver);
     m_form->parametrosPesquisa.Sql = searchtest::warehouseStatement();
 
     ui::ScopedMessageRecorder messages;
@@ -502,8 +491,7 @@ void TstSearchReport::noSituationCheckedAsksForOne()
 void TstSearchReport::failingSearchLeavesWindowUsable()
 {
     QFETCH(QString, driver);
-    REQUIRE_ENGINE(*m_engines, driver);
-    m_engines->attachModule(driver);
+    ATTACH_ENGINE(*m_engines, driver);
     // "inativo" in the statement names an active column that the result does not have, so
     // the search's situation line fails until both situations are ticked.
     m_form->parametrosPesquisa.Sql = QStringLiteral(
@@ -537,10 +525,9 @@ void TstSearchReport::unpreparableStatementGivesNothing_data()
     const QString tooWide = QStringLiteral(
         "select nome a1, nome a2, nome a3, nome a4, nome a5, nome a6, nome a7, nome a8, nome a9, nome a10,"
         " codigo_almoxarifado a11 from talvo_mat.almoxarifado");
-    for (const QString &driver : {erptest::kSqlite, erptest::kPostgres}) {
-        QTest::addRow("%s: invalid statement", qPrintable(driver.toLower()))
-            << driver << QStringLiteral("select nada from tabela_que_nao_existe");
-        QTest::addRow("%s: more columns than slots", qPrintable(driver.toLower())) << driver << tooWide;
+    for (const QString &driver : searchtest::engineDrivers()) {
+        searchtest::addEngineRow(driver, "invalid statement") << QStringLiteral("select nada from tabela_que_nao_existe");
+        searchtest::addEngineRow(driver, "more columns than slots") << tooWide;
     }
 }
 
@@ -548,8 +535,7 @@ void TstSearchReport::unpreparableStatementGivesNothing()
 {
     QFETCH(QString, driver);
     QFETCH(QString, sql);
-    REQUIRE_ENGINE(*m_engines, driver);
-    m_engines->attachModule(driver);
+    ATTACH_ENGINE(*m_engines, driver);
     m_form->parametrosPesquisa.Sql = sql;
     m_form->parametrosPesquisa.ResultField = 5;
 
