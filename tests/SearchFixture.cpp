@@ -142,15 +142,4 @@ void whenShown(QDialog *form, std::function<void()> step, bool *leftOpen)
     });
 }
 
-ErrorRecorder::ErrorRecorder(ui::Application &application) : m_application(application)
-{
-    m_application.setErrorHandler(
-        [this](QObject *, const std::exception &error) { m_messages << QString::fromUtf8(error.what()); });
-}
-
-ErrorRecorder::~ErrorRecorder()
-{
-    m_application.clearErrorHandler();
-}
-
 } // namespace searchtest

@@ -1,9 +1,10 @@
 #pragma once
 // What the search dialogs' suites share: the ERP stand-in with a known set of warehouses
 // on SQLite and (when the test server is set) on PostgreSQL, the module's database over a
-// host connection to one of them, a way to act on a modal window while it is up, and a
-// record of the errors that reach the application's error handling.
+// host connection to one of them, and a way to act on a modal window while it is up (the
+// record of the errors that reach the application is the window suites' ErrorRecorder).
 #include "ErpFixture.h"
+#include "support/WindowSuite.h"
 
 #include <QString>
 #include <QStringList>
@@ -74,19 +75,6 @@ void clickTitle(ui::DBGrid *grid, int column);
 // closes). A step that leaves the window open gets it cancelled, and `leftOpen` (when
 // given) is set.
 void whenShown(QDialog *form, std::function<void()> step, bool *leftOpen = nullptr);
-
-// Collects the messages of the errors that reach the application's error handling while
-// it lives.
-class ErrorRecorder {
-public:
-    explicit ErrorRecorder(ui::Application &application);
-    ~ErrorRecorder();
-    const QStringList &messages() const { return m_messages; }
-
-private:
-    ui::Application &m_application;
-    QStringList m_messages;
-};
 
 } // namespace searchtest
 

@@ -399,8 +399,7 @@ void BaseFormsTest::cliqueTituloTwiceReplacesOnlyTheOrdering()
 
 void BaseFormsTest::cliqueTituloFailureKeepsTheEditedStatement()
 {
-    QStringList errors;
-    m_app->setErrorHandler([&](QObject *, const std::exception &e) { errors << QString::fromUtf8(e.what()); });
+    auto recorder = std::make_unique<testsupport::ErrorRecorder>(*m_app);
     // Through a union, the database orders only by result columns: a grid column
     // whose field is not one of them cannot be ordered by.
     const QStringList statement{QStringLiteral("SELECT codigo, nome FROM almoxarifado"),
@@ -413,7 +412,8 @@ void BaseFormsTest::cliqueTituloFailureKeepsTheEditedStatement()
     QCOMPARE(m_form->Grid->rowCount(), 5);
     showForm();
     clickTitle(2);
-    m_app->clearErrorHandler();
+    const QStringList errors = recorder->messages();
+    recorder.reset();
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors.first().contains(QStringLiteral("ORDER BY")), qPrintable(errors.first()));
     QCOMPARE(m_query->sql(), (statement + QStringList{kWhere, kOrderBy, QStringLiteral("ORDER BY \"saldo\"")}));

@@ -104,7 +104,7 @@ private:
     std::unique_ptr<ui::Application> m_app;
     std::unique_ptr<ui::ScopedMessageRecorder> m_messages;
     std::unique_ptr<ListReport> m_report;
-    QStringList m_errors;
+    std::unique_ptr<testsupport::ErrorRecorder> m_errors;
     TF_Preview *m_window = nullptr;
 };
 
@@ -121,8 +121,7 @@ void PreviewTest::cleanupTestCase()
 void PreviewTest::init()
 {
     m_messages = std::make_unique<ui::ScopedMessageRecorder>();
-    m_errors.clear();
-    m_app->setErrorHandler([this](QObject *, const std::exception &e) { m_errors << QString::fromUtf8(e.what()); });
+    m_errors = std::make_unique<testsupport::ErrorRecorder>(*m_app);
     m_report = std::make_unique<ListReport>();
     m_window = m_app->createForm<TF_Preview>();
 }
@@ -133,7 +132,7 @@ void PreviewTest::cleanup()
         m_window->release();
     m_window = nullptr;
     m_report.reset();
-    m_app->clearErrorHandler();
+    m_errors.reset();
     TF_Print_Form5::setPreviewHook(nullptr);
     m_messages.reset();
 }
@@ -230,7 +229,7 @@ void PreviewTest::pagingButtons()
         QCOMPARE(m_window->NumEdit1->Value(), double(page));
         QCOMPARE(m_window->L_Status->text(), QStringLiteral("Página %1 de 3").arg(page));
     }
-    QVERIFY(m_errors.isEmpty());
+    QVERIFY(m_errors->messages().isEmpty());
 }
 
 void PreviewTest::pageField_data()
@@ -372,7 +371,7 @@ void PreviewTest::menuShortcuts()
     QCOMPARE(prints, 2);
     QTest::keyClick(m_window->NumEdit1, Qt::Key_Escape);
     QTRY_VERIFY(!m_window->isVisible());
-    QVERIFY(m_errors.isEmpty());
+    QVERIFY(m_errors->messages().isEmpty());
 }
 
 // A report that fails while generating: the error goes to the application's error
@@ -386,7 +385,7 @@ void PreviewTest::failingGenerationLeavesTheWindowUsable()
     };
     m_window->ppViewer1->setReport(&m_report->r);
     QVERIFY(testsupport::showActive(m_window));
-    QTRY_COMPARE(m_errors, QStringList{"falha ao gerar as páginas"});
+    QTRY_COMPARE(m_errors->messages(), QStringList{"falha ao gerar as páginas"});
     QVERIFY(!m_window->executed());
     QVERIFY(m_window->isVisible());
     fail = false;

@@ -113,7 +113,7 @@ private:
     std::unique_ptr<ui::Application> m_app;
     std::unique_ptr<ui::ScopedMessageRecorder> m_messages;
     std::unique_ptr<i18n::Dispatcher> m_dispatcher;
-    QStringList m_errors;
+    std::unique_ptr<testsupport::ErrorRecorder> m_errors;
     SampleReport *m_form = nullptr;
 };
 
@@ -132,8 +132,7 @@ void PrintFormTest::cleanupTestCase()
 void PrintFormTest::init()
 {
     m_messages = std::make_unique<ui::ScopedMessageRecorder>();
-    m_errors.clear();
-    m_app->setErrorHandler([this](QObject *, const std::exception &e) { m_errors << QString::fromUtf8(e.what()); });
+    m_errors = std::make_unique<testsupport::ErrorRecorder>(*m_app);
     m_form = m_app->createForm<SampleReport>();
 }
 
@@ -141,7 +140,7 @@ void PrintFormTest::cleanup()
 {
     m_form->release();
     m_dispatcher->setActiveLanguage(i18n::Dispatcher::Portuguese);
-    m_app->clearErrorHandler();
+    m_errors.reset();
     TF_Print_Form5::setPreviewHook(nullptr);
     m_messages.reset();
 }
@@ -198,7 +197,7 @@ void PrintFormTest::baseBindingsDoNothing()
     QTest::mouseClick(w->B_Visualiza, Qt::LeftButton);
     QTest::mouseClick(w->B_Imprime, Qt::LeftButton);
     QVERIFY(w->isVisible());
-    QVERIFY(m_errors.isEmpty());
+    QVERIFY(m_errors->messages().isEmpty());
     QCOMPARE((*m_messages)->count(), 0);
     w->release();
 }
@@ -230,7 +229,7 @@ void PrintFormTest::secondClickWhileRunningIsDropped()
     };
     QTest::mouseClick(m_form->B_Visualiza, Qt::LeftButton);
     QCOMPARE(m_form->senders.size(), 1);
-    QVERIFY(m_errors.isEmpty());
+    QVERIFY(m_errors->messages().isEmpty());
     QCOMPARE((*m_messages)->count(), 0);
     QVERIFY(!m_form->clickInProgress());
     QTest::mouseClick(m_form->B_Imprime, Qt::LeftButton);   // afterwards a click runs again
@@ -264,7 +263,7 @@ void PrintFormTest::fieldCheckFailureStopsTheClick()
     field->setFocus();
     QTest::keyClicks(field, QStringLiteral("12"));
     QTest::mouseClick(m_form->B_Visualiza, Qt::LeftButton);
-    QCOMPARE(m_errors, QStringList{QStringLiteral("Almoxarifado não pertence à Empresa!")});
+    QCOMPARE(m_errors->messages(), QStringList{QStringLiteral("Almoxarifado não pertence à Empresa!")});
     QVERIFY(m_form->senders.isEmpty());
     QVERIFY(!m_form->clickInProgress());
 
@@ -272,7 +271,7 @@ void PrintFormTest::fieldCheckFailureStopsTheClick()
     field->setFocus();
     QTest::mouseClick(m_form->B_Visualiza, Qt::LeftButton);
     QCOMPARE(m_form->senders.size(), 1);
-    QCOMPARE(m_errors.size(), 1);
+    QCOMPARE(m_errors->messages().size(), 1);
     QCOMPARE(m_form->activeControl(), nullptr);   // the click took the focus away
 }
 
@@ -284,11 +283,11 @@ void PrintFormTest::failingHandlerLeavesTheWindowUsable()
             throw db::Error(QStringLiteral("ORA-00942: a tabela ou visão não existe"));
     };
     QTest::mouseClick(m_form->B_Visualiza, Qt::LeftButton);
-    QCOMPARE(m_errors, QStringList{QStringLiteral("ORA-00942: a tabela ou visão não existe")});
+    QCOMPARE(m_errors->messages(), QStringList{QStringLiteral("ORA-00942: a tabela ou visão não existe")});
     QVERIFY(!m_form->clickInProgress());
     QTest::mouseClick(m_form->B_Visualiza, Qt::LeftButton);
     QCOMPARE(m_form->senders.size(), 2);
-    QCOMPARE(m_errors.size(), 1);
+    QCOMPARE(m_errors->messages().size(), 1);
 }
 
 void PrintFormTest::silentAbortInTheHandlerShowsNothing()
@@ -297,7 +296,7 @@ void PrintFormTest::silentAbortInTheHandlerShowsNothing()
     m_form->action = [](QObject *) { ui::silentAbort(); };
     QTest::mouseClick(m_form->B_Imprime, Qt::LeftButton);
     QCOMPARE(m_form->senders.size(), 1);
-    QVERIFY(m_errors.isEmpty());
+    QVERIFY(m_errors->messages().isEmpty());
     QCOMPARE((*m_messages)->count(), 0);
     QVERIFY(!m_form->clickInProgress());
 }
@@ -381,11 +380,11 @@ void PrintFormTest::previewRunsTheHook()
     showForm();
     QTest::mouseClick(m_form->B_Visualiza, Qt::LeftButton);
     QCOMPARE(shown, QList<report::Report *>{report});
-    QVERIFY(m_errors.isEmpty());
+    QVERIFY(m_errors->messages().isEmpty());
     // A failure of the preview goes on to the caller: here, the click's error handling.
     QTest::mouseClick(m_form->B_Visualiza, Qt::LeftButton);
     QCOMPARE(shown.size(), 2);
-    QCOMPARE(m_errors, QStringList{QStringLiteral("falha ao gerar as páginas")});
+    QCOMPARE(m_errors->messages(), QStringList{QStringLiteral("falha ao gerar as páginas")});
     QVERIFY(!m_form->clickInProgress());
 }
 
@@ -394,8 +393,8 @@ void PrintFormTest::previewWithoutHookIsAnError()
     m_form->action = [&](QObject *s) { m_form->Preview(s, nullptr); };
     showForm();
     QTest::mouseClick(m_form->B_Visualiza, Qt::LeftButton);
-    QCOMPARE(m_errors.size(), 1);
-    QVERIFY(m_errors.first().contains(QStringLiteral("visualização")));
+    QCOMPARE(m_errors->messages().size(), 1);
+    QVERIFY(m_errors->messages().first().contains(QStringLiteral("visualização")));
 }
 
 void PrintFormTest::languageSwitchesAnOpenWindow_data()

@@ -170,7 +170,7 @@ void TstSearchFirstGeneration::columnSearchFailureLeavesWindowUsable()
     admin.exec(create);
     admin.exec(fill);
 
-    searchtest::ErrorRecorder errors(*m_app);
+    testsupport::ErrorRecorder errors(*m_app);
     int rowsAfterFailure = -1;
     bool open = false;
     whenShown(m_form2, [&] {
@@ -369,7 +369,7 @@ void TstSearchFirstGeneration::failingOrderRestoresStatement()
     m_form1->Query->setSql(sql);
     m_form1->WordSearch = true;
 
-    searchtest::ErrorRecorder errors(*m_app);
+    testsupport::ErrorRecorder errors(*m_app);
     QString statement;
     int rowsBefore = -1, rowsAfter = -1;
     whenShown(m_form1, [&] {

@@ -328,7 +328,7 @@ void TstSearchPesquisa5::failingSearchLeavesWindowUsable()
     admin.exec(create);
     admin.exec(fill);
 
-    searchtest::ErrorRecorder errors(*m_app);
+    testsupport::ErrorRecorder errors(*m_app);
     int rowsAfterFailure = -1;
     bool openAfterFailure = false;
     whenShown(m_form, [&] {

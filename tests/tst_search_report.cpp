@@ -498,7 +498,7 @@ void TstSearchReport::failingSearchLeavesWindowUsable()
         "select nome \"Descrição\", codigo_almoxarifado \"Código\" from talvo_mat.almoxarifado"
         " where codigo_empresa = 1 and nome <> 'inativo'");
 
-    searchtest::ErrorRecorder errors(*m_app);
+    testsupport::ErrorRecorder errors(*m_app);
     int failures = -1, rows = -1;
     bool open = false;
     whenShown(m_form, [&] {
@@ -539,7 +539,7 @@ void TstSearchReport::unpreparableStatementGivesNothing()
     m_form->parametrosPesquisa.Sql = sql;
     m_form->parametrosPesquisa.ResultField = 5;
 
-    searchtest::ErrorRecorder errors(*m_app);
+    testsupport::ErrorRecorder errors(*m_app);
     bool shown = false;
     whenShown(m_form, [&] { shown = true; });
     QVERIFY(!m_form->Open().has_value());

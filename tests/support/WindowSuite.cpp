@@ -43,4 +43,15 @@ bool showActive(QWidget *window)
     return QTest::qWaitForWindowActive(window);
 }
 
+ErrorRecorder::ErrorRecorder(ui::Application &application) : m_application(application)
+{
+    m_application.setErrorHandler(
+        [this](QObject *, const std::exception &error) { m_messages << QString::fromUtf8(error.what()); });
+}
+
+ErrorRecorder::~ErrorRecorder()
+{
+    m_application.clearErrorHandler();
+}
+
 } // namespace testsupport

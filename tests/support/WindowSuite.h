@@ -1,7 +1,9 @@
 #pragma once
 // The set-up shared by the window suites: the module's application in the plant's number
-// format, the module's database on a SQLite file, and a window shown and made active.
+// format, the module's database on a SQLite file, a window shown and made active, and a
+// record of the errors that reach the application's error handling.
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class QWidget;
@@ -25,5 +27,20 @@ std::unique_ptr<db::Database> openSqliteDataBase(const QString &file, const QStr
 
 // Shows `window` and makes it the active window; false when it does not become active.
 [[nodiscard]] bool showActive(QWidget *window);
+
+// Collects the messages of the errors that reach the application's error handling while
+// it lives.
+class ErrorRecorder {
+public:
+    explicit ErrorRecorder(ui::Application &application);
+    ~ErrorRecorder();
+    ErrorRecorder(const ErrorRecorder &) = delete;
+    ErrorRecorder &operator=(const ErrorRecorder &) = delete;
+    const QStringList &messages() const { return m_messages; }
+
+private:
+    ui::Application &m_application;
+    QStringList m_messages;
+};
 
 } // namespace testsupport
