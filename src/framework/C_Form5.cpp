@@ -1,4 +1,5 @@
 #include "C_Form5.h"
+#include "ToolBarStrip.h"
 #include <QAction>
 #include <QMenu>
 #include <platform/ui/Application.h>
@@ -12,12 +13,6 @@
 
 TF_Single_Form5 *F_Single_Form5 = nullptr;
 
-namespace {
-
-const QColor kNavy(0, 0, 128);
-
-} // namespace
-
 TF_Single_Form5::TF_Single_Form5(QWidget *parent) : TF_Global_Form5(parent)
 {
     setObjectName(QStringLiteral("F_Single_Form5"));
@@ -27,16 +22,8 @@ TF_Single_Form5::TF_Single_Form5(QWidget *parent) : TF_Global_Form5(parent)
     setPalette(pal);
     setKeyPreview(true);
 
-    B_Sair = new ui::SpeedButton(ToolBar1, QStringLiteral("B_Sair"));
-    B_Sair->setText(QStringLiteral("&Sair"));
-    B_Sair->setToolTip(QStringLiteral("Fechar a tela"));
-    B_Sair->setFixedSize(65, 26);
-    B_Sair->setGlyph(ui::glyph(ui::Glyph::Exit));
-    B_Sair->setFont(ui::msSansSerif(8, true));
-    QPalette buttonPal = B_Sair->palette();
-    buttonPal.setColor(QPalette::ButtonText, kNavy);
-    B_Sair->setPalette(buttonPal);
-    ToolBar1->addControl(B_Sair);
+    B_Sair = addToolButton(ToolBar1, QStringLiteral("B_Sair"), QStringLiteral("&Sair"), QStringLiteral("Fechar a tela"),
+                           ui::Glyph::Exit, QSize(65, 26));
 
     PopupMenu3 = new QMenu(this);
     PopupMenu3->setObjectName(QStringLiteral("PopupMenu3"));

@@ -19,8 +19,6 @@ TF_Print_Form5 *F_Print_Form5 = nullptr;
 
 namespace {
 
-const QColor kNavy(0, 0, 128);
-
 TF_Print_Form5::PreviewHook &previewHook()
 {
     static TF_Print_Form5::PreviewHook hook;
@@ -30,17 +28,7 @@ TF_Print_Form5::PreviewHook &previewHook()
 ui::SpeedButton *reportButton(ui::ToolBar *bar, const QString &name, const QString &caption, const QString &hint,
                               ui::Glyph glyph)
 {
-    auto *b = new ui::SpeedButton(bar, name);
-    b->setText(caption);
-    b->setToolTip(hint);
-    b->setFixedSize(65, 26);
-    b->setGlyph(ui::glyph(glyph));
-    b->setFont(ui::msSansSerif(8, true));
-    QPalette pal = b->palette();
-    pal.setColor(QPalette::ButtonText, kNavy);
-    b->setPalette(pal);
-    bar->addControl(b);
-    return b;
+    return addToolButton(bar, name, caption, hint, glyph, QSize(65, 26));
 }
 
 void addTranslations(i18n::Translation &t, TF_Print_Form5 *w)

@@ -1,5 +1,7 @@
 #include "ToolBarStrip.h"
+#include <platform/ui/Fonts.h>
 #include <platform/ui/Panel.h>
+#include <platform/ui/SpeedButton.h>
 #include <platform/ui/ToolBar.h>
 
 ToolBarStrip addToolBarStrip(QWidget *window)
@@ -25,4 +27,20 @@ ToolBarStrip addToolBarStrip(QWidget *window)
     s.bevel->resize(window->width(), 3);
     ui::setAlign(s.bevel, ui::Align::Bottom);
     return s;
+}
+
+ui::SpeedButton *addToolButton(ui::ToolBar *bar, const QString &name, const QString &caption, const QString &hint,
+                               ui::Glyph glyph, QSize size)
+{
+    auto *b = new ui::SpeedButton(bar, name);
+    b->setText(caption);
+    b->setToolTip(hint);
+    b->setFixedSize(size);
+    b->setGlyph(ui::glyph(glyph));
+    b->setFont(ui::msSansSerif(8, true));
+    QPalette pal = b->palette();
+    pal.setColor(QPalette::ButtonText, QColor(0, 0, 128));
+    b->setPalette(pal);
+    bar->addControl(b);
+    return b;
 }

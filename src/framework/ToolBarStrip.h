@@ -1,9 +1,12 @@
 #pragma once
+#include <QSize>
 #include <QWidget>
+#include <platform/ui/Glyphs.h>
 
 namespace ui {
 class Bevel;
 class Panel;
+class SpeedButton;
 class ToolBar;
 }
 
@@ -18,3 +21,8 @@ struct ToolBarStrip {
 };
 
 ToolBarStrip addToolBarStrip(QWidget *window);
+
+// A button of the module's toolbars: `size`, the glyph above the caption in bold navy
+// "MS Sans Serif" 8, the hint as its tooltip; added at the end of `bar`.
+ui::SpeedButton *addToolButton(ui::ToolBar *bar, const QString &name, const QString &caption, const QString &hint,
+                               ui::Glyph glyph, QSize size);

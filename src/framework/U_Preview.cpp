@@ -1,6 +1,7 @@
 #include "U_Preview.h"
 #include "C_Print_Form5.h"
 #include "NumEdit.h"
+#include "ToolBarStrip.h"
 #include <QAction>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -85,17 +86,8 @@ private:
 ui::SpeedButton *toolButton(ui::ToolBar *bar, const QString &name, const QString &caption, const QString &hint,
                             ui::Glyph glyph)
 {
-    auto *b = new ui::SpeedButton(bar, name);
-    b->setText(caption);
-    b->setToolTip(hint);
+    ui::SpeedButton *b = addToolButton(bar, name, caption, hint, glyph, QSize(65, 50));
     b->setFlat(true);
-    b->setFixedSize(65, 50);
-    b->setGlyph(ui::glyph(glyph));
-    b->setFont(ui::msSansSerif(8, true));
-    QPalette pal = b->palette();
-    pal.setColor(QPalette::ButtonText, kNavy);
-    b->setPalette(pal);
-    bar->addControl(b);
     return b;
 }
 
