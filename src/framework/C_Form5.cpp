@@ -1,4 +1,5 @@
 #include "C_Form5.h"
+#include "EnterKey.h"
 #include "ToolBarStrip.h"
 #include <QAction>
 #include <QMenu>
@@ -65,15 +66,5 @@ void TF_Single_Form5::FormShow(QObject *) {}
 
 void TF_Single_Form5::FormKeyPress(QObject *, QChar &Key)
 {
-    if (Key != QChar(ui::keys::Enter))
-        return;
-    QWidget *focused = activeControl();
-    if (QTableView *grid = ui::dataGridOf(focused)) {
-        ui::selectNextColumn(grid);   // the grid receives the Enter as well
-        return;
-    }
-    if (ui::isMemo(focused) || ui::toolkitGridOf(focused))
-        return;
-    Key = QChar();
-    ui::focusNextAsTab(focused ? focused : this);
+    enterMovesToTheNextField(this, Key, true);
 }

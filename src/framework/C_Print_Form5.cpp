@@ -1,4 +1,5 @@
 #include "C_Print_Form5.h"
+#include "EnterKey.h"
 #include "ToolBarStrip.h"
 #include <QScopeGuard>
 #include <QTableView>
@@ -134,17 +135,7 @@ void TF_Print_Form5::FormShow(QObject *) {}
 
 void TF_Print_Form5::FormKeyPress(QObject *, QChar &Key)
 {
-    if (Key != QChar(ui::keys::Enter))
-        return;
-    QWidget *focused = activeControl();
-    if (QTableView *grid = ui::dataGridOf(focused)) {
-        ui::selectNextColumn(grid);   // the grid receives the Enter as well
-        return;
-    }
-    if (ui::isMemo(focused))
-        return;
-    Key = QChar();
-    ui::focusNextAsTab(focused ? focused : this);
+    enterMovesToTheNextField(this, Key, false);
 }
 
 void TF_Print_Form5::B_VisualizaClick(QObject *) {}
