@@ -84,13 +84,6 @@ int withModals(const std::function<void()> &trigger, const std::function<void(QW
     return showings;
 }
 
-QString grabDir()
-{
-    const QString dir = qEnvironmentVariable("AUDITORIA_GRAB_DIR", QDir::currentPath());
-    QDir().mkpath(dir);
-    return dir;
-}
-
 QString contabilizaDocumentoSql(const QString &driver)
 {
     return driver == kSqlite

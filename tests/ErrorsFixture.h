@@ -4,6 +4,7 @@
 // failures raised from a guarded window handler, and the modal windows that open while
 // a failure is handled.
 #include "ErpFixture.h"
+#include "support/WindowSuite.h"
 
 #include <QString>
 #include <functional>
@@ -39,9 +40,6 @@ void clickRaising(const std::function<void()> &work);
 // showing counts again) is handed, once shown, to `onModal`, which must close it.
 // Returns how many modal showings there were.
 int withModals(const std::function<void()> &trigger, const std::function<void(QWidget *)> &onModal);
-
-// Folder for the PNG grabs ($AUDITORIA_GRAB_DIR, else the working directory).
-QString grabDir();
 
 // "select talvo_fis_pkg_..." or "call talvo_fis.pkg_..." of the failed-posting simulator
 // (company, key, kind, document, description); it records an inconsistency of the

@@ -191,7 +191,7 @@ void TstErrorWindow::translatedFailure()
         [&](QWidget *modal) {
             shown << look(modal);
             if (QTest::currentDataTag() == QLatin1String("sqlite unique"))
-                F_Erro->grab().save(QDir(errtest::grabDir()).filePath(QStringLiteral("error-window.png")));
+                F_Erro->grab().save(QDir(testsupport::grabDir()).filePath(QStringLiteral("error-window.png")));
             closedByEnter = closeWithEnter(modal);
         });
 

@@ -206,7 +206,7 @@ Seen TstInconsistencyReport::runFlow(const std::function<void()> &trigger, const
         if (whileShown)
             whileShown();
         if (!pdf.isEmpty()) {
-            QVERIFY(w->grab().save(QDir(errtest::grabDir()).filePath(QStringLiteral("inconsistency-window.png"))));
+            QVERIFY(w->grab().save(QDir(testsupport::grabDir()).filePath(QStringLiteral("inconsistency-window.png"))));
             QTest::mouseClick(w->B_Imprime, Qt::LeftButton);
         }
         QTest::mouseClick(w->B_Sair, Qt::LeftButton);
@@ -252,7 +252,7 @@ void TstInconsistencyReport::postingErrorListsPrintsAndClears()
     if (driver == kSqlite)
         tool(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"),
                                           QStringLiteral("-singlefile"), pdf,
-                                          QDir(errtest::grabDir()).filePath(QStringLiteral("inconsistency-report"))});
+                                          QDir(testsupport::grabDir()).filePath(QStringLiteral("inconsistency-report"))});
 }
 
 void TstInconsistencyReport::nothingRecordedShowsNoWindow()

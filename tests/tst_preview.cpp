@@ -63,13 +63,6 @@ struct ListReport {
     int generations = 0;
 };
 
-QString grabDir()
-{
-    const QString dir = qEnvironmentVariable("AUDITORIA_GRAB_DIR", QDir::currentPath());
-    QDir().mkpath(dir);
-    return dir;
-}
-
 } // namespace
 
 class PreviewTest : public QObject {
@@ -433,7 +426,7 @@ void PreviewTest::grab()
     m_window->SpeedButton5->Click();
     QApplication::processEvents();
     const QImage image = m_window->grab().toImage();
-    QVERIFY(image.save(QDir(grabDir()).filePath(QStringLiteral("preview-window.png"))));
+    QVERIFY(image.save(QDir(testsupport::grabDir()).filePath(QStringLiteral("preview-window.png"))));
     // The page fills the width between the dead spaces and is white where nothing prints.
     const QRect page = m_window->ppViewer1->pageRect().translated(m_window->ppViewer1->viewport()->mapTo(m_window, QPoint()));
     QCOMPARE(page.left(), m_window->ppViewer1->x() + 30);

@@ -29,19 +29,9 @@
 
 #include "SearchFixture.h"
 
+using testsupport::isWhite;
+
 namespace {
-
-QString grabDir()
-{
-    const QString dir = qEnvironmentVariable("AUDITORIA_GRAB_DIR", QDir::currentPath());
-    QDir().mkpath(dir);
-    return dir;
-}
-
-bool isWhite(QRgb p)
-{
-    return qRed(p) > 245 && qGreen(p) > 245 && qBlue(p) > 245;
-}
 
 int countPixels(const QImage &image, const QRect &area, bool (*test)(QRgb))
 {
@@ -81,7 +71,7 @@ void checkRowsShown(const QImage &image, const QWidget *grid)
 
 void save(const QImage &image, const char *name)
 {
-    QVERIFY(image.save(QDir(grabDir()).filePath(QString::fromLatin1(name))));
+    QVERIFY(image.save(QDir(testsupport::grabDir()).filePath(QString::fromLatin1(name))));
 }
 
 } // namespace

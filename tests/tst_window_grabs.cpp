@@ -18,6 +18,8 @@
 #include <platform/ui/SpeedButton.h>
 #include <memory>
 
+using testsupport::isWhite;
+
 namespace {
 
 // A report window with a few filter fields, as report windows fill the base.
@@ -42,18 +44,6 @@ public:
         }
     }
 };
-
-QString grabDir()
-{
-    const QString dir = qEnvironmentVariable("AUDITORIA_GRAB_DIR", QDir::currentPath());
-    QDir().mkpath(dir);
-    return dir;
-}
-
-bool isWhite(QRgb p)
-{
-    return qRed(p) > 245 && qGreen(p) > 245 && qBlue(p) > 245;
-}
 
 // Whether the area holds pixels of the buttons' navy caption colour.
 bool hasNavyText(const QImage &image, const QRect &area)
@@ -116,7 +106,7 @@ void WindowGrabsTest::reportWindowBase()
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
     const QImage image = w->grab().toImage();
-    QVERIFY(image.save(QDir(grabDir()).filePath(QStringLiteral("report-window.png"))));
+    QVERIFY(image.save(QDir(testsupport::grabDir()).filePath(QStringLiteral("report-window.png"))));
     QCOMPARE(image.size(), QSize(481, 199));
     checkToolbar(image, {w->B_Visualiza, w->B_Imprime, w->B_Sair});
     // Buttons from the left: Visualiza, Imprime, Sair (the hidden ones take no room).
@@ -154,7 +144,7 @@ void WindowGrabsTest::consultationWindow()
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
     const QImage image = w->grab().toImage();
-    QVERIFY(image.save(QDir(grabDir()).filePath(QStringLiteral("consult-window.png"))));
+    QVERIFY(image.save(QDir(testsupport::grabDir()).filePath(QStringLiteral("consult-window.png"))));
     checkToolbar(image, {w->B_Sair, w->B_Localiza, w->b_detalhe, w->b_imprime});
     QCOMPARE(w->B_Sair->x(), 1);                 // behind the 1-pixel spacer
     QCOMPARE(w->B_Localiza->x(), 1 + 65 + 8);    // behind the divider

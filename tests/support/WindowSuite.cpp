@@ -6,6 +6,7 @@
 #include <platform/ui/Application.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QTest>
 #include <QWidget>
 
@@ -41,6 +42,18 @@ bool showActive(QWidget *window)
     window->show();
     QApplication::setActiveWindow(window);
     return QTest::qWaitForWindowActive(window);
+}
+
+QString grabDir()
+{
+    const QString dir = qEnvironmentVariable("AUDITORIA_GRAB_DIR", QDir::currentPath());
+    QDir().mkpath(dir);
+    return dir;
+}
+
+bool isWhite(QRgb p)
+{
+    return qRed(p) > 245 && qGreen(p) > 245 && qBlue(p) > 245;
 }
 
 ErrorRecorder::ErrorRecorder(ui::Application &application) : m_application(application)

@@ -1,7 +1,8 @@
 #pragma once
 // The set-up shared by the window suites: the module's application in the plant's number
-// format, the module's database on a SQLite file, a window shown and made active, and a
-// record of the errors that reach the application's error handling.
+// format, the module's database on a SQLite file, a window shown and made active, a
+// record of the errors that reach the application's error handling, and where grabs go.
+#include <QRgb>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -27,6 +28,12 @@ std::unique_ptr<db::Database> openSqliteDataBase(const QString &file, const QStr
 
 // Shows `window` and makes it the active window; false when it does not become active.
 [[nodiscard]] bool showActive(QWidget *window);
+
+// The folder for the suites' PNG grabs ($AUDITORIA_GRAB_DIR, else the working directory),
+// made when missing.
+QString grabDir();
+// Whether a grabbed pixel is white (the blank of a window or page).
+bool isWhite(QRgb p);
 
 // Collects the messages of the errors that reach the application's error handling while
 // it lives.
