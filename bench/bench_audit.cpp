@@ -205,7 +205,9 @@ int main(int argc, char **argv)
     }
 
     QString product = p.value(QStringLiteral("product"));
-    if (product.isEmpty()) product = QStringLiteral("1001");
+    // A product of the demo data at every scale (the principal product of a material
+    // moved all year), so that the one-product cases read real movements.
+    if (product.isEmpty()) product = QStringLiteral("10002");
     const QString engine = p.isSet(QStringLiteral("sqlite")) ? QStringLiteral("sqlite") : QStringLiteral("postgres");
     // The processor time of the process that runs the statement: this one on SQLite, the
     // server's on PostgreSQL (the client's own time is printed beside it there).
