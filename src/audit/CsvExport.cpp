@@ -8,9 +8,9 @@ namespace audit {
 
 namespace {
 
-void writeLine(QIODevice &out, const QString &text)
+// Writes one line, already in UTF-8 and ended by "\n".
+void writeLine(QIODevice &out, const QByteArray &line)
 {
-    const QByteArray line = text.toUtf8() + '\n';
     if (out.write(line) != line.size()) {
         const QString why = out.errorString();
         throw io::Error(why.isEmpty() ? QStringLiteral("Não foi possível gravar o arquivo CSV.") : why);
@@ -23,10 +23,11 @@ qint64 writeCsv(db::Query &q, QIODevice &out, const std::function<void(qint64)> 
 {
     QStringList header;
     for (int i = 0; i < q.fieldCount(); ++i) header << db::csvText(q.field(i).name());
-    writeLine(out, header.join(QLatin1Char(',')));
+    writeLine(out, header.join(QLatin1Char(',')).toUtf8() + '\n');
     db::RowFingerprint rows;   // its lines are the CSV lines
     for (; !q.eof(); q.next()) {
-        writeLine(out, rows.addRow(q));
+        rows.addRow(q);
+        writeLine(out, rows.lastLine());
         if (rows.rows() % 10000 == 0 && progress) progress(rows.rows());
     }
     return rows.rows();

@@ -72,7 +72,9 @@ QString RowFingerprint::addRow(const std::vector<Value> &row)
 
 QString RowFingerprint::addLine(const QString &line)
 {
-    m_hash.addData((line + QLatin1Char('\n')).toUtf8());
+    m_lastLine = line.toUtf8();
+    m_lastLine += '\n';
+    m_hash.addData(m_lastLine);
     ++m_rows;
     return line;
 }

@@ -32,6 +32,9 @@ public:
     // Adds a row of values (a report's data pipeline).
     QString addRow(const std::vector<Value> &row);
 
+    // The last row added as it was hashed: its CSV line in UTF-8, ended by "\n" (what a
+    // CSV writer writes, so that the line is encoded once).
+    const QByteArray &lastLine() const { return m_lastLine; }
     qint64 rows() const { return m_rows; }
     // Lower-case hexadecimal SHA-256 of the rows added so far.
     QString sha256() const;
@@ -40,6 +43,7 @@ private:
     QString addLine(const QString &line);
 
     QCryptographicHash m_hash;
+    QByteArray m_lastLine;
     qint64 m_rows = 0;
 };
 
