@@ -47,36 +47,35 @@ QString csvCell(const Value &v)
     return {};
 }
 
-QString RowFingerprint::addRow(const Query &q)
+void RowFingerprint::addRow(const Query &q)
 {
-    return addRow(q, q.fieldCount());
+    addRow(q, q.fieldCount());
 }
 
-QString RowFingerprint::addRow(const Query &q, int columns)
+void RowFingerprint::addRow(const Query &q, int columns)
 {
     QStringList cells;
     cells.reserve(columns);
     for (int i = 0; i < columns; ++i)
         cells << csvCell(q.currentValue(i));
-    return addLine(cells.join(QLatin1Char(',')));
+    addLine(cells.join(QLatin1Char(',')));
 }
 
-QString RowFingerprint::addRow(const std::vector<Value> &row)
+void RowFingerprint::addRow(const std::vector<Value> &row)
 {
     QStringList cells;
     cells.reserve(qsizetype(row.size()));
     for (const Value &v : row)
         cells << csvCell(v);
-    return addLine(cells.join(QLatin1Char(',')));
+    addLine(cells.join(QLatin1Char(',')));
 }
 
-QString RowFingerprint::addLine(const QString &line)
+void RowFingerprint::addLine(const QString &line)
 {
     m_lastLine = line.toUtf8();
     m_lastLine += '\n';
     m_hash.addData(m_lastLine);
     ++m_rows;
-    return line;
 }
 
 QString RowFingerprint::sha256() const

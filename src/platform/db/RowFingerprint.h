@@ -25,12 +25,12 @@ class RowFingerprint {
 public:
     RowFingerprint() : m_hash(QCryptographicHash::Sha256) {}
 
-    // Adds the current row of the query; returns the row as its CSV line (without "\n").
-    QString addRow(const Query &q);
+    // Adds the current row of the query.
+    void addRow(const Query &q);
     // Adds the first `columns` fields of the current row (an output of fewer columns).
-    QString addRow(const Query &q, int columns);
+    void addRow(const Query &q, int columns);
     // Adds a row of values (a report's data pipeline).
-    QString addRow(const std::vector<Value> &row);
+    void addRow(const std::vector<Value> &row);
 
     // The last row added as it was hashed: its CSV line in UTF-8, ended by "\n" (what a
     // CSV writer writes, so that the line is encoded once).
@@ -40,7 +40,7 @@ public:
     QString sha256() const;
 
 private:
-    QString addLine(const QString &line);
+    void addLine(const QString &line);
 
     QCryptographicHash m_hash;
     QByteArray m_lastLine;
