@@ -1,8 +1,11 @@
-// Values: text with the module's format settings, numbers from text, day counts.
+// Values: text with the module's format settings, numbers from text, day counts, CSV cells.
 #include "db/Error.h"
 #include "db/FormatSettings.h"
+#include "db/RowFingerprint.h"
 #include "db/Value.h"
+#include <QRandomGenerator>
 #include <QtTest>
+#include <cmath>
 
 Q_DECLARE_METATYPE(db::Value)
 
@@ -66,6 +69,10 @@ private slots:
     void canonicalDateTime_data();
     void canonicalDateTime();
     void dateTimesAreNaive();
+    void csvCell_data();
+    void csvCell();
+    void csvNumbersAsQtWritesThem();
+    void fingerprintLineIsTheCells();
 };
 
 void TstDbValue::nullIsDistinct()
@@ -264,6 +271,85 @@ void TstDbValue::dateTimesAreNaive()
     QCOMPARE(v.toDateTime().date(), QDate(2024, 3, 10));
     QCOMPARE(v.toDateTime().time(), QTime(2, 30));
     QCOMPARE(v.toCanonicalText(), QString("2024-03-10 02:30:00"));
+}
+
+void TstDbValue::csvCell_data()
+{
+    QTest::addColumn<db::Value>("value");
+    QTest::addColumn<QString>("cell");
+
+    QTest::newRow("null") << db::Value() << "";
+    QTest::newRow("integer") << db::Value(qint64(-9223372036854775807LL)) << "-9223372036854775807";
+    QTest::newRow("whole double") << db::Value(12.0) << "12";
+    QTest::newRow("eight decimals at most") << db::Value(0.1 + 0.2) << "0.3";
+    QTest::newRow("trailing zeros cut") << db::Value(1234.5) << "1234.5";
+    QTest::newRow("tie goes away from zero") << db::Value(0.001953125) << "0.00195313";
+    QTest::newRow("negative tie") << db::Value(-0.001953125) << "-0.00195313";
+    QTest::newRow("tie above 2^43") << db::Value(8796093022208.0 + 0.001953125) << "8796093022208.00195313";
+    QTest::newRow("rounded below half") << db::Value(-12.913098164) << "-12.91309816";
+    QTest::newRow("negative zero") << db::Value(-0.0) << "0";
+    QTest::newRow("tiny negative is zero") << db::Value(-0.000000001) << "0";
+    QTest::newRow("large") << db::Value(1e20) << "100000000000000000000";
+    QTest::newRow("infinity") << db::Value(INFINITY) << "inf";
+    QTest::newRow("date") << db::Value(QDate(2026, 1, 31)) << "2026-01-31";
+    QTest::newRow("date and time") << db::Value(at(2026, 12, 5, 7, 8, 9)) << "2026-12-05 07:08:09";
+    QTest::newRow("milliseconds past midnight") << db::Value(at(2026, 12, 5, 0, 0, 0, 500)) << "2026-12-05 00:00:00";
+    QTest::newRow("year before 1000") << db::Value(QDate(999, 2, 3)) << "0999-02-03";
+    QTest::newRow("plain text") << db::Value("Almoxarifado Central") << "Almoxarifado Central";
+    QTest::newRow("accents") << db::Value("Coxão mole") << "Coxão mole";
+    QTest::newRow("comma quoted") << db::Value("Carne, 1ª") << "\"Carne, 1ª\"";
+    QTest::newRow("quote doubled") << db::Value("Peça 5\"") << "\"Peça 5\"\"\"";
+    QTest::newRow("line break quoted") << db::Value("a\nb") << "\"a\nb\"";
+    QTest::newRow("carriage return quoted") << db::Value("a\rb") << "\"a\rb\"";
+    QTest::newRow("bytes as base64") << db::Value(QByteArray("\x01\x02", 2)) << "AQI=";
+}
+
+void TstDbValue::csvCell()
+{
+    QFETCH(db::Value, value);
+    QFETCH(QString, cell);
+    QCOMPARE(db::csvCell(value), cell);
+}
+
+// Every number cell is QString::number(x, 'f', 8) without trailing zeros, "-0" as "0":
+// checked over a sweep of magnitudes, eighth-decimal ties and plain random doubles.
+void TstDbValue::csvNumbersAsQtWritesThem()
+{
+    const auto reference = [](double x) {
+        QString s = QString::number(x, 'f', 8);
+        while (s.endsWith(QLatin1Char('0'))) s.chop(1);
+        if (s.endsWith(QLatin1Char('.'))) s.chop(1);
+        return s == QLatin1String("-0") ? QStringLiteral("0") : s;
+    };
+    QRandomGenerator random(20261215);
+    for (int i = 0; i < 200000; ++i) {
+        double x = 0;
+        switch (i % 4) {
+        case 0: x = std::ldexp(double(random.bounded(1 << 30)) - (1 << 29), -9 - int(random.bounded(6))); break;
+        case 1: x = (random.generateDouble() - 0.5) * std::pow(10.0, int(random.bounded(24)) - 10); break;
+        case 2: x = double(qint64(random.generate64() >> 20)) / 100000000.0; break;
+        case 3: x = std::round((random.generateDouble() - 0.5) * 1e12) / 1000.0 * (random.generateDouble() * 40); break;
+        }
+        const QString cell = db::csvCell(db::Value(x));
+        if (cell != reference(x))
+            QFAIL(qPrintable(QStringLiteral("%1: %2 instead of %3").arg(x, 0, 'g', 17).arg(cell, reference(x))));
+    }
+}
+
+void TstDbValue::fingerprintLineIsTheCells()
+{
+    const std::vector<db::Value> row{db::Value(7), db::Value(), db::Value(-2.5), db::Value("a, b"),
+                                     db::Value(QDate(2026, 3, 1))};
+    db::RowFingerprint rows;
+    QCOMPARE(rows.sha256(), QStringLiteral("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"));
+    rows.addRow(row);
+    const QString afterOne = rows.sha256();   // read half way: the rows go on being added
+    rows.addRow(row);
+    QVERIFY(rows.sha256() != afterOne);
+    QCOMPARE(rows.lastLine(), QByteArray("7,,-2.5,\"a, b\",2026-03-01\n"));
+    QCOMPARE(rows.rows(), qint64(2));
+    QCOMPARE(rows.sha256(), QString::fromLatin1(QCryptographicHash::hash(rows.lastLine() + rows.lastLine(),
+                                                                         QCryptographicHash::Sha256).toHex()));
 }
 
 QTEST_GUILESS_MAIN(TstDbValue)

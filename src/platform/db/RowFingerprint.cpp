@@ -1,50 +1,129 @@
 #include "RowFingerprint.h"
 #include "Query.h"
 #include "Value.h"
-#include <QStringList>
+#include <charconv>
 #include <cmath>
+#include <new>
+#include <openssl/evp.h>
 
 namespace db {
 
 namespace {
 
-QString number(double x)
+// A number as QString::number(x, 'f', 8) writes it (correctly rounded, an exact tie away
+// from zero), without trailing zeros or full stop, "-0" as "0".
+void appendNumber(QByteArray &out, double x)
 {
-    if (!std::isfinite(x)) return QString::number(x);
-    QString s = QString::number(x, 'f', 8);
-    while (s.endsWith(QLatin1Char('0'))) s.chop(1);
-    if (s.endsWith(QLatin1Char('.'))) s.chop(1);
-    if (s == QLatin1String("-0")) s = QStringLiteral("0");
-    return s;
+    const qsizetype start = out.size();
+    // std::to_chars rounds an exact tie to even, so those few values (odd multiples of
+    // 2^-9, the only ones that end in a 5 right after the eighth decimal) take Qt's way.
+    const double scaled = std::ldexp(x, 9);
+    const bool tie = std::fabs(scaled) < 0x1p53 && scaled == std::trunc(scaled) && std::fmod(scaled, 2.0) != 0.0;
+    if (!std::isfinite(x) || tie) {
+        out += QString::number(x, 'f', 8).toLatin1();
+    } else {
+        char digits[340];   // the largest double in full, with eight decimals
+        const auto r = std::to_chars(digits, digits + sizeof digits, x, std::chars_format::fixed, 8);
+        out.append(digits, r.ptr - digits);
+    }
+    if (!std::isfinite(x)) return;
+    qsizetype end = out.size();
+    while (end > start && out.at(end - 1) == '0') --end;
+    if (end > start && out.at(end - 1) == '.') --end;
+    out.truncate(end);
+    if (out.size() - start == 2 && out.at(start) == '-' && out.at(start + 1) == '0') {
+        out.truncate(start);
+        out += '0';
+    }
+}
+
+void appendInteger(QByteArray &out, qint64 v)
+{
+    char digits[24];
+    const auto r = std::to_chars(digits, digits + sizeof digits, v);
+    out.append(digits, r.ptr - digits);
+}
+
+void appendTwoDigits(QByteArray &out, char separator, int v)
+{
+    out += separator;
+    out += char('0' + v / 10);
+    out += char('0' + v % 10);
+}
+
+// YYYY-MM-DD, with " HH:mm:ss" when the time is not midnight.
+void appendDateTime(QByteArray &out, const QDateTime &dt)
+{
+    const QDate d = dt.date();
+    const QTime t = dt.time();
+    if (!dt.isValid() || d.year() < 1000 || d.year() > 9999) {   // Qt's own forms for the rare rest
+        out += (t == QTime(0, 0) ? d.toString(Qt::ISODate) : dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                   .toUtf8();
+        return;
+    }
+    appendInteger(out, d.year());
+    appendTwoDigits(out, '-', d.month());
+    appendTwoDigits(out, '-', d.day());
+    if (t == QTime(0, 0)) return;
+    appendTwoDigits(out, ' ', t.hour());
+    appendTwoDigits(out, ':', t.minute());
+    appendTwoDigits(out, ':', t.second());
+}
+
+void appendText(QByteArray &out, const QByteArray &utf8)
+{
+    // The four bytes that call for quotes never occur inside a UTF-8 sequence.
+    const bool quote = utf8.contains(',') || utf8.contains('"') || utf8.contains('\n') || utf8.contains('\r');
+    if (!quote) {
+        out += utf8;
+        return;
+    }
+    out += '"';
+    for (const char c : utf8) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+// A value as one CSV cell in UTF-8 (see csvCell).
+void appendCell(QByteArray &out, const Value &v)
+{
+    switch (v.type()) {
+    case FieldType::Null: return;
+    case FieldType::Integer: return appendInteger(out, v.toInt());
+    case FieldType::Float: return appendNumber(out, v.toDouble());
+    case FieldType::DateTime: return appendDateTime(out, v.toDateTime());
+    case FieldType::Text: return appendText(out, v.toText().toUtf8());
+    case FieldType::Bytes: out += v.toBytes().toBase64(); return;
+    }
 }
 
 } // namespace
 
 QString csvText(const QString &text)
 {
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n'))
-        && !text.contains(QLatin1Char('\r')))
-        return text;
-    QString s = text;
-    s.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + s + QLatin1Char('"');
+    QByteArray cell;
+    appendText(cell, text.toUtf8());
+    return QString::fromUtf8(cell);
 }
 
 QString csvCell(const Value &v)
 {
-    switch (v.type()) {
-    case FieldType::Null: return {};
-    case FieldType::Integer: return QString::number(v.toInt());
-    case FieldType::Float: return number(v.toDouble());
-    case FieldType::DateTime: {
-        const QDateTime dt = v.toDateTime();
-        return dt.time() == QTime(0, 0) ? dt.date().toString(Qt::ISODate)
-                                        : dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    }
-    case FieldType::Text: return csvText(v.toText());
-    case FieldType::Bytes: return QString::fromLatin1(v.toBytes().toBase64());
-    }
-    return {};
+    QByteArray cell;
+    appendCell(cell, v);
+    return QString::fromUtf8(cell);
+}
+
+void RowFingerprint::HashDeleter::operator()(evp_md_ctx_st *ctx) const
+{
+    EVP_MD_CTX_free(ctx);
+}
+
+RowFingerprint::RowFingerprint() : m_hash(EVP_MD_CTX_new())
+{
+    if (!m_hash || EVP_DigestInit_ex(m_hash.get(), EVP_sha256(), nullptr) != 1)
+        throw std::bad_alloc();
 }
 
 void RowFingerprint::addRow(const Query &q)
@@ -54,33 +133,41 @@ void RowFingerprint::addRow(const Query &q)
 
 void RowFingerprint::addRow(const Query &q, int columns)
 {
-    QStringList cells;
-    cells.reserve(columns);
-    for (int i = 0; i < columns; ++i)
-        cells << csvCell(q.currentValue(i));
-    addLine(cells.join(QLatin1Char(',')));
+    m_lastLine.clear();
+    for (int i = 0; i < columns; ++i) {
+        if (i > 0) m_lastLine += ',';
+        appendCell(m_lastLine, q.currentValue(i));
+    }
+    addLastLine();
 }
 
 void RowFingerprint::addRow(const std::vector<Value> &row)
 {
-    QStringList cells;
-    cells.reserve(qsizetype(row.size()));
-    for (const Value &v : row)
-        cells << csvCell(v);
-    addLine(cells.join(QLatin1Char(',')));
+    m_lastLine.clear();
+    for (size_t i = 0; i < row.size(); ++i) {
+        if (i > 0) m_lastLine += ',';
+        appendCell(m_lastLine, row[i]);
+    }
+    addLastLine();
 }
 
-void RowFingerprint::addLine(const QString &line)
+void RowFingerprint::addLastLine()
 {
-    m_lastLine = line.toUtf8();
     m_lastLine += '\n';
-    m_hash.addData(m_lastLine);
+    if (EVP_DigestUpdate(m_hash.get(), m_lastLine.constData(), size_t(m_lastLine.size())) != 1)
+        throw std::bad_alloc();
     ++m_rows;
 }
 
 QString RowFingerprint::sha256() const
 {
-    return QString::fromLatin1(m_hash.result().toHex());
+    // The digest of a copy, so that rows can still be added after.
+    const std::unique_ptr<evp_md_ctx_st, HashDeleter> copy(EVP_MD_CTX_new());
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (!copy || EVP_MD_CTX_copy_ex(copy.get(), m_hash.get()) != 1 || EVP_DigestFinal_ex(copy.get(), digest, &size) != 1)
+        throw std::bad_alloc();
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), int(size)).toHex());
 }
 
 } // namespace db

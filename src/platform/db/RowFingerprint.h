@@ -4,9 +4,12 @@
 // no header line). Two outputs of the same rows have the same fingerprint whatever their
 // format, and the fingerprint of a CSV file can be checked with any SHA-256 tool:
 //   tail -n +2 file.csv | sha256sum
-#include <QCryptographicHash>
+#include <QByteArray>
 #include <QString>
+#include <memory>
 #include <vector>
+
+struct evp_md_ctx_st;
 
 namespace db {
 
@@ -23,7 +26,7 @@ QString csvText(const QString &text);
 
 class RowFingerprint {
 public:
-    RowFingerprint() : m_hash(QCryptographicHash::Sha256) {}
+    RowFingerprint();
 
     // Adds the current row of the query.
     void addRow(const Query &q);
@@ -40,9 +43,15 @@ public:
     QString sha256() const;
 
 private:
-    void addLine(const QString &line);
+    // Ends m_lastLine, the row's cells just written, and hashes it.
+    void addLastLine();
 
-    QCryptographicHash m_hash;
+    // SHA-256 by the system's crypto library: several times faster than Qt's own hash,
+    // which would cost about as much as writing a year of analytic rows.
+    struct HashDeleter {
+        void operator()(evp_md_ctx_st *ctx) const;
+    };
+    std::unique_ptr<evp_md_ctx_st, HashDeleter> m_hash;
     QByteArray m_lastLine;
     qint64 m_rows = 0;
 };
