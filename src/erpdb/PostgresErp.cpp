@@ -5,6 +5,8 @@
 #include "RoutineData.h"
 #include "Schema.h"
 
+#include <cstdio>
+
 namespace erpdb::postgres {
 
 namespace {
@@ -91,6 +93,32 @@ bool runInTransaction(PGconn *conn, const std::vector<std::string> &statements, 
     return ok;
 }
 
+// Replaces the SQL definition of the cost routine with the C one when the server can
+// load the module (a superuser's connection, a file the server's user can read, the
+// server's major version); else the SQL definition stays. Says which on stderr. Inside a
+// transaction of the caller, a failed attempt is rolled back to a savepoint.
+void preferCostRoutineInC(PGconn *conn)
+{
+    const std::string library = costRoutineLibrary();
+    std::string why = "o módulo do servidor não foi compilado (faltam os cabeçalhos do PostgreSQL)";
+    bool inC = false;
+    if (!library.empty()) {
+        const bool own = PQtransactionStatus(conn) != PQTRANS_INTRANS;
+        if (run(conn, own ? "BEGIN" : "SAVEPOINT custo_medio_em_c", &why)) {
+            inC = run(conn, costRoutineC(library), &why);
+            const char *end = inC ? (own ? "COMMIT" : "RELEASE SAVEPOINT custo_medio_em_c")
+                                  : (own ? "ROLLBACK" : "ROLLBACK TO SAVEPOINT custo_medio_em_c");
+            if (!run(conn, end, &why)) inC = false;
+        }
+    }
+    while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
+    if (inC)
+        std::fprintf(stderr, "talvo_mat.custo_medio: definição em C instalada (%s)\n", library.c_str());
+    else
+        std::fprintf(stderr, "talvo_mat.custo_medio: definição em SQL instalada; a definição em C não pôde ser usada: %s\n",
+                     why.c_str());
+}
+
 } // namespace
 
 std::vector<std::string> setupStatements()
@@ -112,7 +140,9 @@ std::vector<std::string> setupStatements()
 
 bool install(PGconn *conn, std::string *error)
 {
-    return runInTransaction(conn, setupStatements(), error);
+    if (!runInTransaction(conn, setupStatements(), error)) return false;
+    preferCostRoutineInC(conn);
+    return true;
 }
 
 bool uninstall(PGconn *conn, std::string *error)

@@ -22,7 +22,9 @@ namespace erpdb::postgres {
 std::vector<std::string> setupStatements();
 
 // Runs setupStatements() on `conn` in one transaction. Returns false and fills `error`
-// (the server's message) on failure.
+// (the server's message) on failure. Then replaces the SQL definition of
+// talvo_mat.custo_medio(bigint, timestamp, bigint) with the C one (costRoutineC) when the
+// server can load its module, and says on stderr which definition is installed.
 bool install(PGconn *conn, std::string *error);
 
 // Drops the schemas (and everything in them) again.

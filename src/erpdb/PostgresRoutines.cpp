@@ -14,6 +14,7 @@
 #include "RoutineData.h"
 
 #include <cctype>
+#include <cstdlib>
 
 namespace erpdb::postgres {
 
@@ -77,20 +78,10 @@ LANGUAGE sql STABLE PARALLEL SAFE AS $$
   SELECT CASE WHEN p_codigo_conta <> trunc(p_codigo_conta) THEN 0
               ELSE talvo_fis.pkg_conta_contabil_possui_filhos(p_codigo_conta::bigint) END
 $$)sql",
+};
 
-    // Average unit cost of a material for a company on a date: the cost of the latest
-    // daily cost row on or before that day (a time of day counts as the day), 0 when
-    // there is none. One probe of the covering index.
-    R"sql(CREATE FUNCTION talvo_mat.custo_medio(p_codigo_material bigint, p_data timestamp, p_codigo_empresa bigint)
-RETURNS numeric
-LANGUAGE sql STABLE STRICT PARALLEL SAFE AS $$
-  SELECT coalesce((SELECT c.custo_medio FROM talvo_mat.custo_medio_diario c
-                    WHERE c.codigo_empresa = p_codigo_empresa
-                      AND c.codigo_material = p_codigo_material
-                      AND c.data < date_trunc('day', p_data) + interval '1 day'
-                    ORDER BY c.data DESC
-                    LIMIT 1), 0)
-$$)sql",
+// The cost routine's numeric and double precision forms: both wrap the bigint one.
+const char *const kCostRoutineForms[] = {
     R"sql(CREATE FUNCTION talvo_mat.custo_medio(p_codigo_material numeric, p_data timestamp, p_codigo_empresa numeric)
 RETURNS numeric
 LANGUAGE sql STABLE PARALLEL SAFE AS $$
@@ -191,12 +182,54 @@ std::string quoteLiteral(const std::string &text)
     return out + "'";
 }
 
+// Average unit cost of a material for a company on a date: the cost of the latest daily
+// cost row on or before that day (a time of day counts as the day), 0 when there is
+// none. One probe of the covering index.
+std::string costRoutineSql()
+{
+    return R"sql(CREATE OR REPLACE FUNCTION talvo_mat.custo_medio(p_codigo_material bigint, p_data timestamp,
+                                                p_codigo_empresa bigint)
+RETURNS numeric
+LANGUAGE sql STABLE STRICT PARALLEL SAFE AS $$
+  SELECT coalesce((SELECT c.custo_medio FROM talvo_mat.custo_medio_diario c
+                    WHERE c.codigo_empresa = p_codigo_empresa
+                      AND c.codigo_material = p_codigo_material
+                      AND c.data < date_trunc('day', p_data) + interval '1 day'
+                    ORDER BY c.data DESC
+                    LIMIT 1), 0)
+$$)sql";
+}
+
+// The same routine as a function of the server, in the module built with the stand-in
+// (src/erpdb/pgmodule): same answers, each (company, material)'s cost rows read once per
+// statement.
+std::string costRoutineC(const std::string &library)
+{
+    return R"sql(CREATE OR REPLACE FUNCTION talvo_mat.custo_medio(p_codigo_material bigint, p_data timestamp,
+                                                p_codigo_empresa bigint)
+RETURNS numeric
+LANGUAGE c STABLE STRICT PARALLEL SAFE AS )sql" +
+           quoteLiteral(library) + ", 'custo_medio'";
+}
+
+std::string costRoutineLibrary()
+{
+    if (const char *path = std::getenv("AUDITORIA_PG_CUSTO_MEDIO"); path && *path) return path;
+#ifdef AUDITORIA_PG_CUSTO_MEDIO_LIBRARY
+    return AUDITORIA_PG_CUSTO_MEDIO_LIBRARY;
+#else
+    return {};
+#endif
+}
+
 std::vector<std::string> routineStatements()
 {
     std::vector<std::string> out;
     for (const char *sql : kSessionRoutines) out.emplace_back(sql);
     out.push_back(setNlsParameters());
     for (const char *sql : kLookupRoutines) out.emplace_back(sql);
+    out.push_back(costRoutineSql());
+    for (const char *sql : kCostRoutineForms) out.emplace_back(sql);
     for (const char *sql : kMessageRoutines) out.emplace_back(sql);
     out.push_back(contabilizaDocumento());
     out.emplace_back(kContabilizaDocumentoFloat);
