@@ -155,6 +155,12 @@ void TestAuditoriaDemoDb::fillsEmptyPostgresDatabase()
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     QVERIFY2(r.err.contains(QStringLiteral("Banco de demonstração criado no banco de dados ") + pg.name()),
              qPrintable(r.err));
+    // Which definition of the cost routine was installed, and it is the one in place.
+    const QString language = pgScalar(pg.conninfo(), "SELECT l.lanname FROM pg_proc p JOIN pg_language l"
+                                                     " ON l.oid = p.prolang WHERE p.oid ="
+                                                     " 'talvo_mat.custo_medio(bigint, timestamp, bigint)'::regprocedure");
+    QVERIFY2(r.err.contains(QStringLiteral("talvo_mat.custo_medio: definição em %1 instalada").arg(language.toUpper())),
+             qPrintable(language + QLatin1Char(' ') + r.err));
     QCOMPARE(pgScalar(pg.conninfo(), "SELECT count(*) FROM talvo_fis.empresa"), QStringLiteral("3"));
     QVERIFY(pgScalar(pg.conninfo(), "SELECT count(*) FROM talvo_mat.saldo_estoque").toInt() > 0);
     // The foreign keys set aside during the load are back.
