@@ -18,6 +18,11 @@ struct Dialect {
         return pg() ? QStringLiteral("date_trunc('day', %1)").arg(x)
                     : QStringLiteral("datetime(%1, 'start of day')").arg(x);
     }
+    // The earlier of two date-times, neither of them null.
+    QString earlier(const QString &a, const QString &b) const
+    {
+        return pg() ? QStringLiteral("least(%1, %2)").arg(a, b) : QStringLiteral("min(%1, %2)").arg(a, b);
+    }
     QString truncMonth(const QString &x) const
     {
         return pg() ? QStringLiteral("date_trunc('month', %1)").arg(x)
@@ -71,6 +76,10 @@ struct Dialect {
             .arg(pg() ? QStringLiteral("talvo_mat.custo_medio") : QStringLiteral("talvo_mat_custo_medio"),
                  material, date, company);
     }
+    // Keeps a subquery from being merged into the query that reads it, so that each of its
+    // rows is computed once: a routine called in one of its columns runs once per row, however
+    // often the reader names the column.
+    QString unmerged() const { return pg() ? QStringLiteral(" offset 0") : QStringLiteral(" limit -1 offset 0"); }
     // The product codes of a material as one text, the principal product first, then by code.
     QString productList(const QString &material) const
     {
@@ -167,9 +176,6 @@ QStringList sourceLines(const Dialect &d, const Source &s, bool countOnly)
         out << QStringLiteral(" group by %1").arg(s.groupBy.join(QStringLiteral(", ")));
     return out;
 }
-
-// The source number of the recorded balances (reconciliation only).
-constexpr int kOrdemSaldoRegistrado = 8;
 
 QList<Source> sources(const Dialect &d)
 {
@@ -333,31 +339,6 @@ QList<Source> sources(const Dialect &d)
     return list;
 }
 
-// The recorded balance of every day of the period, as a source of its own (`ordem` 8) that
-// only the reconciliation reads: the same products (principal ones), warehouses and
-// filters as the opening balance, dated on its day and never valued.
-Source recordedBalanceSource(const Dialect &d)
-{
-    return Source{QStringLiteral("ss.data_saldo"),
-                  QStringLiteral("a.codigo_almoxarifado"),
-                  QStringLiteral("'SR'"),
-                  QStringLiteral("'Saldo Registrado'"),
-                  QStringLiteral("ss.quantidade_atual2"),
-                  QStringLiteral("ss.quantidade_atual"),
-                  QStringLiteral("case when ss.quantidade_atual >= 0 then 'E' else 'S' end"),
-                  QStringLiteral("ss.data_saldo"),
-                  kOrdemSaldoRegistrado,
-                  QStringLiteral("0"),
-                  QStringLiteral("talvo_mat.saldo_estoque ss"),
-                  {QStringLiteral("talvo_mat.almoxarifado a on a.codigo_almoxarifado = ss.codigo_almoxarifado"),
-                   QStringLiteral("talvo_ven.produto p on p.codigo_material = ss.codigo_material")},
-                  {periodFilter(d, QStringLiteral("ss.data_saldo")),
-                   QStringLiteral("p.principal = 1"),
-                   warehouseFilter(d, QStringLiteral("ss.codigo_almoxarifado")),
-                   companyEquals(d, QStringLiteral("a.codigo_empresa"))},
-                  {}};
-}
-
 QStringList movementSet(const Dialect &d, const QList<Source> &list, bool countOnly)
 {
     QStringList out;
@@ -399,34 +380,22 @@ QStringList productJoins(const Dialect &d, const QString &driving, bool planning
 struct Enrichment {
     bool planningGroup = false;   // only products with a production-planning group and family
     bool materialized = false;    // the valued rows are materialized (the cost is read more than once)
-    bool stockDay = false;        // reconciliation: adds the recorded balances and the stock day `dia`
 };
 
 QStringList enrichedMovements(const Dialect &d, const Enrichment &e)
 {
-    QList<Source> list = sources(d);
-    if (e.stockDay) list << recordedBalanceSource(d);
     const QString cost = d.custoMedio(QStringLiteral("x.codigo_material"), QStringLiteral("x.data_custo"),
                                       QStringLiteral("x.codigo_empresa"));
     QStringList out;
     out << QStringLiteral("with movimento as (");
-    out << movementSet(d, list, false);
+    out << movementSet(d, sources(d), false);
     out << QStringLiteral("),")
         << QStringLiteral("movimento_valorizado as %1 (")
                .arg(e.materialized ? QStringLiteral("materialized") : QStringLiteral("not materialized"))
         << QStringLiteral("select x.codigo_produto, x.codigo_material, x.descricao_produto, x.codigo_grupo, x.nome_grupo,")
         << QStringLiteral("       x.codigo_familia, x.nome_familia, x.data_saldo, x.codigo_almoxarifado, x.origem,")
         << QStringLiteral("       x.documento, x.codigo_empresa, x.quantidade, x.peso, x.operacao,")
-        << (e.stockDay ? QStringLiteral("       case when x.ordem = %1 then null else %2 end valor_unitario,")
-                             .arg(kOrdemSaldoRegistrado)
-                             .arg(cost)
-                       : QStringLiteral("       %1 valor_unitario,").arg(cost));
-    // The day the stock moved: the cost date, so production output counts on its own day
-    // and not on the first of its month; a consumption after the period (of a production
-    // record inside it) counts on the last day, as the audit's closing balance holds it.
-    if (e.stockDay)
-        out << QStringLiteral("       case when %1 > %2 then %2 else %1 end dia,")
-                   .arg(d.truncDay(QStringLiteral("x.data_custo")), d.date(QStringLiteral("p_data_final")));
+        << QStringLiteral("       %1 valor_unitario,").arg(cost);
     out << QStringLiteral("       x.ordem, x.chave, cf.codigo_ncm, gc.conta_estoque, g.codigo_empenho,")
         << QStringLiteral("       c.conta, c.descricao conta_descricao")
         << productJoins(d, QStringLiteral("movimento x"), e.planningGroup, false)
@@ -469,7 +438,7 @@ QStringList statementRelatorioAnalitico(Engine engine)
     const QString window = QStringLiteral(
         "partition by codigo_produto order by data_saldo, operacao, ordem, codigo_almoxarifado, chave "
         "rows between unbounded preceding and current row");
-    QStringList out = enrichedMovements(d, Enrichment{false, true, false});
+    QStringList out = enrichedMovements(d, Enrichment{false, true});
     out << QStringLiteral("select codigo_produto, codigo_material, descricao_produto, codigo_grupo, nome_grupo,")
         << QStringLiteral("       codigo_familia, nome_familia, data_saldo, codigo_almoxarifado, origem, documento,")
         << QStringLiteral("       codigo_empresa, quantidade, peso, operacao, valor_unitario, ordem,")
@@ -612,63 +581,108 @@ QStringList statementConciliacao(Engine engine)
     // A weight is 0 at a millionth of a kilogram (see averageCost); a difference counts
     // when it passes the tolerance by more than that.
     const QString zero = QStringLiteral("0.0000005");
-    // Each source row once per material and warehouse: an entry invoice item reaches every
-    // product of its material in the movement set, and counts once here.
-    QStringList out = enrichedMovements(d, Enrichment{false, false, true});
-    out << QStringLiteral(", movimento_material as (")
-        << QStringLiteral("select %1, dia, ordem, chave,").arg(pair)
-        << QStringLiteral("       max(peso) peso, max(valor_unitario) valor_unitario, count(*) listagens")
-        << QStringLiteral("  from movimento_valorizado")
-        << QStringLiteral(" group by %1, dia, ordem, chave").arg(pair)
+    const QString cost = d.custoMedio(QStringLiteral("x.codigo_material"), QStringLiteral("x.data_custo"),
+                                      QStringLiteral("x.codigo_empresa"));
+    const QString listed = QStringLiteral("x.sequencial_produto in (select q.sequencial_produto from produto_auditado q%1)");
+    QStringList out;
+    out << QStringLiteral("with movimento as (") << movementSet(d, sources(d), false)
+        // The products the audit lists movements under (fiscal classification, account
+        // mapping, the account and product filters), qualified once: the movement rows are
+        // narrow and only tested against them. Each material's first listed product, and its
+        // first principal one, mark the one listing of a row that the audit repeats.
+        << QStringLiteral("), produto_auditado as materialized (")
+        << QStringLiteral("select p.sequencial_produto, p.codigo_material, count(*) over (partition by p.codigo_material) listagens,")
+        << QStringLiteral("       case when row_number() over (partition by p.codigo_material order by p.sequencial_produto) = 1")
+        << QStringLiteral("            then 1 else 0 end primeiro_do_material,")
+        << QStringLiteral("       case when p.principal = 1 and row_number() over (partition by p.codigo_material")
+        << QStringLiteral("            order by p.principal desc, p.sequencial_produto) = 1 then 1 else 0 end principal_do_material")
+        << productJoins(d, QStringLiteral("talvo_ven.produto x"), false, true)
+        << QStringLiteral("   and m.tipo_material = 'P'")
+        << QStringLiteral("   and %1").arg(productFilter(d))
+        // Each source row once per material and warehouse: an entry invoice item reaches
+        // every product of its material in the movement set (and the opening balance every
+        // principal product); here it counts under the first one only. Every other source
+        // row belongs to one product. The day the stock moved is the cost date, so production
+        // output counts on its own day and not on the first of its month; a consumption after
+        // the period (of a production record inside it) counts on the last day, as the audit's
+        // closing balance holds it.
+        << QStringLiteral("), movimento_material as (")
+        << QStringLiteral("select x.codigo_material, x.codigo_almoxarifado, x.ordem, x.peso, %1 valor_unitario,").arg(cost)
+        << QStringLiteral("       %1 dia").arg(d.earlier(d.truncDay(QStringLiteral("x.data_custo")), to))
+        << QStringLiteral("  from movimento x")
+        << QStringLiteral(" where case x.ordem when 1 then %1").arg(listed.arg(QStringLiteral(" where q.principal_do_material = 1")))
+        << QStringLiteral("                    when 2 then %1").arg(listed.arg(QStringLiteral(" where q.primeiro_do_material = 1")))
+        << QStringLiteral("                    else %1 end").arg(listed.arg(QString()))
+        << d.unmerged()
+        // The balance the ERP recorded for each day of the period, read by key for each
+        // material whose principal product the audit lists, in the company's warehouses.
+        << QStringLiteral("), registrado as (")
+        << QStringLiteral("select ss.codigo_material, ss.codigo_almoxarifado, ss.data_saldo dia, ss.quantidade_atual peso")
+        << fromLines(d, QStringLiteral("produto_auditado q"),
+                     {QStringLiteral("talvo_mat.almoxarifado a on %1").arg(companyEquals(d, QStringLiteral("a.codigo_empresa"))),
+                      QStringLiteral("talvo_mat.saldo_estoque ss on ss.codigo_material = q.codigo_material "
+                                     "and ss.codigo_almoxarifado = a.codigo_almoxarifado")})
+        << QStringLiteral(" where q.principal_do_material = 1")
+        << QStringLiteral("   and %1").arg(warehouseFilter(d, QStringLiteral("a.codigo_almoxarifado")))
+        << QStringLiteral("   and %1").arg(periodFilter(d, QStringLiteral("ss.data_saldo")))
+        // Per material, warehouse and day: the movements' weight and value, the recorded
+        // weight, and the running sums from the opening balance in the same pass (the
+        // window runs in the order of the grouping).
         << QStringLiteral("), por_dia as (")
         << QStringLiteral("select %1, dia,").arg(pair)
-        << QStringLiteral("       %1 peso_movimentos,")
-               .arg(d.sum(QStringLiteral("case when ordem <> %1 then peso else 0 end").arg(kOrdemSaldoRegistrado)))
-        << QStringLiteral("       %1 valor_movimentos,")
-               .arg(d.sum(QStringLiteral("case when ordem <> %1 then peso * coalesce(valor_unitario, 0) else 0 end")
-                              .arg(kOrdemSaldoRegistrado)))
-        << QStringLiteral("       max(case when ordem = %1 then peso end) peso_registrado,").arg(kOrdemSaldoRegistrado)
-        << QStringLiteral("       sum(case when ordem <> %1 and abs(peso) >= %2 and coalesce(valor_unitario, 0) = 0 "
-                          "then 1 else 0 end) movimentos_sem_custo,")
-               .arg(kOrdemSaldoRegistrado)
-               .arg(zero)
-        << QStringLiteral("       max(case when ordem = 2 then listagens else 1 end) produtos_por_entrada")
-        << QStringLiteral("  from movimento_material")
+        << QStringLiteral("       max(peso_registrado) peso_registrado,")
+        << QStringLiteral("       %1 over corrido saldo_peso,").arg(d.sum(d.sum(QStringLiteral("peso_movimentos"))))
+        << QStringLiteral("       %1 over corrido saldo_valor,").arg(d.sum(d.sum(QStringLiteral("valor_movimentos"))))
+        << QStringLiteral("       sum(sum(sem_custo)) over corrido movimentos_sem_custo,")
+        << QStringLiteral("       min(case when sum(sem_custo) > 0 then dia end) over corrido primeiro_dia_sem_custo,")
+        << QStringLiteral("       max(max(entrada)) over corrido entradas,")
+        << QStringLiteral("       lead(dia) over corrido dia_seguinte")
+        << QStringLiteral("  from (select %1, dia, peso peso_movimentos, peso * coalesce(valor_unitario, 0) valor_movimentos,").arg(pair)
+        << QStringLiteral("               null peso_registrado,")
+        << QStringLiteral("               case when abs(peso) >= %1 and coalesce(valor_unitario, 0) = 0 then 1 else 0 end sem_custo,").arg(zero)
+        << QStringLiteral("               case when ordem = 2 then 1 else 0 end entrada")
+        << QStringLiteral("          from movimento_material")
+        << QStringLiteral("         union all")
+        << QStringLiteral("        select %1, dia, 0, 0, peso, 0, 0 from registrado) u").arg(pair)
         << QStringLiteral(" group by %1, dia").arg(pair)
-        << QStringLiteral("), corrido as (")
-        << QStringLiteral("select d.*, %1 over w saldo_peso, %2 over w saldo_valor")
-               .arg(d.sum(QStringLiteral("peso_movimentos")), d.sum(QStringLiteral("valor_movimentos")))
-        << QStringLiteral("  from por_dia d")
-        << QStringLiteral("window w as (partition by %1 order by dia rows between unbounded preceding and current row)").arg(pair)
+        << QStringLiteral("window corrido as (partition by %1 order by dia rows between unbounded preceding and current row)").arg(pair)
         << QStringLiteral("), marcado as (")
-        << QStringLiteral("select c.*,")
+        << QStringLiteral("select d.*,")
+        << QStringLiteral("       case when dia >= %1 and peso_registrado is not null").arg(from)
+        << QStringLiteral("             and abs(saldo_peso - peso_registrado) > %1 + %2 then dia end dia_divergente,")
+               .arg(d.real(QStringLiteral("p_tolerancia")), zero)
         << QStringLiteral("       case when saldo_peso < -%1 then (case when dia < %2 then %2 else dia end) end dia_negativo,")
                .arg(zero, from)
-        << QStringLiteral("       min(case when dia >= %1 and peso_registrado is not null")
-               .arg(from)
-        << QStringLiteral("             and abs(saldo_peso - peso_registrado) > %1 + %2 then dia end)")
-               .arg(d.real(QStringLiteral("p_tolerancia")), zero)
-        << QStringLiteral("           over (partition by %1) primeiro_dia_divergente").arg(pair)
-        << QStringLiteral("  from corrido c")
+        << QStringLiteral("       case when dia_seguinte is null then 1 else 0 end ultimo_dia")
+        << QStringLiteral("  from por_dia d")
+        // Only the days that decide a pair's result go on: those on which the balances part
+        // or the running weight is below zero, and the last one (which holds the sums).
+        << QStringLiteral("), decisivo as (")
+        << QStringLiteral("select m.*, min(dia_divergente) over (partition by %1) primeiro_dia_divergente").arg(pair)
+        << QStringLiteral("  from marcado m")
+        << QStringLiteral(" where dia_divergente is not null or dia_negativo is not null or ultimo_dia = 1")
         << QStringLiteral("), par as (")
         << QStringLiteral("select %1,").arg(pair)
-        << QStringLiteral("       %1 peso_final, %2 valor_final,")
-               .arg(d.sum(QStringLiteral("peso_movimentos")), d.sum(QStringLiteral("valor_movimentos")))
+        << QStringLiteral("       max(case when ultimo_dia = 1 then saldo_peso end) peso_final,")
+        << QStringLiteral("       max(case when ultimo_dia = 1 then saldo_valor end) valor_final,")
         << QStringLiteral("       max(case when dia = %1 then peso_registrado end) peso_registrado,").arg(to)
         << QStringLiteral("       min(primeiro_dia_divergente) primeiro_dia_divergente,")
         << QStringLiteral("       max(case when dia = primeiro_dia_divergente then saldo_peso end) peso_movimentos_dia_divergente,")
         << QStringLiteral("       max(case when dia = primeiro_dia_divergente then peso_registrado end) peso_registrado_dia_divergente,")
         << QStringLiteral("       min(dia_negativo) primeiro_dia_negativo,")
         << QStringLiteral("       min(saldo_peso) menor_saldo_peso,")
-        << QStringLiteral("       sum(movimentos_sem_custo) movimentos_sem_custo,")
-        << QStringLiteral("       min(case when movimentos_sem_custo > 0 then dia end) primeiro_dia_sem_custo,")
-        << QStringLiteral("       max(produtos_por_entrada) produtos_por_entrada")
-        << QStringLiteral("  from marcado")
+        << QStringLiteral("       max(case when ultimo_dia = 1 then movimentos_sem_custo end) movimentos_sem_custo,")
+        << QStringLiteral("       max(case when ultimo_dia = 1 then primeiro_dia_sem_custo end) primeiro_dia_sem_custo,")
+        << QStringLiteral("       max(case when ultimo_dia = 1 then entradas end) entradas")
+        << QStringLiteral("  from decisivo")
         << QStringLiteral(" group by %1").arg(pair)
+        // An entry item of the pair was listed under every listed product of its material.
         << QStringLiteral("), com_diferenca as (")
-        << QStringLiteral("select r.*, %1 custo_medio_final, peso_final - peso_registrado diferenca_peso")
+        << QStringLiteral("select r.*, %1 custo_medio_final, peso_final - peso_registrado diferenca_peso,")
                .arg(averageCost(QStringLiteral("valor_final"), QStringLiteral("peso_final")))
+        << QStringLiteral("       case when r.entradas = 1 then q.listagens else 1 end produtos_por_entrada")
         << QStringLiteral("  from par r")
+        << QStringLiteral("       left join produto_auditado q on q.codigo_material = r.codigo_material and q.primeiro_do_material = 1")
         << QStringLiteral("), com_achados as (")
         << QStringLiteral("select r.*, diferenca_peso * custo_medio_final diferenca_valor,")
         << QStringLiteral("       case when peso_registrado is null then 1 else 0 end achado_saldo_ausente,")
