@@ -128,6 +128,7 @@ void TestReconciliation::fixtureRows_data()
     QTest::addColumn<QString>("alias");
     QTest::addColumn<double>("tolerance");
     QTest::addColumn<bool>("all");
+    QTest::addColumn<QString>("product");
     QTest::addColumn<QStringList>("expected");
     const QString agrees = QStringLiteral("401|40|90.0000|900.0000|90.0000|0.0000|0.0000|-|null|null|-|null|0|-|1|40101|");
     const QString diferenca = QStringLiteral(
@@ -143,11 +144,22 @@ void TestReconciliation::fixtureRows_data()
     };
     for (const char *engine : {"sqlite", "pg"}) {
         const QString alias = QStringLiteral("fixture_") + QString::fromLatin1(engine);
-        QTest::addRow("%s, findings only", engine) << alias << 0.001 << false << QStringList{diferenca} + others;
-        QTest::addRow("%s, every pair", engine) << alias << 0.001 << true << QStringList{agrees, diferenca} + others;
-        QTest::addRow("%s, tolerance 10 kg", engine) << alias << 10.0 << false << others;
+        const QString everyProduct = QStringLiteral("0");
+        QTest::addRow("%s, findings only", engine) << alias << 0.001 << false << everyProduct << QStringList{diferenca} + others;
+        QTest::addRow("%s, every pair", engine) << alias << 0.001 << true << everyProduct << QStringList{agrees, diferenca} + others;
+        QTest::addRow("%s, tolerance 10 kg", engine) << alias << 10.0 << false << everyProduct << others;
         QTest::addRow("%s, tolerance 10 kg, every pair", engine)
-            << alias << 10.0 << true << QStringList{agrees, tolerated} + others;
+            << alias << 10.0 << true << everyProduct << QStringList{agrees, tolerated} + others;
+        // One product of the shared material: its entry is listed under that product alone.
+        // The principal product brings the opening and recorded balances; the other one
+        // has neither, so only its purchase counts and the recorded balance is missing.
+        QTest::addRow("%s, the principal product of a shared material", engine)
+            << alias << 0.001 << true << QStringLiteral("40701")
+            << QStringList{QStringLiteral("407|40|55.0000|550.0000|55.0000|0.0000|0.0000|-|null|null|-|null|0|-|1|40701, 40702|")};
+        QTest::addRow("%s, the other product of a shared material", engine)
+            << alias << 0.001 << true << QStringLiteral("40702")
+            << QStringList{QStringLiteral(
+                   "407|40|15.0000|150.0000|null|null|null|-|null|null|-|null|0|-|1|40701, 40702|SALDO_AUSENTE")};
     }
 }
 
@@ -157,8 +169,11 @@ void TestReconciliation::fixtureRows()
     if (alias.endsWith(QLatin1String("_pg")) && !m_fixture->hasPostgres()) QSKIP("AUDITORIA_PG_CONNINFO is not set");
     QFETCH(double, tolerance);
     QFETCH(bool, all);
+    QFETCH(QString, product);
     QFETCH(QStringList, expected);
-    const QStringList actual = rows(alias, march(4), audit::ReconciliationOptions{tolerance, all});
+    audit::AuditFilters filters = march(4);
+    filters.product = product;
+    const QStringList actual = rows(alias, filters, audit::ReconciliationOptions{tolerance, all});
     for (int i = 0; i < std::min(actual.size(), expected.size()); ++i)
         QCOMPARE(actual[i], expected[i]);
     QCOMPARE(actual.size(), expected.size());
