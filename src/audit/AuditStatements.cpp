@@ -133,6 +133,11 @@ struct Source {
     QStringList groupBy;    // non-empty for a source that sums its rows
 };
 
+// The columns a movement set carries: every one (the analytic lists them), those that
+// value and place a movement (the sums read no descriptive column, and SQLite computes
+// every column of a compound subquery, the day texts and casts included), or none (a count).
+enum class MovementColumns { Listing, Valuation, Count };
+
 // Joins from the product p to its material, group and family, shared by every source.
 const QStringList &materialJoins()
 {
@@ -151,12 +156,21 @@ QStringList fromLines(const Dialect &d, const QString &driving, const QStringLis
     return out;
 }
 
-QStringList sourceLines(const Dialect &d, const Source &s, bool countOnly)
+QStringList sourceLines(const Dialect &d, const Source &s, MovementColumns columns)
 {
     QStringList out;
-    if (countOnly) {
+    switch (columns) {
+    case MovementColumns::Count:
         out << QStringLiteral("select 1 as um");
-    } else {
+        break;
+    case MovementColumns::Valuation:
+        out << QStringLiteral("select p.sequencial_produto, m.codigo_material, %1 codigo_almoxarifado, %2 origem,")
+                   .arg(s.codigoAlmoxarifado, s.origem)
+            << QStringLiteral("       a.codigo_empresa, %1 peso, %2 operacao, %3 data_custo, %4 ordem")
+                   .arg(s.peso, s.operacao, s.dataCusto)
+                   .arg(s.ordem);
+        break;
+    case MovementColumns::Listing:
         out << QStringLiteral("select p.sequencial_produto, %1 codigo_produto, m.codigo_material,")
                    .arg(d.textToNumber(QStringLiteral("p.codigo_produto")))
             << QStringLiteral("       p.descricao descricao_produto, g.codigo_grupo, g.nome nome_grupo,")
@@ -166,6 +180,7 @@ QStringList sourceLines(const Dialect &d, const Source &s, bool countOnly)
             << QStringLiteral("       a.codigo_empresa, %1 quantidade, %2 peso, %3 operacao,")
                    .arg(s.quantidade, s.peso, s.operacao)
             << QStringLiteral("       %1 data_custo, %2 ordem, %3 chave").arg(s.dataCusto).arg(s.ordem).arg(s.chave);
+        break;
     }
     out << fromLines(d, s.driving, s.joins + materialJoins());
     QStringList conditions = s.where;
@@ -339,12 +354,12 @@ QList<Source> sources(const Dialect &d)
     return list;
 }
 
-QStringList movementSet(const Dialect &d, const QList<Source> &list, bool countOnly)
+QStringList movementSet(const Dialect &d, const QList<Source> &list, MovementColumns columns)
 {
     QStringList out;
     for (int i = 0; i < list.size(); ++i) {
         if (i > 0) out << QStringLiteral(" union all");
-        out << sourceLines(d, list[i], countOnly);
+        out << sourceLines(d, list[i], columns);
     }
     return out;
 }
@@ -388,7 +403,7 @@ QStringList enrichedMovements(const Dialect &d, const Enrichment &e)
                                       QStringLiteral("x.codigo_empresa"));
     QStringList out;
     out << QStringLiteral("with movimento as (");
-    out << movementSet(d, sources(d), false);
+    out << movementSet(d, sources(d), MovementColumns::Listing);
     out << QStringLiteral("),")
         << QStringLiteral("movimento_valorizado as %1 (")
                .arg(e.materialized ? QStringLiteral("materialized") : QStringLiteral("not materialized"))
@@ -466,7 +481,7 @@ QStringList statementRelatorioSintetico(Engine engine)
     // one of the three value sums (the branch of its measure), so the valued rows stream
     // into the grouping.
     QStringList out;
-    out << QStringLiteral("with movimento as (") << movementSet(d, sources(d), false)
+    out << QStringLiteral("with movimento as (") << movementSet(d, sources(d), MovementColumns::Valuation)
         << QStringLiteral("), movimento_valorizado as not materialized (")
         << QStringLiteral("select x.sequencial_produto, x.codigo_almoxarifado, x.origem, x.operacao, x.peso,")
         << QStringLiteral("       %1 valor_unitario")
@@ -535,7 +550,7 @@ QStringList statementContagemMovimentos(Engine engine)
     const Dialect d{engine};
     QStringList out;
     out << QStringLiteral("select count(*) movimentos from (");
-    out << movementSet(d, sources(d), true);
+    out << movementSet(d, sources(d), MovementColumns::Count);
     out << QStringLiteral(") x");
     return out;
 }
@@ -585,7 +600,7 @@ QStringList statementConciliacao(Engine engine)
                                       QStringLiteral("x.codigo_empresa"));
     const QString listed = QStringLiteral("x.sequencial_produto in (select q.sequencial_produto from produto_auditado q%1)");
     QStringList out;
-    out << QStringLiteral("with movimento as (") << movementSet(d, sources(d), false)
+    out << QStringLiteral("with movimento as (") << movementSet(d, sources(d), MovementColumns::Valuation)
         // The products the audit lists movements under (fiscal classification, account
         // mapping, the account and product filters), qualified once: the movement rows are
         // narrow and only tested against them. Each material's first listed product, and its
