@@ -388,35 +388,34 @@ QStringList productJoins(const Dialect &d, const QString &driving, bool planning
     return out;
 }
 
-// The movement set joined to the product's fiscal classification, group account mapping
-// and stock account, valued at the average cost of its cost date. A caller that reads the
-// cost more than once per row asks for the rows to be materialized, so that the cost is
-// looked up once per row; one that reads it once leaves them streaming.
-struct Enrichment {
-    bool planningGroup = false;   // only products with a production-planning group and family
-    bool materialized = false;    // the valued rows are materialized (the cost is read more than once)
-};
-
-QStringList enrichedMovements(const Dialect &d, const Enrichment &e)
+// The average cost of the movement row x on its cost date.
+QString movementCost(const Dialect &d)
 {
-    const QString cost = d.custoMedio(QStringLiteral("x.codigo_material"), QStringLiteral("x.data_custo"),
-                                      QStringLiteral("x.codigo_empresa"));
+    return d.custoMedio(QStringLiteral("x.codigo_material"), QStringLiteral("x.data_custo"), QStringLiteral("x.codigo_empresa"));
+}
+
+// The analytic's rows: the movement set joined to the product's fiscal classification,
+// group account mapping and stock account, valued at the average cost of its cost date.
+// The valued rows are materialized because the running sums read the cost several times
+// per row; so the cost is looked up once per row.
+QStringList enrichedMovements(const Dialect &d)
+{
     QStringList out;
     out << QStringLiteral("with movimento as (");
     out << movementSet(d, sources(d), MovementColumns::Listing);
     out << QStringLiteral("),")
-        << QStringLiteral("movimento_valorizado as %1 (")
-               .arg(e.materialized ? QStringLiteral("materialized") : QStringLiteral("not materialized"))
+        << QStringLiteral("movimento_valorizado as materialized (")
         << QStringLiteral("select x.codigo_produto, x.codigo_material, x.descricao_produto, x.codigo_grupo, x.nome_grupo,")
         << QStringLiteral("       x.codigo_familia, x.nome_familia, x.data_saldo, x.codigo_almoxarifado, x.origem,")
         << QStringLiteral("       x.documento, x.codigo_empresa, x.quantidade, x.peso, x.operacao,")
-        << QStringLiteral("       %1 valor_unitario,").arg(cost);
+        << QStringLiteral("       %1 valor_unitario,").arg(movementCost(d));
     out << QStringLiteral("       x.ordem, x.chave, cf.codigo_ncm, gc.conta_estoque, g.codigo_empenho,")
         << QStringLiteral("       c.conta, c.descricao conta_descricao")
-        << productJoins(d, QStringLiteral("movimento x"), e.planningGroup, false)
+        << productJoins(d, QStringLiteral("movimento x"), false, false)
         << QStringLiteral(")");
     return out;
 }
+
 // An average cost: value over weight, 0 when the weight is 0. Weights carry three
 // decimals; a sum of binary floating-point weights that should be 0 can come out as
 // 1e-15, so "0" is tested at a millionth of a unit.
@@ -453,7 +452,7 @@ QStringList statementRelatorioAnalitico(Engine engine)
     const QString window = QStringLiteral(
         "partition by codigo_produto order by data_saldo, operacao, ordem, codigo_almoxarifado, chave "
         "rows between unbounded preceding and current row");
-    QStringList out = enrichedMovements(d, Enrichment{false, true});
+    QStringList out = enrichedMovements(d);
     out << QStringLiteral("select codigo_produto, codigo_material, descricao_produto, codigo_grupo, nome_grupo,")
         << QStringLiteral("       codigo_familia, nome_familia, data_saldo, codigo_almoxarifado, origem, documento,")
         << QStringLiteral("       codigo_empresa, quantidade, peso, operacao, valor_unitario, ordem,")
@@ -484,9 +483,7 @@ QStringList statementRelatorioSintetico(Engine engine)
     out << QStringLiteral("with movimento as (") << movementSet(d, sources(d), MovementColumns::Valuation)
         << QStringLiteral("), movimento_valorizado as not materialized (")
         << QStringLiteral("select x.sequencial_produto, x.codigo_almoxarifado, x.origem, x.operacao, x.peso,")
-        << QStringLiteral("       %1 valor_unitario")
-               .arg(d.custoMedio(QStringLiteral("x.codigo_material"), QStringLiteral("x.data_custo"),
-                                 QStringLiteral("x.codigo_empresa")))
+        << QStringLiteral("       %1 valor_unitario").arg(movementCost(d))
         << QStringLiteral("  from movimento x")
         << QStringLiteral("), por_produto_almoxarifado as (")
         << QStringLiteral("select sequencial_produto, codigo_almoxarifado,")
@@ -596,8 +593,7 @@ QStringList statementConciliacao(Engine engine)
     // A weight is 0 at a millionth of a kilogram (see averageCost); a difference counts
     // when it passes the tolerance by more than that.
     const QString zero = QStringLiteral("0.0000005");
-    const QString cost = d.custoMedio(QStringLiteral("x.codigo_material"), QStringLiteral("x.data_custo"),
-                                      QStringLiteral("x.codigo_empresa"));
+    const QString cost = movementCost(d);
     const QString listed = QStringLiteral("x.sequencial_produto in (select q.sequencial_produto from produto_auditado q%1)");
     QStringList out;
     out << QStringLiteral("with movimento as (") << movementSet(d, sources(d), MovementColumns::Valuation)

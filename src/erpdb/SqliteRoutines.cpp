@@ -83,9 +83,6 @@ const std::array<const char *, SqlCount> kSql{
     " FROM talvo_fis.inconsistencia_registro",
 };
 
-// The routines' statements of one connection. They are finalized when the connection
-// starts closing (sqlite3_close refuses to close while statements exist), and prepared
-// again if a routine runs after that.
 // The daily cost rows of the (company, material) pairs that the cost routine has read,
 // kept in date order so that a lookup is a binary search instead of a probe of the cost
 // table's index (a report values about a million movement rows, one routine call each).
@@ -153,6 +150,9 @@ private:
     sqlite3_int64 m_changes = -1;
 };
 
+// The routines' statements of one connection. They are finalized when the connection
+// starts closing (sqlite3_close refuses to close while statements exist), and prepared
+// again if a routine runs after that.
 class Routines {
 public:
     explicit Routines(sqlite3 *db) : m_db(db) {}

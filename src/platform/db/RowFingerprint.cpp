@@ -14,19 +14,22 @@ namespace {
 // from zero), without trailing zeros or full stop, "-0" as "0".
 void appendNumber(QByteArray &out, double x)
 {
+    if (!std::isfinite(x)) {
+        out += QString::number(x, 'f', 8).toLatin1();
+        return;
+    }
     const qsizetype start = out.size();
     // std::to_chars rounds an exact tie to even, so those few values (odd multiples of
     // 2^-9, the only ones that end in a 5 right after the eighth decimal) take Qt's way.
     const double scaled = std::ldexp(x, 9);
     const bool tie = std::fabs(scaled) < 0x1p53 && scaled == std::trunc(scaled) && std::fmod(scaled, 2.0) != 0.0;
-    if (!std::isfinite(x) || tie) {
+    if (tie) {
         out += QString::number(x, 'f', 8).toLatin1();
     } else {
         char digits[340];   // the largest double in full, with eight decimals
         const auto r = std::to_chars(digits, digits + sizeof digits, x, std::chars_format::fixed, 8);
         out.append(digits, r.ptr - digits);
     }
-    if (!std::isfinite(x)) return;
     qsizetype end = out.size();
     while (end > start && out.at(end - 1) == '0') --end;
     if (end > start && out.at(end - 1) == '.') --end;
@@ -99,6 +102,17 @@ void appendCell(QByteArray &out, const Value &v)
     }
 }
 
+// The cells of a row, joined by commas, in place of what `line` held.
+template <typename ValueAt>
+void writeLine(QByteArray &line, int columns, ValueAt valueAt)
+{
+    line.clear();
+    for (int i = 0; i < columns; ++i) {
+        if (i > 0) line += ',';
+        appendCell(line, valueAt(i));
+    }
+}
+
 } // namespace
 
 QString csvText(const QString &text)
@@ -133,21 +147,13 @@ void RowFingerprint::addRow(const Query &q)
 
 void RowFingerprint::addRow(const Query &q, int columns)
 {
-    m_lastLine.clear();
-    for (int i = 0; i < columns; ++i) {
-        if (i > 0) m_lastLine += ',';
-        appendCell(m_lastLine, q.currentValue(i));
-    }
+    writeLine(m_lastLine, columns, [&q](int i) -> const Value & { return q.currentValue(i); });
     addLastLine();
 }
 
 void RowFingerprint::addRow(const std::vector<Value> &row)
 {
-    m_lastLine.clear();
-    for (size_t i = 0; i < row.size(); ++i) {
-        if (i > 0) m_lastLine += ',';
-        appendCell(m_lastLine, row[i]);
-    }
+    writeLine(m_lastLine, int(row.size()), [&row](int i) -> const Value & { return row[size_t(i)]; });
     addLastLine();
 }
 
