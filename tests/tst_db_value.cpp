@@ -248,6 +248,12 @@ void TstDbValue::canonicalDateTime_data()
     QTest::newRow("no such day") << "2023-02-29" << QDateTime();
     QTest::newRow("module format is not canonical") << "29/02/2024" << QDateTime();
     QTest::newRow("time without seconds") << "2024-02-29 10:20" << QDateTime();
+    QTest::newRow("nine fraction digits") << "2024-02-29 10:20:30.000500001" << at(2024, 2, 29, 10, 20, 30, 1);
+    QTest::newRow("ten fraction digits") << "2024-02-29 10:20:30.0123456789" << QDateTime();
+    QTest::newRow("point without fraction") << "2024-02-29 10:20:30." << QDateTime();
+    QTest::newRow("trailing newline") << "2024-02-29\n" << QDateTime();
+    QTest::newRow("letter in the day") << "2024-02-2x" << QDateTime();
+    QTest::newRow("hour 24") << "2024-02-29 24:00:00" << QDateTime();
 }
 
 void TstDbValue::canonicalDateTime()
@@ -256,6 +262,9 @@ void TstDbValue::canonicalDateTime()
     QFETCH(QDateTime, expected);
     const QDateTime parsed = db::parseCanonicalDateTime(text);
     QCOMPARE(parsed.isValid(), expected.isValid());
+    // The drivers read the same forms from UTF-8 bytes.
+    const QByteArray utf8 = text.toUtf8();
+    QCOMPARE(db::parseCanonicalDateTime(utf8.constData(), utf8.size()), parsed);
     if (expected.isValid()) {
         QCOMPARE(parsed, expected);
         QCOMPARE(parsed.timeSpec(), Qt::UTC);

@@ -156,7 +156,10 @@ sqlite3 *open(const std::string &folder, bool create, const std::string &user, s
     }
 
     sqlite3 *db = nullptr;
-    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+    // A connection of the module's serves one thread at a time, so it does without
+    // SQLite's per-connection mutex ("multi-thread" mode): every column read of a report's
+    // rows would otherwise lock and unlock it.
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
     if (sqlite3_open_v2((dir / kMainFile).string().c_str(), &db, flags, nullptr) != SQLITE_OK) {
         fail(error, db ? sqlite3_errmsg(db) : "Sem memória para abrir o banco de dados.");
         sqlite3_close(db);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -94,9 +95,10 @@ const std::array<const char *, SqlCount> kSql{
 class CostCache {
 public:
     struct Row {
-        std::array<char, 24> data;   // the row's date-time text as stored (up to 'YYYY-MM-DD HH:MM:SS.SSS')
+        std::array<char, 23> text;   // the row's date-time text as stored (up to 'YYYY-MM-DD HH:MM:SS.SSS')
+        std::uint8_t size;           // its length in bytes
         double custo;                // the row's cost (stored as a real number)
-        std::string_view date() const { return std::string_view(data.data(), std::strlen(data.data())); }
+        std::string_view date() const { return std::string_view(text.data(), size); }
     };
     struct Rows {
         std::vector<Row> rows;
@@ -338,6 +340,12 @@ int number(const unsigned char *s, int n)
     return v;
 }
 
+// `n` decimal digits of `v` (0 <= v < 10^n), zero-padded.
+void writeDigits(char *out, int v, int n)
+{
+    for (int i = n - 1; i >= 0; --i, v /= 10) out[i] = char('0' + v % 10);
+}
+
 int daysInMonth(int y, int m)
 {
     static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -363,7 +371,18 @@ bool nextDayOfIsoText(const unsigned char *s, int n, char (&out)[16])
         m = 1;
         d = 1;
     }
-    std::snprintf(out, sizeof out, "%04d-%02d-%02d", y, m, d);
+    // Written by hand: the routine runs once per movement row, and snprintf cost more
+    // than the rest of a cached lookup. The day after 9999-12-31 has a five-digit year.
+    const int yearDigits = y > 9999 ? 5 : 4;
+    char *o = out;
+    writeDigits(o, y, yearDigits);
+    o += yearDigits;
+    *o++ = '-';
+    writeDigits(o, m, 2);
+    o += 2;
+    *o++ = '-';
+    writeDigits(o, d, 2);
+    o[2] = '\0';
     return true;
 }
 
@@ -379,11 +398,12 @@ bool loadCosts(Routines &r, sqlite3_int64 empresa, sqlite3_int64 material, CostC
         CostCache::Row row{};
         const int bytes = sqlite3_column_bytes(q.get(), 0);
         if (sqlite3_column_type(q.get(), 0) != SQLITE_TEXT || sqlite3_column_type(q.get(), 1) != SQLITE_FLOAT ||
-            bytes >= int(row.data.size())) {
+            bytes > int(row.text.size())) {
             rows.plain = false;
             continue;
         }
-        std::memcpy(row.data.data(), sqlite3_column_text(q.get(), 0), size_t(bytes));
+        std::memcpy(row.text.data(), sqlite3_column_text(q.get(), 0), size_t(bytes));
+        row.size = std::uint8_t(bytes);
         row.custo = sqlite3_column_double(q.get(), 1);
         rows.rows.push_back(row);
     }

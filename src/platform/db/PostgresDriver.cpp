@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <atomic>
 #include <charconv>
+#include <string_view>
 
 namespace db {
 
@@ -203,14 +204,15 @@ Value cellValue(const PGresult *r, int row, int col, Kind kind)
     }
     case Kind::Date:
     case Kind::DateTz: {
-        QString text = QString::fromLatin1(p, len);
+        qsizetype size = len;
         if (kind == Kind::DateTz) {
             // The wall-clock time of the session's time zone; the offset is dropped.
-            const qsizetype offset = std::max(text.lastIndexOf(QLatin1Char('+')), text.lastIndexOf(QLatin1Char('-')));
-            if (offset > 10)
-                text.truncate(offset);
+            const std::string_view text(p, size_t(len));
+            const size_t offset = text.find_last_of("+-");
+            if (offset != std::string_view::npos && offset > 10)
+                size = qsizetype(offset);
         }
-        const QDateTime dt = parseCanonicalDateTime(text);
+        const QDateTime dt = parseCanonicalDateTime(p, size);
         if (dt.isValid())
             return Value(dt);
         break;

@@ -65,13 +65,13 @@ FieldType declaredType(const char *decl)
 }
 
 // The exact forms in which date-times are stored: "yyyy-MM-dd HH:mm:ss" or "yyyy-MM-dd".
-QDateTime storedDateTime(const QString &text)
+QDateTime storedDateTime(const char *text, int size)
 {
-    if (text.size() != 19 && text.size() != 10)
+    if (size != 19 && size != 10)
         return {};
-    if (text.size() == 19 && text.at(10) != QLatin1Char(' '))
+    if (size == 19 && text[10] != ' ')
         return {};
-    return parseCanonicalDateTime(text);
+    return parseCanonicalDateTime(text, size);
 }
 
 class SqliteCursor : public Cursor {
@@ -147,13 +147,13 @@ private:
             return Value(sqlite3_column_double(m_stmt, i));
         case SQLITE_TEXT: {
             const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i));
-            const QString text = QString::fromUtf8(p, sqlite3_column_bytes(m_stmt, i));
+            const int size = sqlite3_column_bytes(m_stmt, i);
             QDateTime dt;
             if (declared == FieldType::DateTime)
-                dt = parseCanonicalDateTime(text);
+                dt = parseCanonicalDateTime(p, size);
             else if (declared == FieldType::Null)
-                dt = storedDateTime(text);
-            return dt.isValid() ? Value(dt) : Value(text);
+                dt = storedDateTime(p, size);
+            return dt.isValid() ? Value(dt) : Value(QString::fromUtf8(p, size));
         }
         case SQLITE_BLOB: {
             const auto *p = static_cast<const char *>(sqlite3_column_blob(m_stmt, i));
@@ -309,7 +309,9 @@ private:
 std::unique_ptr<Connection> openSqlite(const QString &path)
 {
     sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // One thread at a time uses a connection: no per-connection mutex (see erpdb::sqlite::open).
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close_v2(db);

@@ -2,7 +2,7 @@
 #include "Error.h"
 #include "FormatSettings.h"
 #include <QLocale>
-#include <QRegularExpression>
+#include <charconv>
 #include <cmath>
 
 namespace db {
@@ -246,29 +246,79 @@ QDateTime naiveDateTime(const QDate &d, const QTime &t)
     return QDateTime(d, t, Qt::UTC);
 }
 
-QDateTime parseCanonicalDateTime(const QString &text)
+namespace {
+
+template <typename Char>
+bool isDigit(Char c)
 {
-    static const QRegularExpression re(QStringLiteral(
-        R"(^(\d{4})-(\d{2})-(\d{2})(?:[ T](\d{2}):(\d{2}):(\d{2})(?:\.(\d{1,9}))?)?$)"));
-    const QRegularExpressionMatch m = re.match(text);
-    if (!m.hasMatch())
+    return c >= Char('0') && c <= Char('9');
+}
+
+template <typename Char>
+int digits(const Char *s, int n)
+{
+    int v = 0;
+    for (int i = 0; i < n; ++i) {
+        if (!isDigit(s[i]))
+            return -1;
+        v = v * 10 + int(s[i] - Char('0'));
+    }
+    return v;
+}
+
+// Read by hand rather than by a regular expression: a driver parses one or two of these
+// for every row of a report, and a match cost more than the rest of the row.
+template <typename Char>
+QDateTime parseCanonical(const Char *s, qsizetype n)
+{
+    if (n != 10 && n < 19)
         return {};
-    const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    if (s[4] != Char('-') || s[7] != Char('-'))
+        return {};
+    const int year = digits(s, 4), month = digits(s + 5, 2), day = digits(s + 8, 2);
+    if (year < 0 || month < 0 || day < 0)
+        return {};
+    const QDate d(year, month, day);
     if (!d.isValid())
         return {};
-    if (m.captured(4).isEmpty())
+    if (n == 10)
         return naiveDateTime(d);
-    const QTime t(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
+    if ((s[10] != Char(' ') && s[10] != Char('T')) || s[13] != Char(':') || s[16] != Char(':'))
+        return {};
+    const int hour = digits(s + 11, 2), minute = digits(s + 14, 2), second = digits(s + 17, 2);
+    if (hour < 0 || minute < 0 || second < 0)
+        return {};
+    const QTime t(hour, minute, second);
     if (!t.isValid())
         return {};
     QDateTime dt = naiveDateTime(d, t);
-    const QString fraction = m.captured(7);
-    if (!fraction.isEmpty()) {
-        // Rounded to the millisecond; a carry moves to the next second.
-        const double seconds = (QStringLiteral("0.") + fraction).toDouble();
-        dt = dt.addMSecs(std::llround(seconds * 1000.0));
+    if (n == 19)
+        return dt;
+    // A fraction of 1 to 9 digits, rounded to the millisecond; a carry moves to the next second.
+    const qsizetype fractionDigits = n - 20;
+    if (s[19] != Char('.') || fractionDigits < 1 || fractionDigits > 9)
+        return {};
+    char fraction[12] = {'0', '.'};
+    for (qsizetype i = 0; i < fractionDigits; ++i) {
+        if (!isDigit(s[20 + i]))
+            return {};
+        fraction[2 + i] = char(s[20 + i]);
     }
-    return dt;
+    double seconds = 0;
+    std::from_chars(fraction, fraction + 2 + fractionDigits, seconds);
+    return dt.addMSecs(std::llround(seconds * 1000.0));
+}
+
+} // namespace
+
+QDateTime parseCanonicalDateTime(const QString &text)
+{
+    return parseCanonical(text.utf16(), text.size());
+}
+
+QDateTime parseCanonicalDateTime(const char *utf8, qsizetype size)
+{
+    return parseCanonical(utf8, size);
 }
 
 QString fieldTypeName(FieldType t)

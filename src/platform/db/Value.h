@@ -54,6 +54,8 @@ QDateTime fromDays(double days);
 QDateTime naiveDateTime(const QDate &d, const QTime &t = QTime(0, 0));
 // Parses "yyyy-MM-dd", "yyyy-MM-dd HH:mm:ss[.fff]" and "yyyy-MM-ddTHH:mm:ss"; invalid otherwise.
 QDateTime parseCanonicalDateTime(const QString &text);
+// The same, read from UTF-8 bytes.
+QDateTime parseCanonicalDateTime(const char *utf8, qsizetype size);
 
 // Text read under the module's format settings, as the module's own conversions read it:
 // a number with the module's decimal separator (no thousands separators; blanks around
