@@ -220,6 +220,10 @@ QList<Source> sources(const Dialect &d)
                    {}};
 
     const QString invoiceDay = d.truncDay(QStringLiteral("nfe.data_saida_entrada"));
+    // The cost routine values a date-time at its day, so an item hands it the invoice's
+    // stored date-time as the production sources do: SQLite would otherwise compute a day
+    // text for every row only to have the routine read its date back.
+    const QString invoiceTime = QStringLiteral("nfe.data_saida_entrada");
     const QString invoiceNumber = d.numberToText(QStringLiteral("nfe.numero_documento"));
     const QStringList invoiceConditions{companyEquals(d, QStringLiteral("nfe.codigo_empresa")),
                                         periodFilter(d, QStringLiteral("nfe.data_saida_entrada")),
@@ -234,7 +238,7 @@ QList<Source> sources(const Dialect &d)
                    QStringLiteral("ie.quantidade_caixa"),
                    QStringLiteral("ie.quantidade"),
                    QStringLiteral("'E'"),
-                   invoiceDay,
+                   invoiceTime,
                    2,
                    QStringLiteral("ie.sequencial_item_entrada"),
                    QStringLiteral("talvo_nfe.nota_fiscal nfe"),
@@ -296,7 +300,7 @@ QList<Source> sources(const Dialect &d)
                    QStringLiteral("-ins.quantidade"),
                    QStringLiteral("-ins.peso"),
                    QStringLiteral("'S'"),
-                   invoiceDay,
+                   invoiceTime,
                    5,
                    QStringLiteral("ins.sequencial_item_nota_servico"),
                    QStringLiteral("talvo_nfe.nota_fiscal nfe"),
@@ -316,7 +320,7 @@ QList<Source> sources(const Dialect &d)
                    QStringLiteral("-ip.quantidade_faturar"),
                    QStringLiteral("-ip.quantidade_peso"),
                    QStringLiteral("'S'"),
-                   invoiceDay,
+                   invoiceTime,
                    6,
                    QStringLiteral("ip.sequencial_item_pedido"),
                    QStringLiteral("talvo_nfe.nota_fiscal nfe"),
