@@ -18,6 +18,16 @@ struct Dialect {
         return pg() ? QStringLiteral("date_trunc('day', %1)").arg(x)
                     : QStringLiteral("datetime(%1, 'start of day')").arg(x);
     }
+    // A date-time as a number that orders and compares as the date-time does, for a grouping
+    // by day and its windows: on SQLite its Julian day (a day text would be copied at every
+    // step), on PostgreSQL the timestamp itself. dayNumberOfDay gives the start of its day,
+    // fromDayNumber the date-time back.
+    QString dayNumber(const QString &x) const { return pg() ? x : QStringLiteral("julianday(%1)").arg(x); }
+    QString dayNumberOfDay(const QString &x) const
+    {
+        return pg() ? truncDay(x) : QStringLiteral("(cast(julianday(%1) + 0.5 as integer) - 0.5)").arg(x);
+    }
+    QString fromDayNumber(const QString &x) const { return pg() ? x : QStringLiteral("datetime(%1)").arg(x); }
     // The earlier of two date-times, neither of them null.
     QString earlier(const QString &a, const QString &b) const
     {
@@ -591,8 +601,9 @@ const QList<ReconciliationFinding> &reconciliationFindings()
 QStringList statementConciliacao(Engine engine)
 {
     const Dialect d{engine};
-    const QString from = d.date(QStringLiteral("p_data_inicial"));
-    const QString to = d.date(QStringLiteral("p_data_final"));
+    // Days are day numbers from the movement rows to the pairs (see Dialect::dayNumber).
+    const QString from = d.dayNumber(d.date(QStringLiteral("p_data_inicial")));
+    const QString to = d.dayNumber(d.date(QStringLiteral("p_data_final")));
     const QString pair = QStringLiteral("codigo_material, codigo_almoxarifado");
     // A weight is 0 at a millionth of a kilogram (see averageCost); a difference counts
     // when it passes the tolerance by more than that.
@@ -623,7 +634,7 @@ QStringList statementConciliacao(Engine engine)
         // closing balance holds it.
         << QStringLiteral("), movimento_material as (")
         << QStringLiteral("select x.codigo_material, x.codigo_almoxarifado, x.ordem, x.peso, %1 valor_unitario,").arg(cost)
-        << QStringLiteral("       %1 dia").arg(d.earlier(d.truncDay(QStringLiteral("x.data_custo")), to))
+        << QStringLiteral("       %1 dia").arg(d.earlier(d.dayNumberOfDay(QStringLiteral("x.data_custo")), to))
         << QStringLiteral("  from movimento x")
         << QStringLiteral(" where case x.ordem when 1 then %1").arg(listed.arg(QStringLiteral(" where q.principal_do_material = 1")))
         << QStringLiteral("                    when 2 then %1").arg(listed.arg(QStringLiteral(" where q.primeiro_do_material = 1")))
@@ -632,7 +643,8 @@ QStringList statementConciliacao(Engine engine)
         // The balance the ERP recorded for each day of the period, read by key for each
         // material whose principal product the audit lists, in the company's warehouses.
         << QStringLiteral("), registrado as (")
-        << QStringLiteral("select ss.codigo_material, ss.codigo_almoxarifado, ss.data_saldo dia, ss.quantidade_atual peso")
+        << QStringLiteral("select ss.codigo_material, ss.codigo_almoxarifado, %1 dia, ss.quantidade_atual peso")
+               .arg(d.dayNumber(QStringLiteral("ss.data_saldo")))
         << fromLines(d, QStringLiteral("produto_auditado q"),
                      {QStringLiteral("talvo_mat.almoxarifado a on %1").arg(companyEquals(d, QStringLiteral("a.codigo_empresa"))),
                       QStringLiteral("talvo_mat.saldo_estoque ss on ss.codigo_material = q.codigo_material "
@@ -737,9 +749,12 @@ QStringList statementConciliacao(Engine engine)
         << QStringLiteral("       %1 produtos,").arg(d.productList(QStringLiteral("t.codigo_material")))
         << QStringLiteral("       codigo_material, codigo_almoxarifado,")
         << QStringLiteral("       peso_final, valor_final, custo_medio_final, peso_registrado, diferenca_peso, diferenca_valor,")
-        << QStringLiteral("       primeiro_dia_divergente, peso_movimentos_dia_divergente, peso_registrado_dia_divergente,")
-        << QStringLiteral("       primeiro_dia_negativo, case when menor_saldo_peso < -%1 then menor_saldo_peso end menor_saldo_peso,").arg(zero)
-        << QStringLiteral("       movimentos_sem_custo, primeiro_dia_sem_custo, produtos_por_entrada,")
+        << QStringLiteral("       %1 primeiro_dia_divergente, peso_movimentos_dia_divergente, peso_registrado_dia_divergente,")
+               .arg(d.fromDayNumber(QStringLiteral("primeiro_dia_divergente")))
+        << QStringLiteral("       %1 primeiro_dia_negativo,").arg(d.fromDayNumber(QStringLiteral("primeiro_dia_negativo")))
+        << QStringLiteral("       case when menor_saldo_peso < -%1 then menor_saldo_peso end menor_saldo_peso,").arg(zero)
+        << QStringLiteral("       movimentos_sem_custo, %1 primeiro_dia_sem_custo, produtos_por_entrada,")
+               .arg(d.fromDayNumber(QStringLiteral("primeiro_dia_sem_custo")))
         << QStringLiteral("       quantidade_achados,")
         << QStringLiteral("       substr(%1, 2) achados,").arg(codes.join(QStringLiteral(" || ")))
         << QStringLiteral("       substr(%1, 3) descricao_achados,").arg(texts.join(QStringLiteral(" || ")))
