@@ -174,11 +174,9 @@ QStringList sourceLines(const Dialect &d, const Source &s, MovementColumns colum
         out << QStringLiteral("select 1 as um");
         break;
     case MovementColumns::Valuation:
-        out << QStringLiteral("select p.sequencial_produto, m.codigo_material, %1 codigo_almoxarifado, %2 origem,")
-                   .arg(s.codigoAlmoxarifado, s.origem)
-            << QStringLiteral("       a.codigo_empresa, %1 peso, %2 operacao, %3 data_custo, %4 ordem")
-                   .arg(s.peso, s.operacao, s.dataCusto)
-                   .arg(s.ordem);
+        out << QStringLiteral("select p.sequencial_produto, m.codigo_material, %1 codigo_almoxarifado,")
+                   .arg(s.codigoAlmoxarifado)
+            << QStringLiteral("       a.codigo_empresa, %1 peso, %2 data_custo, %3 ordem").arg(s.peso, s.dataCusto).arg(s.ordem);
         break;
     case MovementColumns::Listing:
         out << QStringLiteral("select p.sequencial_produto, %1 codigo_produto, m.codigo_material,")
@@ -484,6 +482,44 @@ QStringList statementRelatorioAnalitico(Engine engine)
     return out;
 }
 
+// The source numbers (`ordem`) of each measure of the synthetic: the opening balance, the
+// entries and the exits, read from the sources' origin and direction. The sums test a row's
+// number: a text comparison per row and measure cost SQLite more than the sums themselves.
+struct SourceMeasures {
+    QList<int> opening, entries, exits;
+};
+
+SourceMeasures sourceMeasures(const QList<Source> &list)
+{
+    SourceMeasures m;
+    for (const Source &s : list) {
+        if (s.origem == QLatin1String("'CC'"))
+            m.opening << s.ordem;
+        else if (s.operacao == QLatin1String("'E'"))
+            m.entries << s.ordem;
+        else if (s.operacao == QLatin1String("'S'"))
+            m.exits << s.ordem;
+        else
+            qFatal("Movement source %d has no measure", s.ordem);
+    }
+    return m;
+}
+
+// The test that a row's source number is one of `numbers` (ascending): a range where they
+// follow each other (SQLite probes a temporary index for an IN list of more than two).
+QString sourceNumberIn(const QList<int> &numbers)
+{
+    if (numbers.isEmpty())
+        return QStringLiteral("1 = 0");
+    if (numbers.size() == 1)
+        return QStringLiteral("ordem = %1").arg(numbers.first());
+    if (numbers.last() - numbers.first() == numbers.size() - 1)
+        return QStringLiteral("ordem between %1 and %2").arg(numbers.first()).arg(numbers.last());
+    QStringList list;
+    for (int n : numbers) list << QString::number(n);
+    return QStringLiteral("ordem in (%1)").arg(list.join(QStringLiteral(", ")));
+}
+
 QStringList statementRelatorioSintetico(Engine engine)
 {
     const Dialect d{engine};
@@ -494,25 +530,26 @@ QStringList statementRelatorioSintetico(Engine engine)
     // one of the three value sums (the branch of its measure), so the valued rows stream
     // into the grouping.
     QStringList out;
-    out << QStringLiteral("with movimento as (") << movementSet(d, sources(d), MovementColumns::Valuation)
+    const QList<Source> list = sources(d);
+    out << QStringLiteral("with movimento as (") << movementSet(d, list, MovementColumns::Valuation)
         << QStringLiteral("), movimento_valorizado as not materialized (")
-        << QStringLiteral("select x.sequencial_produto, x.codigo_almoxarifado, x.origem, x.operacao, x.peso,")
+        << QStringLiteral("select x.sequencial_produto, x.codigo_almoxarifado, x.ordem, x.peso,")
         << QStringLiteral("       %1 valor_unitario").arg(movementCost(d))
         << QStringLiteral("  from movimento x")
         << QStringLiteral("), por_produto_almoxarifado as (")
-        << QStringLiteral("select sequencial_produto, codigo_almoxarifado,")
-        << QStringLiteral("       %1 saldo_inicial_peso,").arg(d.sum(QStringLiteral("case when origem = 'CC' then peso else 0 end")))
-        << QStringLiteral("       %1 saldo_inicial_valor,")
-               .arg(d.sum(QStringLiteral("case when origem = 'CC' then peso * valor_unitario else 0 end")))
-        << QStringLiteral("       %1 entradas_peso,")
-               .arg(d.sum(QStringLiteral("case when origem <> 'CC' and operacao = 'E' then peso else 0 end")))
-        << QStringLiteral("       %1 entradas_valor,")
-               .arg(d.sum(QStringLiteral("case when origem <> 'CC' and operacao = 'E' then peso * valor_unitario else 0 end")))
-        << QStringLiteral("       %1 saidas_peso,")
-               .arg(d.sum(QStringLiteral("case when origem <> 'CC' and operacao = 'S' then peso else 0 end")))
-        << QStringLiteral("       %1 saidas_valor")
-               .arg(d.sum(QStringLiteral("case when origem <> 'CC' and operacao = 'S' then peso * valor_unitario else 0 end")))
-        << QStringLiteral("  from movimento_valorizado")
+        << QStringLiteral("select sequencial_produto, codigo_almoxarifado,");
+    const SourceMeasures measures = sourceMeasures(list);
+    const QList<std::pair<QString, QList<int>>> summed{{kMeasures[0], measures.opening},
+                                                       {kMeasures[1], measures.entries},
+                                                       {kMeasures[2], measures.exits}};
+    for (const auto &[measure, numbers] : summed) {
+        const QString when = sourceNumberIn(numbers);
+        out << QStringLiteral("       %1 %2_peso,").arg(d.sum(QStringLiteral("case when %1 then peso else 0 end").arg(when)), measure)
+            << QStringLiteral("       %1 %2_valor%3")
+                   .arg(d.sum(QStringLiteral("case when %1 then peso * valor_unitario else 0 end").arg(when)), measure,
+                        measure == kMeasures[2] ? QString() : QStringLiteral(","));
+    }
+    out << QStringLiteral("  from movimento_valorizado")
         << QStringLiteral(" group by sequencial_produto, codigo_almoxarifado")
         << QStringLiteral("), por_almoxarifado as (")
         << QStringLiteral("select %1 codigo_produto, m.codigo_material, p.descricao descricao_produto,")
