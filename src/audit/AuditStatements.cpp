@@ -90,6 +90,10 @@ struct Dialect {
     // rows is computed once: a routine called in one of its columns runs once per row, however
     // often the reader names the column.
     QString unmerged() const { return pg() ? QStringLiteral(" offset 0") : QStringLiteral(" limit -1 offset 0"); }
+    // Keeps a subquery that drives a join planned on its own on SQLite, whose planner would
+    // otherwise build a Bloom filter over the whole joined table (a pass over every row of
+    // it) when it expects many outer rows. PostgreSQL plans the merged join as before.
+    QString plannedAlone() const { return pg() ? QString() : QStringLiteral(" limit -1 offset 0"); }
     // The product codes of a material as one text, the principal product first, then by code.
     QString productList(const QString &material) const
     {
@@ -682,13 +686,15 @@ QStringList statementConciliacao(Engine engine)
         << QStringLiteral("), registrado as (")
         << QStringLiteral("select ss.codigo_material, ss.codigo_almoxarifado, %1 dia, ss.quantidade_atual peso")
                .arg(d.dayNumber(QStringLiteral("ss.data_saldo")))
+        << QStringLiteral("  from (select q.codigo_material, a.codigo_almoxarifado")
         << fromLines(d, QStringLiteral("produto_auditado q"),
-                     {QStringLiteral("talvo_mat.almoxarifado a on %1").arg(companyEquals(d, QStringLiteral("a.codigo_empresa"))),
-                      QStringLiteral("talvo_mat.saldo_estoque ss on ss.codigo_material = q.codigo_material "
-                                     "and ss.codigo_almoxarifado = a.codigo_almoxarifado")})
+                     {QStringLiteral("talvo_mat.almoxarifado a on %1").arg(companyEquals(d, QStringLiteral("a.codigo_empresa")))})
         << QStringLiteral(" where q.principal_do_material = 1")
         << QStringLiteral("   and %1").arg(warehouseFilter(d, QStringLiteral("a.codigo_almoxarifado")))
-        << QStringLiteral("   and %1").arg(periodFilter(d, QStringLiteral("ss.data_saldo")))
+        << QStringLiteral("%1) r").arg(d.plannedAlone())
+        << QStringLiteral("       %1 talvo_mat.saldo_estoque ss on ss.codigo_material = r.codigo_material "
+                          "and ss.codigo_almoxarifado = r.codigo_almoxarifado").arg(d.join())
+        << QStringLiteral(" where %1").arg(periodFilter(d, QStringLiteral("ss.data_saldo")))
         // Per material, warehouse and day: the movements' weight and value, the recorded
         // weight, and the running sums from the opening balance in the same pass (the
         // window runs in the order of the grouping).
