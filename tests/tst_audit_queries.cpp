@@ -50,6 +50,8 @@ private slots:
     void enrichmentColumns();
     void sameOrderOnEveryRun_data();
     void sameOrderOnEveryRun();
+    void costLookedUpOncePerRow_data();
+    void costLookedUpOncePerRow();
 
 private:
     void addEngineRows(const char *tag);
@@ -398,6 +400,41 @@ void TestAuditQueries::sameOrderOnEveryRun()
     int n = 0;
     for (; !q.eof(); q.next()) ++n;
     QCOMPARE(n, first.size());
+}
+
+void TestAuditQueries::costLookedUpOncePerRow_data()
+{
+    QTest::addColumn<QString>("scenario");
+    for (const char *s : {"period of March", "every company", "warehouse 11", "account 11031"})
+        QTest::newRow(s) << QString::fromLatin1(s);
+}
+
+// The analytic's running sums name the cost of a row several times; the server still
+// looks it up once per row listed (its own count of the routine's calls in the transaction).
+void TestAuditQueries::costLookedUpOncePerRow()
+{
+    QFETCH(QString, scenario);
+    if (!m_pg) QSKIP("AUDITORIA_PG_CONNINFO is not set");
+    const auto exec = [this](const char *sql) {
+        PGresult *r = PQexec(m_pg, sql);
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
+        const QString answer = ok && PQntuples(r) > 0 ? QString::fromUtf8(PQgetvalue(r, 0, 0)) : QString();
+        if (!ok) qWarning("%s", PQresultErrorMessage(r));
+        PQclear(r);
+        return ok ? answer : QStringLiteral("error");
+    };
+    // The session's counts not yet sent to the statistics are read with the transaction's
+    // own: the difference is this statement's.
+    const char *calls = "select coalesce(sum(calls), 0) from pg_stat_xact_user_functions "
+                        "where schemaname = 'talvo_mat' and funcname = 'custo_medio'";
+    QCOMPARE(exec("begin"), QString());
+    QCOMPARE(exec("set local track_functions = 'all'"), QString());
+    const qint64 before = exec(calls).toLongLong();
+    const QStringList rows = analyticRows(QStringLiteral("audit_pg"), filtersOf(scenario));
+    const qint64 after = exec(calls).toLongLong();
+    QCOMPARE(exec("rollback"), QString());
+    QVERIFY(!rows.isEmpty());
+    QCOMPARE(after - before, qint64(rows.size()));
 }
 
 QTEST_GUILESS_MAIN(TestAuditQueries)

@@ -412,23 +412,27 @@ QString movementCost(const Dialect &d)
 
 // The analytic's rows: the movement set joined to the product's fiscal classification,
 // group account mapping and stock account, valued at the average cost of its cost date.
-// The valued rows are materialized because the running sums read the cost several times
-// per row; so the cost is looked up once per row.
+// The running sums read the cost several times per row, so the valued rows are kept apart
+// from their reader and the cost is looked up once per row. SQLite materializes them;
+// PostgreSQL streams them through the unmerged subquery straight into the sort of the
+// window, where a materialized copy would first write every wide row to a temporary file
+// (measured in docs/statement-performance.md).
 QStringList enrichedMovements(const Dialect &d)
 {
     QStringList out;
     out << QStringLiteral("with movimento as (");
     out << movementSet(d, sources(d), MovementColumns::Listing);
     out << QStringLiteral("),")
-        << QStringLiteral("movimento_valorizado as materialized (")
+        << (d.pg() ? QStringLiteral("movimento_valorizado as (") : QStringLiteral("movimento_valorizado as materialized ("))
         << QStringLiteral("select x.codigo_produto, x.codigo_material, x.descricao_produto, x.codigo_grupo, x.nome_grupo,")
         << QStringLiteral("       x.codigo_familia, x.nome_familia, x.data_saldo, x.codigo_almoxarifado, x.origem,")
         << QStringLiteral("       x.documento, x.codigo_empresa, x.quantidade, x.peso, x.operacao,")
         << QStringLiteral("       %1 valor_unitario,").arg(movementCost(d));
     out << QStringLiteral("       x.ordem, x.chave, cf.codigo_ncm, gc.conta_estoque, g.codigo_empenho,")
         << QStringLiteral("       c.conta, c.descricao conta_descricao")
-        << productJoins(d, QStringLiteral("movimento x"), false, false)
-        << QStringLiteral(")");
+        << productJoins(d, QStringLiteral("movimento x"), false, false);
+    if (d.pg()) out << d.unmerged();
+    out << QStringLiteral(")");
     return out;
 }
 
