@@ -490,27 +490,24 @@ QStringList statementRelatorioAnalitico(Engine engine)
     return out;
 }
 
-// The source numbers (`ordem`) of each measure of the synthetic: the opening balance, the
-// entries and the exits, read from the sources' origin and direction. The sums test a row's
-// number: a text comparison per row and measure cost SQLite more than the sums themselves.
-struct SourceMeasures {
-    QList<int> opening, entries, exits;
-};
-
-SourceMeasures sourceMeasures(const QList<Source> &list)
+// The source numbers (`ordem`) of the measures the synthetic sums, in the order of
+// kMeasures: the opening balance, the entries and the exits, read from the sources' origin
+// and direction. The sums test a row's number: a text comparison per row and measure cost
+// SQLite more than the sums themselves.
+QList<QList<int>> sourceNumbersByMeasure(const QList<Source> &list)
 {
-    SourceMeasures m;
+    QList<QList<int>> numbers(3);
     for (const Source &s : list) {
         if (s.origem == QLatin1String("'CC'"))
-            m.opening << s.ordem;
+            numbers[0] << s.ordem;
         else if (s.operacao == QLatin1String("'E'"))
-            m.entries << s.ordem;
+            numbers[1] << s.ordem;
         else if (s.operacao == QLatin1String("'S'"))
-            m.exits << s.ordem;
+            numbers[2] << s.ordem;
         else
             qFatal("Movement source %d has no measure", s.ordem);
     }
-    return m;
+    return numbers;
 }
 
 // The test that a row's source number is one of `numbers` (ascending): a range where they
@@ -546,16 +543,13 @@ QStringList statementRelatorioSintetico(Engine engine)
         << QStringLiteral("  from movimento x")
         << QStringLiteral("), por_produto_almoxarifado as (")
         << QStringLiteral("select sequencial_produto, codigo_almoxarifado,");
-    const SourceMeasures measures = sourceMeasures(list);
-    const QList<std::pair<QString, QList<int>>> summed{{kMeasures[0], measures.opening},
-                                                       {kMeasures[1], measures.entries},
-                                                       {kMeasures[2], measures.exits}};
-    for (const auto &[measure, numbers] : summed) {
-        const QString when = sourceNumberIn(numbers);
-        out << QStringLiteral("       %1 %2_peso,").arg(d.sum(QStringLiteral("case when %1 then peso else 0 end").arg(when)), measure)
+    const QList<QList<int>> numbers = sourceNumbersByMeasure(list);
+    for (int i = 0; i < numbers.size(); ++i) {
+        const QString when = sourceNumberIn(numbers[i]);
+        out << QStringLiteral("       %1 %2_peso,").arg(d.sum(QStringLiteral("case when %1 then peso else 0 end").arg(when)), kMeasures[i])
             << QStringLiteral("       %1 %2_valor%3")
-                   .arg(d.sum(QStringLiteral("case when %1 then peso * valor_unitario else 0 end").arg(when)), measure,
-                        measure == kMeasures[2] ? QString() : QStringLiteral(","));
+                   .arg(d.sum(QStringLiteral("case when %1 then peso * valor_unitario else 0 end").arg(when)), kMeasures[i],
+                        i + 1 < numbers.size() ? QStringLiteral(",") : QString());
     }
     out << QStringLiteral("  from movimento_valorizado")
         << QStringLiteral(" group by sequencial_produto, codigo_almoxarifado")
