@@ -94,6 +94,13 @@ struct Dialect {
     // otherwise build a Bloom filter over the whole joined table (a pass over every row of
     // it) when it expects many outer rows. PostgreSQL plans the merged join as before.
     QString plannedAlone() const { return pg() ? QString() : QStringLiteral(" limit -1 offset 0"); }
+    // Hands the rows of a subquery to a grouping by `keys` already in that order, on
+    // PostgreSQL: its planner expects far fewer groups of movements by material, warehouse
+    // and day than there are (39,000 for 903,000 at scale 50), plans a hash aggregate that
+    // spills to disk and then sorts the groups again for the window that follows; sorted
+    // first, the rows are grouped as they come and the window reads them in that order.
+    // SQLite groups by sorting and would sort twice.
+    QString orderedFor(const QString &keys) const { return pg() ? QStringLiteral(" order by %1").arg(keys) : QString(); }
     // The product codes of a material as one text, the principal product first, then by code.
     QString productList(const QString &material) const
     {
@@ -711,7 +718,8 @@ QStringList statementConciliacao(Engine engine)
         << QStringLiteral("               case when ordem = 2 then 1 else 0 end entrada")
         << QStringLiteral("          from movimento_material")
         << QStringLiteral("         union all")
-        << QStringLiteral("        select %1, dia, 0, 0, peso, 0, 0 from registrado) u").arg(pair)
+        << QStringLiteral("        select %1, dia, 0, 0, peso, 0, 0 from registrado%2) u")
+               .arg(pair, d.orderedFor(pair + QStringLiteral(", dia")))
         << QStringLiteral(" group by %1, dia").arg(pair)
         << QStringLiteral("window corrido as (partition by %1 order by dia rows between unbounded preceding and current row)").arg(pair)
         << QStringLiteral("), marcado as (")
