@@ -415,24 +415,19 @@ void TestAuditQueries::costLookedUpOncePerRow()
 {
     QFETCH(QString, scenario);
     if (!m_pg) QSKIP("AUDITORIA_PG_CONNINFO is not set");
-    const auto exec = [this](const char *sql) {
-        PGresult *r = PQexec(m_pg, sql);
-        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
-        const QString answer = ok && PQntuples(r) > 0 ? QString::fromUtf8(PQgetvalue(r, 0, 0)) : QString();
-        if (!ok) qWarning("%s", PQresultErrorMessage(r));
-        PQclear(r);
-        return ok ? answer : QStringLiteral("error");
-    };
     // The session's counts not yet sent to the statistics are read with the transaction's
     // own: the difference is this statement's.
-    const char *calls = "select coalesce(sum(calls), 0) from pg_stat_xact_user_functions "
-                        "where schemaname = 'talvo_mat' and funcname = 'custo_medio'";
-    QCOMPARE(exec("begin"), QString());
-    QCOMPARE(exec("set local track_functions = 'all'"), QString());
-    const qint64 before = exec(calls).toLongLong();
+    const QString calls = QStringLiteral("select coalesce(sum(calls), 0) from pg_stat_xact_user_functions "
+                                         "where schemaname = 'talvo_mat' and funcname = 'custo_medio'");
+    QCOMPARE(testsupport::pgAnswer(m_pg, QStringLiteral("begin")), QStringLiteral("OK"));
+    QCOMPARE(testsupport::pgAnswer(m_pg, QStringLiteral("set local track_functions = 'all'")), QStringLiteral("OK"));
+    bool ok = false;
+    const qint64 before = testsupport::pgAnswer(m_pg, calls).toLongLong(&ok);
+    QVERIFY(ok);
     const QStringList rows = analyticRows(QStringLiteral("audit_pg"), filtersOf(scenario));
-    const qint64 after = exec(calls).toLongLong();
-    QCOMPARE(exec("rollback"), QString());
+    const qint64 after = testsupport::pgAnswer(m_pg, calls).toLongLong(&ok);
+    QVERIFY(ok);
+    QCOMPARE(testsupport::pgAnswer(m_pg, QStringLiteral("rollback")), QStringLiteral("OK"));
     QVERIFY(!rows.isEmpty());
     QCOMPARE(after - before, qint64(rows.size()));
 }

@@ -54,31 +54,13 @@ begin
 end $$)sql",
 };
 
-// The answer of a statement as text: its rows' first columns joined by "|", "NULL" for a
-// null, or "ERRO: " and the server's message.
-QString answer(PGconn *conn, const QString &sql)
-{
-    PGresult *r = PQexec(conn, sql.toUtf8().constData());
-    QString out;
-    if (PQresultStatus(r) == PGRES_TUPLES_OK) {
-        for (int i = 0; i < PQntuples(r); ++i)
-            out += (i ? QStringLiteral("|") : QString()) +
-                   (PQgetisnull(r, i, 0) ? QStringLiteral("NULL") : QString::fromUtf8(PQgetvalue(r, i, 0)));
-    } else if (PQresultStatus(r) == PGRES_COMMAND_OK) {
-        out = QStringLiteral("OK");
-    } else {
-        out = QStringLiteral("ERRO: ") + QString::fromUtf8(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY));
-    }
-    PQclear(r);
-    return out;
-}
-
-QString answer(PGconn *conn, const std::string &sql) { return answer(conn, QString::fromStdString(sql)); }
+using testsupport::pgAnswer;
+QString pgAnswer(PGconn *conn, const std::string &sql) { return pgAnswer(conn, QString::fromStdString(sql)); }
 
 // The language of talvo_mat.custo_medio(bigint, timestamp, bigint).
 QString costRoutineLanguage(PGconn *conn)
 {
-    return answer(conn, QStringLiteral("select l.lanname from pg_proc p join pg_language l on l.oid = p.prolang"
+    return pgAnswer(conn, QStringLiteral("select l.lanname from pg_proc p join pg_language l on l.oid = p.prolang"
                                        " where p.oid = 'talvo_mat.custo_medio(bigint, timestamp, bigint)'::regprocedure"));
 }
 
@@ -150,7 +132,7 @@ void TstPgCostRoutine::initTestCase()
     QVERIFY2(m_conn->ok(), PQerrorMessage(m_conn->get()));
     std::string error;
     QVERIFY2(erpdb::postgres::install(m_conn->get(), &error), error.c_str());
-    for (const char *sql : kFixture) QCOMPARE(answer(m_conn->get(), QString::fromUtf8(sql)), QStringLiteral("OK"));
+    for (const char *sql : kFixture) QCOMPARE(pgAnswer(m_conn->get(), QString::fromUtf8(sql)), QStringLiteral("OK"));
     m_language = costRoutineLanguage(m_conn->get());
 }
 
@@ -179,15 +161,15 @@ void TstPgCostRoutine::installerPrefersTheCDefinition()
     PGconn *conn = m_conn->get();
     // The forms for numeric and double precision codes stay SQL wrappers of the bigint one,
     // and the ERP role keeps its grant on the replaced definition.
-    QCOMPARE(answer(conn, QStringLiteral("select string_agg(l.lanname, ',' order by p.oid) from pg_proc p"
+    QCOMPARE(pgAnswer(conn, QStringLiteral("select string_agg(l.lanname, ',' order by p.oid) from pg_proc p"
                                          " join pg_language l on l.oid = p.prolang"
                                          " where p.proname = 'custo_medio' and p.pronamespace = 'talvo_mat'::regnamespace"
                                          " and p.oid <> 'talvo_mat.custo_medio(bigint, timestamp, bigint)'::regprocedure")),
              QStringLiteral("sql,sql"));
-    QCOMPARE(answer(conn, QStringLiteral("select has_function_privilege('talvo_user',"
+    QCOMPARE(pgAnswer(conn, QStringLiteral("select has_function_privilege('talvo_user',"
                                          " 'talvo_mat.custo_medio(bigint, timestamp, bigint)', 'execute')")),
              QStringLiteral("t"));
-    QCOMPARE(answer(conn, QStringLiteral("select provolatile::text || proisstrict::text || proparallel::text from pg_proc"
+    QCOMPARE(pgAnswer(conn, QStringLiteral("select provolatile::text || proisstrict::text || proparallel::text from pg_proc"
                                          " where oid = 'talvo_mat.custo_medio(bigint, timestamp, bigint)'::regprocedure")),
              QStringLiteral("strues"));
 }
@@ -197,14 +179,14 @@ std::pair<QString, QString> TstPgCostRoutine::underBothDefinitions(const QString
     PGconn *conn = m_conn->get();
     const QString wrapped = QStringLiteral("select (%1)::text").arg(sql);
     std::pair<QString, QString> out;
-    answer(conn, QStringLiteral("begin"));
-    answer(conn, QStringLiteral("savepoint chamada"));
-    out.first = answer(conn, wrapped);
-    answer(conn, QStringLiteral("rollback to savepoint chamada"));
-    const QString replaced = answer(conn, erpdb::postgres::costRoutineSql());
-    answer(conn, QStringLiteral("savepoint chamada"));
-    out.second = answer(conn, wrapped);
-    answer(conn, QStringLiteral("rollback"));
+    pgAnswer(conn, QStringLiteral("begin"));
+    pgAnswer(conn, QStringLiteral("savepoint chamada"));
+    out.first = pgAnswer(conn, wrapped);
+    pgAnswer(conn, QStringLiteral("rollback to savepoint chamada"));
+    const QString replaced = pgAnswer(conn, erpdb::postgres::costRoutineSql());
+    pgAnswer(conn, QStringLiteral("savepoint chamada"));
+    out.second = pgAnswer(conn, wrapped);
+    pgAnswer(conn, QStringLiteral("rollback"));
     if (replaced != QLatin1String("OK")) out.second = QStringLiteral("<SQL definition not installed: %1>").arg(replaced);
     return out;
 }
@@ -287,13 +269,13 @@ void TstPgCostRoutine::writesOfTheSameTransactionAreSeen()
     // Statement after statement in one transaction, and after its rollback.
     PGconn *conn = m_conn->get();
     const QString read = QStringLiteral("select talvo_mat.custo_medio(10, '2024-01-20', 1)");
-    QCOMPARE(answer(conn, QStringLiteral("begin")), QStringLiteral("OK"));
-    QCOMPARE(answer(conn, read), QStringLiteral("13.2500"));
-    QCOMPARE(answer(conn, QStringLiteral("insert into talvo_mat.custo_medio_diario values (1, 10, '2024-01-20', 1.5)")),
+    QCOMPARE(pgAnswer(conn, QStringLiteral("begin")), QStringLiteral("OK"));
+    QCOMPARE(pgAnswer(conn, read), QStringLiteral("13.2500"));
+    QCOMPARE(pgAnswer(conn, QStringLiteral("insert into talvo_mat.custo_medio_diario values (1, 10, '2024-01-20', 1.5)")),
              QStringLiteral("OK"));
-    QCOMPARE(answer(conn, read), QStringLiteral("1.5"));
-    QCOMPARE(answer(conn, QStringLiteral("rollback")), QStringLiteral("OK"));
-    QCOMPARE(answer(conn, read), QStringLiteral("13.2500"));
+    QCOMPARE(pgAnswer(conn, read), QStringLiteral("1.5"));
+    QCOMPARE(pgAnswer(conn, QStringLiteral("rollback")), QStringLiteral("OK"));
+    QCOMPARE(pgAnswer(conn, read), QStringLiteral("13.2500"));
 }
 
 void TstPgCostRoutine::unloadableModuleLeavesTheSqlDefinition_data()
@@ -324,12 +306,12 @@ void TstPgCostRoutine::unloadableModuleLeavesTheSqlDefinition()
     testsupport::PgTestDatabase db;
     Connection conn(db.conninfo());
     QVERIFY2(conn.ok(), PQerrorMessage(conn.get()));
-    if (callerTransaction) QCOMPARE(answer(conn.get(), QStringLiteral("begin")), QStringLiteral("OK"));
+    if (callerTransaction) QCOMPARE(pgAnswer(conn.get(), QStringLiteral("begin")), QStringLiteral("OK"));
     std::string error;
     QVERIFY2(erpdb::postgres::install(conn.get(), &error), error.c_str());
-    if (callerTransaction) QCOMPARE(answer(conn.get(), QStringLiteral("commit")), QStringLiteral("OK"));
+    if (callerTransaction) QCOMPARE(pgAnswer(conn.get(), QStringLiteral("commit")), QStringLiteral("OK"));
     QCOMPARE(costRoutineLanguage(conn.get()), QStringLiteral("sql"));
-    QCOMPARE(answer(conn.get(), QStringLiteral("select talvo_mat.custo_medio(1, '2024-01-01', 1)")), QStringLiteral("0"));
+    QCOMPARE(pgAnswer(conn.get(), QStringLiteral("select talvo_mat.custo_medio(1, '2024-01-01', 1)")), QStringLiteral("0"));
 }
 
 QTEST_GUILESS_MAIN(TstPgCostRoutine)

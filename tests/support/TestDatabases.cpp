@@ -57,6 +57,23 @@ QString withDatabase(const QString &conninfo, const QString &dbname)
 
 } // namespace
 
+QString pgAnswer(PGconn *conn, const QString &sql)
+{
+    PGresult *r = PQexec(conn, sql.toUtf8().constData());
+    QString out;
+    if (PQresultStatus(r) == PGRES_TUPLES_OK) {
+        for (int i = 0; i < PQntuples(r); ++i)
+            out += (i ? QStringLiteral("|") : QString()) +
+                   (PQgetisnull(r, i, 0) ? QStringLiteral("NULL") : QString::fromUtf8(PQgetvalue(r, i, 0)));
+    } else if (PQresultStatus(r) == PGRES_COMMAND_OK) {
+        out = QStringLiteral("OK");
+    } else {
+        out = QStringLiteral("ERRO: ") + QString::fromUtf8(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY));
+    }
+    PQclear(r);
+    return out;
+}
+
 QString pgAdminConninfo()
 {
     return qEnvironmentVariable("AUDITORIA_PG_CONNINFO");

@@ -4,11 +4,17 @@
 #include <QString>
 #include <QTemporaryDir>
 
+typedef struct pg_conn PGconn;
+
 namespace testsupport {
 
 // The administrative connection string of the test server (env AUDITORIA_PG_CONNINFO);
 // empty when unset, in which case the PostgreSQL tests skip.
 QString pgAdminConninfo();
+
+// The answer of a statement as text: its rows' first columns joined by "|", "NULL" for a
+// null, "OK" for a command, or "ERRO: " and the server's message.
+QString pgAnswer(PGconn *conn, const QString &sql);
 
 // Creates a uniquely named database on the test server and drops it again (forcing
 // out any session still connected) when it goes. Throws std::runtime_error with the
