@@ -7,7 +7,7 @@
 //
 //   bench_audit_pdf (--sqlite DIR | --postgres CONNINFO) [--company N] [--from yyyy-mm-dd]
 //                   [--to yyyy-mm-dd] [--kind analytic|synthetic] [--output FILE]
-#include "audit/AuditFilterEcho.h"
+#include "audit/AuditRun.h"
 #include "audit/AuditReport.h"
 #include "audit/AuditStatements.h"
 #include "db/Database.h"
@@ -96,7 +96,12 @@ int runCase(const QCommandLineParser &p, const Run &run, const QString &kase)
     q.setForwardOnly(true);
     q.setSql(run.analytic ? audit::statementRelatorioAnalitico(engine) : audit::statementRelatorioSintetico(engine));
     audit::bindParameters(q, run.filters);
-    const audit::FilterEcho echo = audit::filterEcho(run.filters);
+    audit::RunRequest request;
+    request.kind = run.analytic ? audit::ReportKind::Analitico : audit::ReportKind::Sintetico;
+    request.filters = run.filters;
+    audit::AuditRun auditRun(request);
+    auditRun.check();
+    const audit::FilterEcho echo = auditRun.echo();
 
     QElapsedTimer clock;
     clock.start();

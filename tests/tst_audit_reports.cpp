@@ -3,7 +3,7 @@
 // identity on the first row, product footers, subtotals, grand totals, page breaks with
 // product groups kept together), the page frame, the number format, the logo fetched once
 // per report object, the page of a result without rows and the header's filter echo.
-#include "audit/AuditFilterEcho.h"
+#include "audit/AuditRun.h"
 #include "audit/AuditReport.h"
 #include "audit/AuditStatements.h"
 #include "db/Database.h"
@@ -641,11 +641,13 @@ void TestAuditReports::filterEcho_data()
                                             << QStringList{"20 - < Todos >", "0 - < Todos >", "0 - < Todas >"}
                                             << QStringList{"Almoxarifado não pertence à Empresa!"};
         row("unknown codes") << 99.0 << "9999" << 999.0 << QStringList{"99 - < Todos >", "9999 - < Todos >", "999 - "}
-                             << QStringList{"Almoxarifado não encontrado!", "O produto informado não foi encontrado!"};
+                             << QStringList{"Almoxarifado não encontrado!", "O produto informado não foi encontrado!",
+                                            "Conta estoque não encontrada!"};
     }
 }
 
-// The command line's echo reads as the window's fields and labels would.
+// A run's echo reads as the window's fields and labels would, and the codes its look-ups
+// refuse are named with the window's messages.
 void TestAuditReports::filterEcho()
 {
     QFETCH(QString, engine);
@@ -660,8 +662,12 @@ void TestAuditReports::filterEcho()
     run.warehouse = warehouse;
     run.product = product;
     run.account = account;
-    QStringList messages;
-    const audit::FilterEcho result = audit::filterEcho(run, &messages);
+    audit::RunRequest request;
+    request.filters = run;
+    audit::AuditRun auditRun(request);
+    auditRun.check();
+    const audit::FilterEcho result = auditRun.echo();
+    const QStringList messages = auditRun.problems();
     QCOMPARE(result.empresa, QStringLiteral(" 01 - FRIGORIFICO TESTE LTDA"));
     QCOMPARE((QStringList{result.almoxarifado, result.produto, result.contaEstoque}), echo);
     QCOMPARE(result.periodo, QStringLiteral("03/03/2026 a 31/03/2026"));
@@ -681,7 +687,10 @@ void TestAuditReports::companyNotPermitted()
         QSKIP("AUDITORIA_PG_CONNINFO is not set");
     Run run;
     run.company = 2;
-    QVERIFY_THROWS_EXCEPTION(db::Error, audit::filterEcho(run));
+    audit::RunRequest request;
+    request.filters = run;
+    audit::AuditRun auditRun(request);
+    QVERIFY_THROWS_EXCEPTION(db::Error, auditRun.check());
 }
 
 QTEST_MAIN(TestAuditReports)

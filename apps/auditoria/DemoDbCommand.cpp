@@ -14,6 +14,8 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocale>
+
+#include "db/FormatSettings.h"
 #include <QTextStream>
 
 #include <libpq-fe.h>
@@ -48,7 +50,7 @@ const std::string kRole = "TALVO_USER";
 
 QString numberText(double n, int decimals = 0)
 {
-    return QLocale(QLocale::Portuguese, QLocale::Brazil).toString(n, 'f', decimals);
+    return db::FormatSettings::locale().toString(n, 'f', decimals);
 }
 
 // Progress on stderr: one line per finished table; on a terminal also the running count.

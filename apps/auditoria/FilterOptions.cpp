@@ -5,6 +5,7 @@
 
 #include "data/Settings.h"
 #include "db/Error.h"
+#include "db/FormatSettings.h"
 #include "db/LockWait.h"
 #include "db/Query.h"
 #include "io/Error.h"
@@ -54,14 +55,18 @@ FilterOptions::FilterOptions()
       m_lockTimeout(QStringLiteral("lock-timeout"),
                     QStringLiteral("Segundos de espera por um bloqueio de outra sessão antes de desistir (padrão %1).")
                         .arg(data::kDefaultLockTimeoutSeconds),
-                    QStringLiteral("segundos"), QString::number(data::kDefaultLockTimeoutSeconds))
+                    QStringLiteral("segundos"), QString::number(data::kDefaultLockTimeoutSeconds)),
+      m_locale(QStringLiteral("locale"),
+               QStringLiteral("Localidade dos números impressos (por exemplo pt_BR ou en_US; padrão: a do usuário, "
+                              "a brasileira quando ela é C ou POSIX)."),
+               QStringLiteral("nome"))
 {
 }
 
 void FilterOptions::addTo(QCommandLineParser &parser) const
 {
     parser.addOptions(
-        {m_help, m_sqlite, m_postgres, m_company, m_from, m_to, m_warehouse, m_product, m_account, m_lockTimeout});
+        {m_help, m_sqlite, m_postgres, m_company, m_from, m_to, m_warehouse, m_product, m_account, m_lockTimeout, m_locale});
 }
 
 QString FilterOptions::read(const QCommandLineParser &parser, audit::AuditFilters *f) const
@@ -78,10 +83,17 @@ QString FilterOptions::read(const QCommandLineParser &parser, audit::AuditFilter
         return QStringLiteral("Almoxarifado inválido: %1 (use um número inteiro).").arg(parser.value(m_warehouse));
     if (!parseCode(parser.value(m_account), &f->account))
         return QStringLiteral("Conta estoque inválida: %1 (use um número inteiro).").arg(parser.value(m_account));
+    // The product as the window's field reads it: a number ("010001" is product 10001).
     static const QRegularExpression digits(QStringLiteral("^\\d{1,18}$"));
-    f->product = parser.value(m_product);
-    if (!digits.match(f->product).hasMatch())
-        return QStringLiteral("Produto inválido: %1 (use o código numérico).").arg(f->product);
+    const QString product = parser.value(m_product);
+    if (!digits.match(product).hasMatch())
+        return QStringLiteral("Produto inválido: %1 (use o código numérico).").arg(product);
+    f->product = QString::number(product.toULongLong());
+    if (f->from > f->to)
+        return QStringLiteral("Período invertido: a data inicial (%1) é posterior à final (%2).")
+            .arg(parser.value(m_from), parser.value(m_to));
+    if (parser.isSet(m_locale) && !db::FormatSettings::setLocaleName(parser.value(m_locale)))
+        return QStringLiteral("Localidade inválida: %1 (use por exemplo pt_BR ou en_US).").arg(parser.value(m_locale));
     if (lockTimeoutSeconds(parser) == 0)
         return QStringLiteral("Tempo de espera inválido: %1 (use segundos, de 1 a %2).")
             .arg(parser.value(m_lockTimeout))
@@ -97,11 +109,12 @@ int FilterOptions::lockTimeoutSeconds(const QCommandLineParser &parser) const
 }
 
 int FilterOptions::parse(QCommandLineParser &parser, const QStringList &arguments, const QString &command,
-                         const QString &usageLine, audit::AuditFilters *filters) const
+                         const QString &usageLine, audit::AuditFilters *filters, const QString &helpEnd) const
 {
     if (!parser.parse(arguments)) return usageError(command, parser.errorText());
     if (parser.isSet(m_help)) {
-        QTextStream(stdout) << usageLine << "\n\n" << parser.helpText().section(QLatin1Char('\n'), 1);
+        QTextStream(stdout) << usageLine << "\n\n" << parser.helpText().section(QLatin1Char('\n'), 1) << "\n"
+                            << helpEnd;
         return 0;
     }
     if (!parser.positionalArguments().isEmpty())

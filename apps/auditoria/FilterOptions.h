@@ -1,8 +1,9 @@
 #pragma once
 // The options that choose the database and the audit filters, shared by the commands that
 // run an audit statement: --sqlite / --postgres, --company, --from, --to, --warehouse,
-// --product and --account, with their checks and Portuguese messages, and --lock-timeout,
-// the bound of a wait for a lock another session holds.
+// --product and --account, with their checks and Portuguese messages, --lock-timeout,
+// the bound of a wait for a lock another session holds, and --locale, the separators of
+// the figures the outputs print.
 #include "CliDatabase.h"
 
 #include "audit/AuditStatements.h"
@@ -23,10 +24,11 @@ public:
     // Adds -h/--help and the filter options, before the command's own.
     void addTo(QCommandLineParser &parser) const;
     // Parses `arguments` of `command` and fills `filters`. Returns -1 when the command goes
-    // on; otherwise the exit status to end with (the help shown: 0; a wrong or missing
-    // option: 2, with its message on standard error).
+    // on; otherwise the exit status to end with (the help shown, with `helpEnd` after the
+    // options: 0; a wrong or missing option: 2, with its message on standard error). A
+    // reversed period is a wrong option; the product code is read as a number.
     int parse(QCommandLineParser &parser, const QStringList &arguments, const QString &command,
-              const QString &usageLine, audit::AuditFilters *filters) const;
+              const QString &usageLine, audit::AuditFilters *filters, const QString &helpEnd = {}) const;
     // Fills `filters` from the parsed options; returns the message of the first wrong or
     // missing option, or an empty text when all are good.
     QString read(const QCommandLineParser &parser, audit::AuditFilters *filters) const;
@@ -41,7 +43,7 @@ private:
     int lockTimeoutSeconds(const QCommandLineParser &parser) const;
 
     QCommandLineOption m_help, m_sqlite, m_postgres, m_company, m_from, m_to, m_warehouse, m_product, m_account,
-        m_lockTimeout;
+        m_lockTimeout, m_locale;
 };
 
 // Ends a command on a usage error: the message and where the options are explained.

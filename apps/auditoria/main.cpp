@@ -1,4 +1,5 @@
 // auditoria: command-line tool of the stock audit module (demo database, and more).
+#include "CliTexts.h"
 #include "Commands.h"
 
 #include "io/StandardDescriptors.h"
@@ -6,6 +7,9 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QTextStream>
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
 
 #include <cstdio>
 #include <iterator>
@@ -18,8 +22,9 @@ using auditoria::Command;
 const Command kCommands[] = {
     {"demo-db", "cria um banco de dados de demonstração do ERP (SQLite ou PostgreSQL)", false,
      auditoria::runDemoDb},
-    {"report", "executa o relatório de auditoria de estoque (CSV ou PDF)", true, auditoria::runReport},
-    {"reconcile", "concilia o estoque dos movimentos com o saldo registrado (CSV ou PDF)", true,
+    {"report", "executa o relatório de auditoria de estoque (CSV, PDF, planilha ou impressão digital)", true,
+     auditoria::runReport},
+    {"reconcile", "concilia o estoque dos movimentos com o saldo registrado (CSV, PDF ou planilha)", true,
      auditoria::runReconcile},
 };
 
@@ -36,7 +41,15 @@ void printUsage(FILE *to)
     out << "Uso: auditoria COMANDO [opções]\n\nComandos:\n";
     for (const Command &c : kCommands)
         out << "  " << QString::fromUtf8(c.name).leftJustified(12) << QString::fromUtf8(c.summary) << "\n";
-    out << "\n\"auditoria COMANDO --help\" mostra as opções de um comando.\n";
+    out << "\n\"auditoria COMANDO --help\" mostra as opções, as saídas e os códigos de saída de um comando.\n"
+           "\"auditoria --version\" mostra a versão.\n";
+}
+
+void printVersion()
+{
+    const int pq = PQlibVersion();
+    QTextStream(stdout) << "auditoria " << AUDITORIA_VERSION << " (Qt " << qVersion() << ", SQLite "
+                        << sqlite3_libversion() << ", libpq " << pq / 10000 << "." << pq % 10000 << ")\n";
 }
 
 } // namespace
@@ -44,6 +57,7 @@ void printUsage(FILE *to)
 int main(int argc, char **argv)
 {
     io::reserveStandardDescriptors();
+    auditoria::quietLibraryMessages();
     if (argc < 2) {
         printUsage(stderr);
         return auditoria::kExitUsage;
@@ -51,6 +65,10 @@ int main(int argc, char **argv)
     const QByteArray first = argv[1];
     if (first == "--help" || first == "-h" || first == "help") {
         printUsage(stdout);
+        return auditoria::kExitOk;
+    }
+    if (first == "--version" || first == "-V") {
+        printVersion();
         return auditoria::kExitOk;
     }
     const Command *command = findCommand(argv[1]);
@@ -69,6 +87,7 @@ int main(int argc, char **argv)
     else
         app = std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("auditoria"));
+    auditoria::installParserTexts(*app);
 
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeAt(1);   // the command name; the parser expects the program first

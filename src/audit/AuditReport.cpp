@@ -21,6 +21,7 @@ public:
             m_progress(m_pages);
     }
     void end() override { m_target.end(); }
+    int pages() const { return m_pages; }
 
 private:
     report::PageSink &m_target;
@@ -50,10 +51,16 @@ AuditReport::AuditReport(ReportKind kind, db::Query &query)
 
 void AuditReport::writePdf(const QString &path, const std::function<void(int)> &progress)
 {
-    report::PdfFileDevice file(path, m_report.pageSetup(), m_report.documentName());
-    file.setDocumentProperties(m_report.documentProperties());
+    writeReportPdf(m_report, path, progress);
+}
+
+int writeReportPdf(report::Report &report, const QString &path, const std::function<void(int)> &progress)
+{
+    report::PdfFileDevice file(path, report.pageSetup(), report.documentName());
+    file.setDocumentProperties(report.documentProperties());
     CountingSink sink(file, progress);
-    m_report.generate(sink);
+    report.generate(sink);
+    return sink.pages();
 }
 
 } // namespace audit

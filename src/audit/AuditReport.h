@@ -47,4 +47,9 @@ private:
     EchoSource m_echoSource;
 };
 
+// Generates `report` into the PDF file `path` (replaced only when complete), with its
+// document properties in the metadata; `progress`, when given, is called after each page
+// with the pages written so far. Returns the pages written.
+int writeReportPdf(report::Report &report, const QString &path, const std::function<void(int)> &progress = {});
+
 } // namespace audit

@@ -1,6 +1,7 @@
 #include "ReconciliationReport.h"
 
 #include "AuditLayoutFrame.h"
+#include "AuditReport.h"
 #include "AuditStatements.h"
 
 #include <data/U_TALVO.h>
@@ -186,9 +187,9 @@ void ReconciliationReport::setFingerprint(const QString &filters, const QString 
     m_report.setDocumentProperties(db::makeFingerprint(filters, database, rows).properties());
 }
 
-void ReconciliationReport::writePdf(const QString &path)
+int ReconciliationReport::writePdf(const QString &path)
 {
-    report::writePdf(m_report, path);
+    return writeReportPdf(m_report, path);
 }
 
 } // namespace audit

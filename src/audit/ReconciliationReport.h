@@ -38,8 +38,9 @@ public:
     // The query is back at its first row afterwards.
     void setFingerprint(const QString &filters, const QString &database);
 
-    // Generates the report into the PDF file `path` (replaced only when complete).
-    void writePdf(const QString &path);
+    // Generates the report into the PDF file `path` (replaced only when complete); returns
+    // the pages written.
+    int writePdf(const QString &path);
 
 private:
     void showRow();

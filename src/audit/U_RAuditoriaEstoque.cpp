@@ -1,7 +1,7 @@
 #include "U_RAuditoriaEstoque.h"
 
-#include "AuditFilterEcho.h"
 #include "AuditRun.h"
+#include "FilterLookups.h"
 
 #include <data/EngineSql.h>
 #include <data/U_TALVO.h>
@@ -321,60 +321,31 @@ void TF_RAuditoriaEstoque::bcontaClick(QObject *Sender)
     NumContaExit(Sender);
 }
 
+// The three exit checks read their codes through the run's look-up table: the same
+// names, texts and messages as every run's filter echo.
+void TF_RAuditoriaEstoque::verificaCodigo(audit::FilterField campo, TNumEdit *numero, QLabel *rotulo)
+{
+    const audit::LookupResult r = audit::lookUp(campo, numero->Value(), empresaSelecionada());
+    rotulo->setText(r.label);
+    if (r.problem.isEmpty() || !audit::filterLookup(campo).windowWarns)
+        return;
+    mensagem(r.problem);
+    numero->setFocus(Qt::OtherFocusReason);
+}
+
 void TF_RAuditoriaEstoque::NumAlmoxarifadoExit(QObject *)
 {
-    const double codigo = NumAlmoxarifado->Value();
-    if (codigo == 0) {
-        LblAlmoxarifado->setText(kTodos);
-        return;
-    }
-    const db::Value nome = BuscaValor(QStringLiteral("talvo_mat.almoxarifado"), QStringLiteral("nome"),
-                                      QStringLiteral("CODIGO_ALMOXARIFADO"), QString(), db::Value(codigo));
-    if (nome.isNull()) {
-        mensagem(QStringLiteral("Almoxarifado não encontrado!"));
-        LblAlmoxarifado->setText(kTodos);
-        NumAlmoxarifado->setFocus(Qt::OtherFocusReason);
-        return;
-    }
-    LblAlmoxarifado->setText(nome.toText());
-    const qint64 empresa = empresaSelecionada();
-    if (empresa == 0)
-        return;
-    if (audit::warehouseCompany(codigo) != empresa) {
-        mensagem(QStringLiteral("Almoxarifado não pertence à Empresa!"));
-        LblAlmoxarifado->setText(kTodos);
-        NumAlmoxarifado->setFocus(Qt::OtherFocusReason);
-    }
+    verificaCodigo(audit::FilterField::Almoxarifado, NumAlmoxarifado, LblAlmoxarifado);
 }
 
 void TF_RAuditoriaEstoque::NumProdutoExit(QObject *)
 {
-    const double codigo = NumProduto->Value();
-    if (codigo == 0) {
-        LblProduto->setText(kTodos);
-        return;
-    }
-    const db::Value descricao = BuscaValor(QStringLiteral("talvo_ven.produto"), QStringLiteral("descricao"),
-                                           QStringLiteral("codigo_produto"), QString(), db::Value(codigo));
-    if (descricao.isNull()) {
-        mensagem(QStringLiteral("O produto informado não foi encontrado!"));
-        LblProduto->setText(kTodos);
-        NumProduto->setFocus(Qt::OtherFocusReason);
-        return;
-    }
-    LblProduto->setText(descricao.toText());
+    verificaCodigo(audit::FilterField::Produto, NumProduto, LblProduto);
 }
 
 void TF_RAuditoriaEstoque::NumContaExit(QObject *)
 {
-    const double conta = NumConta->Value();
-    if (conta == 0) {
-        lblConta->setText(kTodas);
-        return;
-    }
-    lblConta->setText(BuscaValor(QStringLiteral("Talvo_Fis.Conta_Contabil"), QStringLiteral("Descricao"),
-                                 QStringLiteral("Conta"), QString(), db::Value(conta))
-                          .toText());
+    verificaCodigo(audit::FilterField::Conta, NumConta, lblConta);
 }
 
 audit::AuditFilters TF_RAuditoriaEstoque::filtros() const
@@ -414,8 +385,13 @@ void TF_RAuditoriaEstoque::B_VisualizaClick(QObject *Sender)
     const bool sintetico = rbSintetico->isChecked();
     db::Query &query = sintetico ? Q_RelatorioSintetico : Q_RelatorioAnalitico;
     report::Report &relatorio = sintetico ? ppReport_Sintetico : ppReport_Analitico;
-    query.close();
-    audit::prepareRun(query, sintetico ? audit::ReportKind::Sintetico : audit::ReportKind::Analitico, filtros());
+    audit::RunRequest pedido;
+    pedido.kind = sintetico ? audit::ReportKind::Sintetico : audit::ReportKind::Analitico;
+    pedido.filters = filtros();
+    pedido.fromWindow = true;
+    audit::AuditRun execucao(pedido);
+    execucao.check();
+    execucao.bind(query);
     query.open();
     if (Sender == B_Imprime) {
         // The query stays open until the next run closes it.

@@ -1,11 +1,12 @@
 #pragma once
 // The stock audit window: the user picks a company, a period, optionally one warehouse,
 // one product and one stock account, and the kind of report (synthetic or analytic); the
-// window runs the audit statement of that kind with these filters (audit::prepareRun, the
-// run path the command line shares) and shows the report in the preview window or prints
+// window runs the audit statement of that kind with these filters (audit::AuditRun, the
+// run the command line shares) and shows the report in the preview window or prints
 // it. The host opens it through Ex_F_RAuditoriaEstoque, which creates it and calls Executa.
 #include "AuditReport.h"
 #include "AuditStatements.h"
+#include "FilterLookups.h"
 
 #include <framework/C_Print_Form5.h>
 #include <platform/db/Query.h>
@@ -87,6 +88,7 @@ public:
 
 private:
     void empresaEscolhida(int index);
+    void verificaCodigo(audit::FilterField campo, TNumEdit *numero, QLabel *rotulo);
     void mensagem(const QString &text);
 };
 

@@ -1,5 +1,7 @@
 #include "Settings.h"
 
+#include <platform/db/FormatSettings.h>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -25,6 +27,7 @@ const Item kItems[] = {
     {"password", "AUDITORIA_DB_PASSWORD", &DeploymentSettings::password},
     {"role_password", "AUDITORIA_DB_ROLE_PASSWORD", &DeploymentSettings::rolePassword},
     {"lock_timeout", "AUDITORIA_DB_LOCK_TIMEOUT", &DeploymentSettings::lockTimeoutText},
+    {"locale", "AUDITORIA_LOCALE", &DeploymentSettings::localeName},
 };
 
 // Reads `key = value` lines of the [database] section. Values are taken as written
@@ -96,6 +99,10 @@ DeploymentSettings DeploymentSettings::load()
                                     .arg(kMaxLockTimeoutSeconds));
         s.lockTimeoutSeconds = seconds;
     }
+    s.localeName = s.localeName.trimmed();
+    if (!s.localeName.isEmpty() && !db::FormatSettings::isLocaleName(s.localeName))
+        throw SettingsError(QStringLiteral("Localidade \"%1\" inválida na configuração (locale: por exemplo pt_BR)")
+                                .arg(s.localeName));
     return s;
 }
 

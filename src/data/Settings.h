@@ -17,6 +17,9 @@
 //   lock_timeout = 30               AUDITORIA_DB_LOCK_TIMEOUT    (seconds the module's own
 //                                                                 connection waits for a lock
 //                                                                 another session holds, 1-3600)
+//   locale = pt_BR                  AUDITORIA_LOCALE             (the separators of figures;
+//                                                                 unset: the user's, Brazilian
+//                                                                 when that is C or POSIX)
 //
 // The two passwords are secrets: nothing in the module logs, shows or writes them; they
 // reach the database only as connection parameters or bound statement values.
@@ -43,6 +46,7 @@ struct DeploymentSettings {
     QString rolePassword;   // secret
     int lockTimeoutSeconds = kDefaultLockTimeoutSeconds;
     QString lockTimeoutText;   // as written; load() checks it and sets lockTimeoutSeconds
+    QString localeName;        // empty: the module's rule (db::FormatSettings::locale)
 
     // Reads the file (when there is one) and the environment. Throws SettingsError.
     static DeploymentSettings load();

@@ -1,5 +1,7 @@
 #include "U_Datamodule_Library.h"
 
+#include <platform/db/FormatSettings.h>
+
 #include "EngineSql.h"
 
 #include <QDir>
@@ -104,6 +106,7 @@ TDataModule_Library::TDataModule_Library(const QString &localizerFile) : m_local
         m_settingsError = QString::fromUtf8(e.what());
         reportAtLoad(m_settingsError);
     }
+    db::FormatSettings::setLocaleName(m_settings.localeName);
     Database1.setDriver(m_settings.driver);
     Database1.setParams(builtInParams(m_settings));
     Database1.afterConnect = [this](db::Database &sender) { Database1AfterConnect(sender); };

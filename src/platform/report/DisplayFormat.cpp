@@ -253,7 +253,7 @@ QString formatDateTime(const QDateTime &value, const QString &format)
         return QString();
     const QDate date = value.date();
     const QTime time = value.time();
-    const QLocale locale;
+    const QLocale locale = db::FormatSettings::locale();
     auto two = [](int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
 
     QString out;
