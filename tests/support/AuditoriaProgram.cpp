@@ -4,12 +4,18 @@
 
 namespace testsupport {
 
-ProgramRun runAuditoria(const QStringList &arguments)
+ProgramRun runAuditoria(const QStringList &arguments, const QMap<QString, QString> &environment)
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("pt_BR.UTF-8"));
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    for (auto it = environment.begin(); it != environment.end(); ++it) {
+        if (it.value().isNull())
+            env.remove(it.key());
+        else
+            env.insert(it.key(), it.value());
+    }
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(AUDITORIA_EXE), arguments);
     if (!p.waitForFinished(120000)) {

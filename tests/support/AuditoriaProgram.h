@@ -1,6 +1,7 @@
 #pragma once
 // The auditoria command run as a process, the way a user or a scheduled job runs it: with
 // the Brazilian number format and without a display.
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +14,7 @@ struct ProgramRun {
 };
 
 // Runs the built `auditoria` with `arguments` (the subcommand first) and waits for it.
-ProgramRun runAuditoria(const QStringList &arguments);
+// `environment` changes the environment further: a name with a null text is removed.
+ProgramRun runAuditoria(const QStringList &arguments, const QMap<QString, QString> &environment = {});
 
 } // namespace testsupport
