@@ -1,5 +1,6 @@
 #pragma once
-// The two stock audit statements (analytic and synthetic), one text per database engine.
+// The stock audit statements (analytic and synthetic), their floor and the reconciliation,
+// one text per database engine; written in statements/, one file each (docs/database.md).
 // Both take the named parameters p_data_inicial, p_data_final (dates), p_codigo_empresa,
 // p_codigo_almoxarifado, conta_estoque (numbers; 0 = all) and p_codigo_produto (the
 // product code as text; a text of digits equal to 0 = all products). conta_estoque is the

@@ -1,0 +1,46 @@
+#pragma once
+// The seven movement sources of the stock audit (opening balance, entry invoice items,
+// production output and consumption, service invoice items, order items and order lots
+// shipped), each a select over its own tables, and the movement set that unites them.
+#include "Dialect.h"
+
+#include <QList>
+#include <QStringList>
+
+namespace audit::statements {
+
+// What a source's rows add to in the synthetic report.
+enum class Measure { OpeningBalance, Entries, Exits };
+
+// What one movement source puts in each column of the movement set, and where it reads it.
+struct MovementSource {
+    int ordem = 0;                  // the source's number (column ordem): the output order's tie-breaker
+    Measure measure = Measure::Entries;
+    QString driving;                // the table the source is read from, filtered by company and period
+    QStringList joins;              // "table alias on condition" in reading order; products as p, warehouses as a
+    QStringList where;              // conditions besides the shared ones
+    QStringList groupBy = {};       // non-empty for a source that sums its rows
+    // The expressions of the movement set's columns.
+    QString dataSaldo;              // the day the audit lists the movement on
+    QString codigoAlmoxarifado;
+    QString origem;                 // 'CC', 'NF', 'OP'
+    QString documento;
+    QString quantidade;
+    QString peso;                   // signed: exits are negative
+    QString operacao;               // 'E' or 'S'
+    QString dataCusto;              // the date-time the movement is valued at (the day the stock moved)
+    QString chave;                  // key of the source row: the last tie-breaker of the output order
+};
+
+// The columns a movement set carries: every one (the analytic lists them), those that
+// value and place a movement (the sums read no descriptive column, and SQLite computes
+// every column of a compound subquery, the day texts and casts included), or none (a count).
+enum class MovementColumns { Listing, Valuation, Count };
+
+// The sources in the order of their numbers.
+QList<MovementSource> movementSources(const Dialect &d);
+
+// The sources' selects joined by "union all".
+QStringList movementSet(const Dialect &d, const QList<MovementSource> &sources, MovementColumns columns);
+
+} // namespace audit::statements

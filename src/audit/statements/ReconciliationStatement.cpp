@@ -1,0 +1,216 @@
+// The stock reconciliation statement: per material and warehouse, the balance the audit's
+// movements build up day by day against the balance the ERP recorded (docs/reconciliation.md).
+#include "MovementSources.h"
+#include "StatementPieces.h"
+
+namespace audit {
+
+using namespace statements;
+
+namespace {
+
+// The findings of the reconciliation: flag column, code and the text shown to the user.
+struct Finding {
+    const char *column;
+    const char *code;
+    const char *text;
+};
+
+const Finding kFindings[] = {
+    {"achado_saldo_ausente", "SALDO_AUSENTE", "Saldo registrado ausente no último dia"},
+    {"achado_diferenca", "DIFERENCA", "Saldo registrado difere do saldo dos movimentos"},
+    {"achado_negativo", "NEGATIVO", "Estoque negativo no período"},
+    {"achado_valor_sem_peso", "VALOR_SEM_PESO", "Valor sem peso no saldo final"},
+    {"achado_sem_custo", "SEM_CUSTO", "Movimento sem custo médio do dia (valorizado a 0)"},
+    {"achado_entrada_compartilhada", "ENTRADA_COMPARTILHADA", "Entradas listadas em vários produtos na auditoria"},
+};
+
+} // namespace
+
+const QList<ReconciliationFinding> &reconciliationFindings()
+{
+    static const QList<ReconciliationFinding> list = [] {
+        QList<ReconciliationFinding> l;
+        for (const Finding &f : kFindings)
+            l.append({QString::fromLatin1(f.code), QString::fromUtf8(f.text), QString::fromLatin1(f.column),
+                      QStringLiteral("valor_") + QString::fromLatin1(f.column)});
+        return l;
+    }();
+    return list;
+}
+
+QStringList statementConciliacao(Engine engine)
+{
+    const Dialect d{engine};
+    // Days are day numbers from the movement rows to the pairs (see Dialect::dayNumber).
+    const QString from = d.dayNumber(d.date(QStringLiteral("p_data_inicial")));
+    const QString to = d.dayNumber(d.date(QStringLiteral("p_data_final")));
+    const QString pair = QStringLiteral("codigo_material, codigo_almoxarifado");
+    // A weight is 0 at a millionth of a kilogram (see averageCost); a difference counts
+    // when it passes the tolerance by more than that.
+    const QString zero = QStringLiteral("0.0000005");
+    const QString cost = movementCost(d);
+    const QString listed = QStringLiteral("x.sequencial_produto in (select q.sequencial_produto from produto_auditado q%1)");
+    QStringList out;
+    out << QStringLiteral("with movimento as (") << movementSet(d, movementSources(d), MovementColumns::Valuation)
+        // The products the audit lists movements under (fiscal classification, account
+        // mapping, the account and product filters), qualified once: the movement rows are
+        // narrow and only tested against them. Each material's first listed product, and its
+        // first principal one, mark the one listing of a row that the audit repeats.
+        << QStringLiteral("), produto_auditado as materialized (")
+        << QStringLiteral("select p.sequencial_produto, p.codigo_material, count(*) over (partition by p.codigo_material) listagens,")
+        << QStringLiteral("       case when row_number() over (partition by p.codigo_material order by p.sequencial_produto) = 1")
+        << QStringLiteral("            then 1 else 0 end primeiro_do_material,")
+        << QStringLiteral("       case when p.principal = 1 and row_number() over (partition by p.codigo_material")
+        << QStringLiteral("            order by p.principal desc, p.sequencial_produto) = 1 then 1 else 0 end principal_do_material")
+        << productJoins(d, QStringLiteral("talvo_ven.produto x"), false, true)
+        << QStringLiteral("   and m.tipo_material = 'P'")
+        << QStringLiteral("   and %1").arg(productFilter(d))
+        // Each source row once per material and warehouse: an entry invoice item reaches
+        // every product of its material in the movement set (and the opening balance every
+        // principal product); here it counts under the first one only. Every other source
+        // row belongs to one product. The day the stock moved is the cost date, so production
+        // output counts on its own day and not on the first of its month; a consumption after
+        // the period (of a production record inside it) counts on the last day, as the audit's
+        // closing balance holds it.
+        << QStringLiteral("), movimento_material as (")
+        << QStringLiteral("select x.codigo_material, x.codigo_almoxarifado, x.ordem, x.peso, %1 valor_unitario,").arg(cost)
+        << QStringLiteral("       %1 dia").arg(d.earlier(d.dayNumberOfDay(QStringLiteral("x.data_custo")), to))
+        << QStringLiteral("  from movimento x")
+        << QStringLiteral(" where case x.ordem when 1 then %1").arg(listed.arg(QStringLiteral(" where q.principal_do_material = 1")))
+        << QStringLiteral("                    when 2 then %1").arg(listed.arg(QStringLiteral(" where q.primeiro_do_material = 1")))
+        << QStringLiteral("                    else %1 end").arg(listed.arg(QString()))
+        << d.unmerged()
+        // The balance the ERP recorded for each day of the period, read by key for each
+        // material whose principal product the audit lists, in the company's warehouses.
+        << QStringLiteral("), registrado as (")
+        << QStringLiteral("select ss.codigo_material, ss.codigo_almoxarifado, %1 dia, ss.quantidade_atual peso")
+               .arg(d.dayNumber(QStringLiteral("ss.data_saldo")))
+        << QStringLiteral("  from (select q.codigo_material, a.codigo_almoxarifado")
+        << fromLines(d, QStringLiteral("produto_auditado q"),
+                     {QStringLiteral("talvo_mat.almoxarifado a on %1").arg(companyEquals(d, QStringLiteral("a.codigo_empresa")))})
+        << QStringLiteral(" where q.principal_do_material = 1")
+        << QStringLiteral("   and %1").arg(warehouseFilter(d, QStringLiteral("a.codigo_almoxarifado")))
+        << QStringLiteral("%1) r").arg(d.plannedAlone())
+        << QStringLiteral("       %1 talvo_mat.saldo_estoque ss on ss.codigo_material = r.codigo_material "
+                          "and ss.codigo_almoxarifado = r.codigo_almoxarifado").arg(d.join())
+        << QStringLiteral(" where %1").arg(periodFilter(d, QStringLiteral("ss.data_saldo")))
+        // Per material, warehouse and day: the movements' weight and value, the recorded
+        // weight, and the running sums from the opening balance in the same pass (the
+        // window runs in the order of the grouping).
+        << QStringLiteral("), por_dia as (")
+        << QStringLiteral("select %1, dia,").arg(pair)
+        << QStringLiteral("       max(peso_registrado) peso_registrado,")
+        << QStringLiteral("       %1 over corrido saldo_peso,").arg(d.sum(d.sum(QStringLiteral("peso_movimentos"))))
+        << QStringLiteral("       %1 over corrido saldo_valor,").arg(d.sum(d.sum(QStringLiteral("valor_movimentos"))))
+        << QStringLiteral("       sum(sum(sem_custo)) over corrido movimentos_sem_custo,")
+        << QStringLiteral("       min(case when sum(sem_custo) > 0 then dia end) over corrido primeiro_dia_sem_custo,")
+        << QStringLiteral("       max(max(entrada)) over corrido entradas,")
+        << QStringLiteral("       lead(dia) over corrido dia_seguinte")
+        << QStringLiteral("  from (select %1, dia, peso peso_movimentos, peso * coalesce(valor_unitario, 0) valor_movimentos,").arg(pair)
+        << QStringLiteral("               null peso_registrado,")
+        << QStringLiteral("               case when abs(peso) >= %1 and coalesce(valor_unitario, 0) = 0 then 1 else 0 end sem_custo,").arg(zero)
+        << QStringLiteral("               case when ordem = 2 then 1 else 0 end entrada")
+        << QStringLiteral("          from movimento_material")
+        << QStringLiteral("         union all")
+        << QStringLiteral("        select %1, dia, 0, 0, peso, 0, 0 from registrado%2) u")
+               .arg(pair, d.orderedFor(pair + QStringLiteral(", dia")))
+        << QStringLiteral(" group by %1, dia").arg(pair)
+        << QStringLiteral("window corrido as (partition by %1 order by dia rows between unbounded preceding and current row)").arg(pair)
+        << QStringLiteral("), marcado as (")
+        << QStringLiteral("select d.*,")
+        << QStringLiteral("       case when dia >= %1 and peso_registrado is not null").arg(from)
+        << QStringLiteral("             and abs(saldo_peso - peso_registrado) > %1 + %2 then dia end dia_divergente,")
+               .arg(d.real(QStringLiteral("p_tolerancia")), zero)
+        << QStringLiteral("       case when saldo_peso < -%1 then (case when dia < %2 then %2 else dia end) end dia_negativo,")
+               .arg(zero, from)
+        << QStringLiteral("       case when dia_seguinte is null then 1 else 0 end ultimo_dia")
+        << QStringLiteral("  from por_dia d")
+        // Only the days that decide a pair's result go on: those on which the balances part
+        // or the running weight is below zero, and the last one (which holds the sums).
+        << QStringLiteral("), decisivo as (")
+        << QStringLiteral("select m.*, min(dia_divergente) over (partition by %1) primeiro_dia_divergente").arg(pair)
+        << QStringLiteral("  from marcado m")
+        << QStringLiteral(" where dia_divergente is not null or dia_negativo is not null or ultimo_dia = 1")
+        << QStringLiteral("), par as (")
+        << QStringLiteral("select %1,").arg(pair)
+        << QStringLiteral("       max(case when ultimo_dia = 1 then saldo_peso end) peso_final,")
+        << QStringLiteral("       max(case when ultimo_dia = 1 then saldo_valor end) valor_final,")
+        << QStringLiteral("       max(case when dia = %1 then peso_registrado end) peso_registrado,").arg(to)
+        << QStringLiteral("       min(primeiro_dia_divergente) primeiro_dia_divergente,")
+        << QStringLiteral("       max(case when dia = primeiro_dia_divergente then saldo_peso end) peso_movimentos_dia_divergente,")
+        << QStringLiteral("       max(case when dia = primeiro_dia_divergente then peso_registrado end) peso_registrado_dia_divergente,")
+        << QStringLiteral("       min(dia_negativo) primeiro_dia_negativo,")
+        << QStringLiteral("       min(saldo_peso) menor_saldo_peso,")
+        << QStringLiteral("       max(case when ultimo_dia = 1 then movimentos_sem_custo end) movimentos_sem_custo,")
+        << QStringLiteral("       max(case when ultimo_dia = 1 then primeiro_dia_sem_custo end) primeiro_dia_sem_custo,")
+        << QStringLiteral("       max(case when ultimo_dia = 1 then entradas end) entradas")
+        << QStringLiteral("  from decisivo")
+        << QStringLiteral(" group by %1").arg(pair)
+        // An entry item of the pair was listed under every listed product of its material.
+        << QStringLiteral("), com_diferenca as (")
+        << QStringLiteral("select r.*, %1 custo_medio_final, peso_final - peso_registrado diferenca_peso,")
+               .arg(averageCost(QStringLiteral("valor_final"), QStringLiteral("peso_final")))
+        << QStringLiteral("       case when r.entradas = 1 then q.listagens else 1 end produtos_por_entrada")
+        << QStringLiteral("  from par r")
+        << QStringLiteral("       left join produto_auditado q on q.codigo_material = r.codigo_material and q.primeiro_do_material = 1")
+        << QStringLiteral("), com_achados as (")
+        << QStringLiteral("select r.*, diferenca_peso * custo_medio_final diferenca_valor,")
+        << QStringLiteral("       case when peso_registrado is null then 1 else 0 end achado_saldo_ausente,")
+        << QStringLiteral("       case when primeiro_dia_divergente is not null then 1 else 0 end achado_diferenca,")
+        << QStringLiteral("       case when menor_saldo_peso < -%1 then 1 else 0 end achado_negativo,").arg(zero)
+        << QStringLiteral("       case when abs(peso_final) < %1 and abs(valor_final) >= 0.005 then 1 else 0 end achado_valor_sem_peso,")
+               .arg(zero)
+        << QStringLiteral("       case when movimentos_sem_custo > 0 then 1 else 0 end achado_sem_custo,")
+        << QStringLiteral("       case when produtos_por_entrada > 1 then 1 else 0 end achado_entrada_compartilhada")
+        << QStringLiteral("  from com_diferenca r")
+        << QStringLiteral("), com_totais as (");
+    QStringList flags, codes, texts;
+    for (const Finding &f : kFindings) {
+        flags << QString::fromLatin1(f.column);
+        codes << QStringLiteral("case when %1 = 1 then ' %2' else '' end").arg(QString::fromLatin1(f.column), QString::fromLatin1(f.code));
+        texts << QStringLiteral("case when %1 = 1 then '; %2' else '' end").arg(QString::fromLatin1(f.column), QString::fromUtf8(f.text));
+    }
+    const QString atStake = QStringLiteral("abs(coalesce(diferenca_valor, 0))");
+    out << QStringLiteral("select a.*, %1 quantidade_achados,").arg(flags.join(QStringLiteral(" + ")))
+        << QStringLiteral("       count(*) over () pares_verificados,")
+        << QStringLiteral("       sum(case when %1 > 0 then 1 else 0 end) over () pares_com_achados,").arg(flags.join(QStringLiteral(" + ")))
+        << QStringLiteral("       %1 over () valor_em_jogo")
+               .arg(d.sum(QStringLiteral("case when %1 > 0 then %2 else 0 end").arg(flags.join(QStringLiteral(" + ")), atStake)));
+    for (const Finding &f : kFindings)
+        out << QStringLiteral("     , %1 over () valor_%2")
+                   .arg(d.sum(QStringLiteral("case when %1 = 1 then %2 else 0 end").arg(QString::fromLatin1(f.column), atStake)),
+                        QString::fromLatin1(f.column));
+    out << QStringLiteral("  from com_achados a")
+        << QStringLiteral(")")
+        << QStringLiteral("select (select %1 from talvo_ven.produto p where p.codigo_material = t.codigo_material")
+               .arg(d.textToNumber(QStringLiteral("p.codigo_produto")))
+        << QStringLiteral("         order by p.principal desc, %1 limit 1) codigo_produto,")
+               .arg(d.textToNumber(QStringLiteral("p.codigo_produto")))
+        << QStringLiteral("       (select p.descricao from talvo_ven.produto p where p.codigo_material = t.codigo_material")
+        << QStringLiteral("         order by p.principal desc, %1 limit 1) descricao_produto,")
+               .arg(d.textToNumber(QStringLiteral("p.codigo_produto")))
+        << QStringLiteral("       %1 produtos,").arg(d.productList(QStringLiteral("t.codigo_material")))
+        << QStringLiteral("       codigo_material, codigo_almoxarifado,")
+        << QStringLiteral("       peso_final, valor_final, custo_medio_final, peso_registrado, diferenca_peso, diferenca_valor,")
+        << QStringLiteral("       %1 primeiro_dia_divergente, peso_movimentos_dia_divergente, peso_registrado_dia_divergente,")
+               .arg(d.fromDayNumber(QStringLiteral("primeiro_dia_divergente")))
+        << QStringLiteral("       %1 primeiro_dia_negativo,").arg(d.fromDayNumber(QStringLiteral("primeiro_dia_negativo")))
+        << QStringLiteral("       case when menor_saldo_peso < -%1 then menor_saldo_peso end menor_saldo_peso,").arg(zero)
+        << QStringLiteral("       movimentos_sem_custo, %1 primeiro_dia_sem_custo, produtos_por_entrada,")
+               .arg(d.fromDayNumber(QStringLiteral("primeiro_dia_sem_custo")))
+        << QStringLiteral("       quantidade_achados,")
+        << QStringLiteral("       substr(%1, 2) achados,").arg(codes.join(QStringLiteral(" || ")))
+        << QStringLiteral("       substr(%1, 3) descricao_achados,").arg(texts.join(QStringLiteral(" || ")))
+        << QStringLiteral("       %1,").arg(flags.join(QStringLiteral(", ")))
+        << QStringLiteral("       pares_verificados, pares_com_achados, valor_em_jogo,");
+    QStringList totals;
+    for (const Finding &f : kFindings) totals << QStringLiteral("valor_") + QString::fromLatin1(f.column);
+    out << QStringLiteral("       %1").arg(totals.join(QStringLiteral(", ")))
+        << QStringLiteral("  from com_totais t")
+        << QStringLiteral(" where %1 = 1 or quantidade_achados > 0").arg(d.code(QStringLiteral("p_todos")))
+        << QStringLiteral(" order by codigo_produto, codigo_material, codigo_almoxarifado");
+    return out;
+}
+
+} // namespace audit

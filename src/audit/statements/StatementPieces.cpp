@@ -1,0 +1,64 @@
+#include "StatementPieces.h"
+
+namespace audit::statements {
+
+QString productFilter(const Dialect &d)
+{
+    return QStringLiteral("(%1 or p.codigo_produto = %2)").arg(d.allProducts(), d.text(QStringLiteral("p_codigo_produto")));
+}
+
+QString warehouseFilter(const Dialect &d, const QString &column)
+{
+    const QString p = d.code(QStringLiteral("p_codigo_almoxarifado"));
+    return QStringLiteral("(%1 = 0 or %2 = %1)").arg(p, column);
+}
+
+QString periodFilter(const Dialect &d, const QString &column)
+{
+    return QStringLiteral("%1 between %2 and %3")
+        .arg(column, d.date(QStringLiteral("p_data_inicial")), d.date(QStringLiteral("p_data_final")));
+}
+
+QString companyEquals(const Dialect &d, const QString &column)
+{
+    return QStringLiteral("%1 = %2").arg(column, d.code(QStringLiteral("p_codigo_empresa")));
+}
+
+QStringList fromLines(const Dialect &d, const QString &driving, const QStringList &joins)
+{
+    QStringList out{QStringLiteral("  from ") + driving};
+    for (const QString &j : joins) out << QStringLiteral("       %1 %2").arg(d.join(), j);
+    return out;
+}
+
+QStringList productJoins(const Dialect &d, const QString &driving, bool planningGroup, bool family)
+{
+    QStringList joins{QStringLiteral("talvo_ven.produto p on p.sequencial_produto = x.sequencial_produto"),
+                      QStringLiteral("talvo_mat.material m on m.codigo_material = p.codigo_material"),
+                      QStringLiteral("talvo_fis.classificacao_fiscal cf on cf.id_classificacao_fiscal = p.id_classificacao_fiscal"),
+                      QStringLiteral("talvo_mat.grupo g on g.codigo_grupo = m.codigo_grupo and g.codigo_familia = m.codigo_familia")};
+    if (family) joins << QStringLiteral("talvo_mat.familia f on f.codigo_familia = g.codigo_familia");
+    joins << QStringLiteral("talvo_mat.grupo_conta_contabil gc on gc.codigo_grupo = m.codigo_grupo and gc.codigo_familia = m.codigo_familia");
+    QStringList out = fromLines(d, driving, joins);
+    out << QStringLiteral("       left join talvo_fis.conta_contabil c on c.codigo_conta_contabil = gc.conta_estoque");
+    if (planningGroup)
+        out << QStringLiteral("       %1 talvo_pcp.grupo gr on gr.id_grupo = p.id_grupo").arg(d.join())
+            << QStringLiteral("       %1 talvo_pcp.familia fr on fr.id_familia = gr.id_familia").arg(d.join());
+    // The account filter names the stock account by its number (conta), the number the
+    // account search returns and a controller knows; the group mapping holds the account's
+    // key (codigo_conta_contabil), which may differ from its number.
+    out << QStringLiteral(" where (%1 = 0 or c.conta = %1)").arg(d.code(QStringLiteral("conta_estoque")));
+    return out;
+}
+
+QString movementCost(const Dialect &d)
+{
+    return d.custoMedio(QStringLiteral("x.codigo_material"), QStringLiteral("x.data_custo"), QStringLiteral("x.codigo_empresa"));
+}
+
+QString averageCost(const QString &value, const QString &weight)
+{
+    return QStringLiteral("case when abs(%2) < 0.0000005 then 0 else %1 / %2 end").arg(value, weight);
+}
+
+} // namespace audit::statements

@@ -1,0 +1,37 @@
+#pragma once
+// Pieces that more than one audit statement writes the same way: the shared filters, the
+// joins from a product to its classification and stock account, the valuation of a
+// movement row and the average cost.
+#include "Dialect.h"
+
+#include <QStringList>
+
+namespace audit::statements {
+
+// "all products, or this one" on the product p.
+QString productFilter(const Dialect &d);
+// "all warehouses, or this one" on the given column.
+QString warehouseFilter(const Dialect &d, const QString &column);
+// The column lies in the period (both ends included).
+QString periodFilter(const Dialect &d, const QString &column);
+// The column is the company of the run.
+QString companyEquals(const Dialect &d, const QString &column);
+
+// "  from driving" and one line per join, in the written order (see Dialect::join).
+QStringList fromLines(const Dialect &d, const QString &driving, const QStringList &joins);
+
+// From `driving` (a relation x with the product's sequencial_produto) to the product p, its
+// material m, fiscal classification cf, group g (and family f when asked), the group's
+// account mapping gc and stock account c; with the account filter. `planningGroup` keeps
+// only products with a production-planning group and family.
+QStringList productJoins(const Dialect &d, const QString &driving, bool planningGroup, bool family);
+
+// The average cost of the movement row x on its cost date.
+QString movementCost(const Dialect &d);
+
+// An average cost: value over weight, 0 when the weight is 0. Weights carry three
+// decimals; a sum of binary floating-point weights that should be 0 can come out as
+// 1e-15, so "0" is tested at a millionth of a unit.
+QString averageCost(const QString &value, const QString &weight);
+
+} // namespace audit::statements
