@@ -4,6 +4,8 @@
 // product groups kept together), the page frame, the number format, the logo fetched once
 // per report object, the page of a result without rows and the header's filter echo.
 #include "audit/AuditRun.h"
+#include "report/KeptRows.h"
+#include "report/TextDump.h"
 #include "audit/AuditReport.h"
 #include "audit/AuditStatements.h"
 #include "db/Database.h"
@@ -152,6 +154,8 @@ private slots:
     void filterEcho();
     void companyNotPermitted_data();
     void companyNotPermitted();
+    void rowsReadOncePerRun_data();
+    void rowsReadOncePerRun();
 
 private:
     void addEngines();
@@ -691,6 +695,74 @@ void TestAuditReports::companyNotPermitted()
     request.filters = run;
     audit::AuditRun auditRun(request);
     QVERIFY_THROWS_EXCEPTION(db::Error, auditRun.check());
+}
+
+void TestAuditReports::rowsReadOncePerRun_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<qint64>("memoryCells");
+    for (const QString &engine : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
+        for (const int kind : {int(audit::ReportKind::Sintetico), int(audit::ReportKind::Analitico)}) {
+            const QString name = engine + (kind == int(audit::ReportKind::Sintetico) ? " synthetic" : " analytic");
+            QTest::newRow(qPrintable(name + " in memory")) << engine << kind << report::KeptRows::kDefaultMemoryCells;
+            // Beyond 40 cells (one or two rows) the rest goes to the temporary file.
+            QTest::newRow(qPrintable(name + " past the memory bound")) << engine << kind << qint64(40);
+        }
+    }
+}
+
+// A run reads its statement once: the synthetic's two passes and every later generation
+// of the same run (a print from the preview) show the rows of that reading, also after the
+// data changed in between, and rows kept past the memory bound (in the temporary file) give
+// the same pages as rows kept in memory and as rows read straight from the statement.
+void TestAuditReports::rowsReadOncePerRun()
+{
+    QFETCH(QString, engine);
+    QFETCH(int, kind);
+    QFETCH(qint64, memoryCells);
+    if (!useEngine(engine))
+        QSKIP("AUDITORIA_PG_CONNINFO is not set");
+    Run run;
+    run.company = 3;   // fourteen products over two pages
+    const audit::ReportKind reportKind = audit::ReportKind(kind);
+    const audit::Engine sqlEngine = audit::engineOfDriver(m_base->driver());
+    const auto pagesText = [](audit::AuditReport &r) {
+        report::TextDumpSink sink;
+        r.report().generate(sink);
+        return sink.text();
+    };
+
+    db::Query straight(QStringLiteral("Data_Base"));
+    straight.setForwardOnly(true);
+    straight.setSql(reportKind == audit::ReportKind::Analitico ? audit::statementRelatorioAnalitico(sqlEngine)
+                                                               : audit::statementRelatorioSintetico(sqlEngine));
+    audit::bindParameters(straight, run);
+    audit::AuditReport reference(reportKind, straight);
+    const QString expected = pagesText(reference);
+    QVERIFY(!expected.isEmpty());
+
+    db::Query q(QStringLiteral("Data_Base"));
+    q.setForwardOnly(true);
+    q.setSql(straight.sql());
+    audit::bindParameters(q, run);
+    audit::AuditReport kept(reportKind, q);
+    kept.readQueryOnce(memoryCells);
+    QCOMPARE(pagesText(kept), expected);
+    const auto *source = dynamic_cast<const report::KeptRowsSource *>(kept.pipeline().source());
+    QVERIFY(source);
+    QCOMPARE(source->queryRuns(), 1);
+    QCOMPARE(source->kept().spilled(), memoryCells < 1000);
+
+    // The data changes between the preview and the print: the print shows what was read,
+    // where a report over the statement itself shows the change.
+    exec(QStringLiteral("update talvo_ven.produto set descricao = descricao || ' X'"));
+    const QString again = pagesText(kept);
+    const QString reread = pagesText(reference);
+    exec(QStringLiteral("update talvo_ven.produto set descricao = substr(descricao, 1, length(descricao) - 2)"));
+    QVERIFY(reread != expected);
+    QCOMPARE(again, expected);
+    QCOMPARE(source->queryRuns(), 1);
 }
 
 QTEST_MAIN(TestAuditReports)

@@ -15,6 +15,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/MessageRecorder.h"
 #include "report/Report.h"
+#include "report/TextDump.h"
 #include "search/C_PesquisaGlobal5.h"
 #include "search/C_PesquisaGlobal5Report.h"
 
@@ -26,6 +27,7 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QtTest>
+#include <report/TextDump.h>
 
 #include <functional>
 #include <memory>
@@ -80,6 +82,8 @@ private slots:
     void runBindsTheFilters_data() { addEngines(); }
     void runBindsTheFilters();
     void printLeavesTheQueryOpen();
+    void printFromThePreviewShowsThePreviewedRows_data() { addEngines(); }
+    void printFromThePreviewShowsThePreviewedRows();
     void errorOfARunReachesTheHandler();
 
 private:
@@ -483,6 +487,34 @@ void TestAuditWindow::printLeavesTheQueryOpen()
     QCOMPARE(m_runs.first().product, QStringLiteral("1001"));
     QCOMPARE(w->ppReport_Sintetico.deviceType(), report::DeviceType::Screen);
     QVERIFY(!w->Q_RelatorioSintetico.isActive());
+}
+
+// A print from the preview generates the report again: it shows the rows the preview
+// showed, read once, even after the data changed in between (the synthetic report runs
+// two passes each time).
+void TestAuditWindow::printFromThePreviewShowsThePreviewedRows()
+{
+    QFETCH(QString, engine);
+    if (!useEngine(engine))
+        QSKIP("AUDITORIA_PG_CONNINFO is not set");
+    TF_RAuditoriaEstoque *w = openWindow();
+    w->cxDataInicial->setDate(QDate(2026, 3, 3));
+    w->cxDataFinal->setDate(QDate(2026, 3, 31));
+    QString previewed, printed;
+    m_onPreview = [&] {
+        report::TextDumpSink preview;
+        w->ppReport_Sintetico.generate(preview);
+        exec(QStringLiteral("update talvo_ven.produto set descricao = descricao || ' X'"));
+        report::TextDumpSink print;
+        w->ppReport_Sintetico.generate(print);
+        exec(QStringLiteral("update talvo_ven.produto set descricao = substr(descricao, 1, length(descricao) - 2)"));
+        previewed = preview.text();
+        printed = print.text();
+    };
+    w->B_Visualiza->click();
+    QVERIFY(previewed.contains(QStringLiteral("Traseiro Resfriado")));
+    QVERIFY(!printed.contains(QStringLiteral("Traseiro Resfriado X")));
+    QCOMPARE(printed, previewed);
 }
 
 // A failure during a run reaches the application's error handler; the query is closed.

@@ -33,6 +33,7 @@ private:
 
 AuditReport::AuditReport(ReportKind kind, db::Query &query)
     : m_kind(kind),
+      m_query(query),
       m_pipeline(kind == ReportKind::Analitico ? QStringLiteral("ppRelatorioAnalitico") : QStringLiteral("ppRelatorioSntético"),
                  query),
       m_report(kind == ReportKind::Analitico ? QStringLiteral("ppReport_Analitico") : QStringLiteral("ppReport_Sintetico"))
@@ -47,6 +48,11 @@ AuditReport::AuditReport(ReportKind kind, db::Query &query)
         printStart(r, m_kind, m_echo, [] { return LogotipoEmpresa(); }, [] { return UsuarioAtual(); });
     };
     m_report.detail().beforePrint = [this](report::Band &) { showProductOfRow(m_report, m_kind, m_pipeline); };
+}
+
+void AuditReport::readQueryOnce(qint64 memoryCells)
+{
+    m_pipeline.setSource(std::make_unique<report::KeptRowsSource>(m_query, memoryCells));
 }
 
 void AuditReport::writePdf(const QString &path, const std::function<void(int)> &progress)

@@ -6,6 +6,7 @@
 #include "AuditReportLayouts.h"
 
 #include <report/DataPipeline.h>
+#include <report/KeptRows.h>
 #include <report/Report.h>
 
 #include <functional>
@@ -35,12 +36,19 @@ public:
     using EchoSource = std::function<FilterEcho()>;
     void setEchoSource(EchoSource source) { m_echoSource = std::move(source); }
 
+    // The run that starts now reads the query once: its rows are kept (in memory up to
+    // `memoryCells`, then in a temporary file) for every later generation of the same run
+    // (the second pass, printing from the preview, a fingerprint read before the pages),
+    // so that each shows the rows of that one reading. Call it after the query was bound.
+    void readQueryOnce(qint64 memoryCells = report::KeptRows::kDefaultMemoryCells);
+
     // Generates the report into the PDF file `path` (replaced only when complete).
     // `progress`, when given, is called after each page with the pages written so far.
     void writePdf(const QString &path, const std::function<void(int)> &progress = {});
 
 private:
     ReportKind m_kind;
+    db::Query &m_query;
     report::DataPipeline m_pipeline;
     report::Report m_report;
     FilterEcho m_echo;

@@ -35,18 +35,20 @@ QString workbookTitle(ReportKind kind)
     return {};
 }
 
-// The printed audit report: one read of the rows for their fingerprint, which the
-// metadata at the head of the file carries, then the pages.
+// The printed audit report from one reading of the rows: the fingerprint, which the
+// metadata at the head of the file carries, and every pass over the pages read the rows
+// that reading kept.
 void writeAuditPdf(const AuditRun &run, db::Query &q, const QString &path, const RunProgress &progress,
                    RunResult &result)
 {
     AuditReport report(run.kind(), q);
+    report.readQueryOnce();
     report.setEcho(run.echo());
     db::RowFingerprint rows;
-    db::fingerprintRows(q, rows, [&](qint64 n) {
-        if (progress) progress(QStringLiteral("%1 linhas lidas").arg(n));
+    report.pipeline().readRows([&](const std::vector<db::Value> &row) {
+        rows.addRow(row);
+        if (progress && rows.rows() % 10000 == 0) progress(QStringLiteral("%1 linhas lidas").arg(rows.rows()));
     });
-    q.close();
     report.report().setDocumentProperties(
         db::makeFingerprint(run.filtersText(), run.databaseText(), rows).properties());
     result.rows = rows.rows();

@@ -393,6 +393,9 @@ void TF_RAuditoriaEstoque::B_VisualizaClick(QObject *Sender)
     execucao.check();
     execucao.bind(query);
     query.open();
+    // One reading of the rows per run: the second pass and a print from the preview show
+    // the rows the preview showed.
+    (sintetico ? Sintetico : Analitico).readQueryOnce();
     if (Sender == B_Imprime) {
         // The query stays open until the next run closes it.
         relatorio.setAllowPrintToFile(true);

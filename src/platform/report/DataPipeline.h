@@ -66,6 +66,7 @@ public:
 
     const QString &name() const { return m_name; }
     void setSource(std::unique_ptr<RowSource> source);
+    const RowSource *source() const { return m_source.get(); }
     void setQuery(db::Query &query);
 
     // Reads every row of the source once, front to back, before generation (which starts
