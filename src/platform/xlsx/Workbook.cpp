@@ -1,4 +1,7 @@
 #include "Workbook.h"
+
+#include <clocale>
+#include <locale.h>
 #include "db/OutputFingerprint.h"
 #include "io/Error.h"
 #include "io/OutputFile.h"
@@ -11,6 +14,26 @@ namespace xlsx {
 namespace {
 
 constexpr int kMaxPropertyLength = 255;   // the writer's limit for a custom property's text
+
+// libxlsxwriter writes numbers (cell values, column widths) with printf, which follows the
+// process's LC_NUMERIC: under a Brazilian locale "25,6" would land in the sheet's XML, which
+// no reader accepts. Each call into it runs with the C locale on this thread; the process's
+// locale (a host's too) stays as it is.
+class CNumbers {
+public:
+    CNumbers() : m_previous(uselocale(cLocale())) {}
+    ~CNumbers() { uselocale(m_previous); }
+    CNumbers(const CNumbers &) = delete;
+    CNumbers &operator=(const CNumbers &) = delete;
+
+private:
+    static locale_t cLocale()
+    {
+        static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
+        return c;
+    }
+    locale_t m_previous;
+};
 
 QString describe(lxw_error e)
 {
@@ -27,6 +50,7 @@ void check(lxw_error e, const QString &what)
 
 void Sheet::writeText(int row, int column, const QString &text, Format format)
 {
+    const CNumbers cNumbers;
     const QByteArray utf8 = (text.size() > kMaxTextLength ? text.left(kMaxTextLength) : text).toUtf8();
     check(worksheet_write_string(m_sheet, lxw_row_t(row), lxw_col_t(column), utf8.constData(), format.m_format),
           QStringLiteral("Não foi possível escrever a célula (%1, %2)").arg(row + 1).arg(column + 1));
@@ -34,23 +58,27 @@ void Sheet::writeText(int row, int column, const QString &text, Format format)
 
 void Sheet::writeNumber(int row, int column, double value, Format format)
 {
+    const CNumbers cNumbers;
     check(worksheet_write_number(m_sheet, lxw_row_t(row), lxw_col_t(column), value, format.m_format),
           QStringLiteral("Não foi possível escrever a célula (%1, %2)").arg(row + 1).arg(column + 1));
 }
 
 void Sheet::setColumnWidth(int column, double width, Format format)
 {
+    const CNumbers cNumbers;
     check(worksheet_set_column(m_sheet, lxw_col_t(column), lxw_col_t(column), width, format.m_format),
           QStringLiteral("Não foi possível ajustar a coluna %1").arg(column + 1));
 }
 
 void Sheet::freezeRows(int rows)
 {
+    const CNumbers cNumbers;
     worksheet_freeze_panes(m_sheet, lxw_row_t(rows), 0);
 }
 
 void Sheet::autoFilter(int firstRow, int firstColumn, int lastRow, int lastColumn)
 {
+    const CNumbers cNumbers;
     check(worksheet_autofilter(m_sheet, lxw_row_t(firstRow), lxw_col_t(firstColumn), lxw_row_t(lastRow),
                                lxw_col_t(lastColumn)),
           QStringLiteral("Não foi possível aplicar o filtro"));
@@ -58,6 +86,7 @@ void Sheet::autoFilter(int firstRow, int firstColumn, int lastRow, int lastColum
 
 Workbook::Workbook(const QString &targetPath) : m_target(targetPath)
 {
+    const CNumbers cNumbers;
     // libxlsxwriter writes the assembled file to a path of its own: the output writer's,
     // which becomes the target only once the workbook is complete.
     m_output = std::make_unique<io::OutputFile>(targetPath);
@@ -79,12 +108,14 @@ Workbook::Workbook(const QString &targetPath) : m_target(targetPath)
 
 Workbook::~Workbook()
 {
+    const CNumbers cNumbers;
     if (m_workbook)
         workbook_close(m_workbook);   // frees it; the output writer discards the unfinished file
 }
 
 Sheet Workbook::addSheet(const QString &name)
 {
+    const CNumbers cNumbers;
     const QByteArray utf8 = name.toUtf8();
     lxw_worksheet *ws = workbook_add_worksheet(m_workbook, name.isEmpty() ? nullptr : utf8.constData());
     if (!ws)
@@ -94,6 +125,7 @@ Sheet Workbook::addSheet(const QString &name)
 
 Format Workbook::addFormat(const QString &numberFormat, bool bold)
 {
+    const CNumbers cNumbers;
     lxw_format *f = workbook_add_format(m_workbook);
     if (!f)
         throw Error(QStringLiteral("Não foi possível criar um formato da planilha."));
@@ -117,6 +149,7 @@ Properties fingerprintProperties(const QString &title, const db::OutputFingerpri
 
 void Workbook::setProperties(const Properties &p)
 {
+    const CNumbers cNumbers;
     const QByteArray title = p.title.toUtf8(), subject = p.subject.toUtf8(), author = p.author.toUtf8(),
                      comments = p.comments.toUtf8(), keywords = p.keywords.toUtf8();
     const auto text = [](const QByteArray &b) { return b.isEmpty() ? nullptr : const_cast<char *>(b.constData()); };
@@ -136,6 +169,7 @@ void Workbook::setProperties(const Properties &p)
 
 void Workbook::save()
 {
+    const CNumbers cNumbers;
     lxw_workbook *wb = m_workbook;
     m_workbook = nullptr;   // workbook_close frees it, also when it fails
     const lxw_error e = workbook_close(wb);
