@@ -7,6 +7,13 @@ QString productFilter(const Dialect &d)
     return QStringLiteral("(%1 or p.codigo_produto = %2)").arg(d.allProducts(), d.text(QStringLiteral("p_codigo_produto")));
 }
 
+QString materialOfProductFilter(const Dialect &d)
+{
+    return QStringLiteral("(%1 or p.codigo_material in (select pf.codigo_material from talvo_ven.produto pf "
+                          "where pf.codigo_produto = %2))")
+        .arg(d.allProducts(), d.text(QStringLiteral("p_codigo_produto")));
+}
+
 QString warehouseFilter(const Dialect &d, const QString &column)
 {
     const QString p = d.code(QStringLiteral("p_codigo_almoxarifado"));
@@ -17,6 +24,12 @@ QString periodFilter(const Dialect &d, const QString &column)
 {
     return QStringLiteral("%1 between %2 and %3")
         .arg(column, d.date(QStringLiteral("p_data_inicial")), d.date(QStringLiteral("p_data_final")));
+}
+
+QString periodWithEdgesFilter(const Dialect &d, const QString &column)
+{
+    return QStringLiteral("%1 >= %2 and %1 < %3")
+        .arg(column, d.dayBefore(QStringLiteral("p_data_inicial")), d.dayAfter(QStringLiteral("p_data_final")));
 }
 
 QString companyEquals(const Dialect &d, const QString &column)
