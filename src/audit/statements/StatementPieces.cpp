@@ -9,7 +9,9 @@ QString productFilter(const Dialect &d)
 
 QString materialOfProductFilter(const Dialect &d)
 {
-    return QStringLiteral("(%1 or p.codigo_material in (select pf.codigo_material from talvo_ven.produto pf "
+    // Product codes are unique: the subquery gives one material (or none), computed once,
+    // and the planners estimate the equality as they do the product filter's own.
+    return QStringLiteral("(%1 or p.codigo_material = (select pf.codigo_material from talvo_ven.produto pf "
                           "where pf.codigo_produto = %2))")
         .arg(d.allProducts(), d.text(QStringLiteral("p_codigo_produto")));
 }

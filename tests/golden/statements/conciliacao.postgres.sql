@@ -15,7 +15,7 @@ select p.sequencial_produto, m.codigo_material, a.codigo_almoxarifado codigo_alm
    and (cast(:p_codigo_empresa as bigint) = 0 or a.codigo_empresa = cast(:p_codigo_empresa as bigint))
    and coalesce(ss.quantidade_atual2, 0) + round(coalesce(ss.quantidade_atual, 0), 3) <> 0
    and m.tipo_material = 'P'
-   and (trim(cast(:p_codigo_produto as varchar)) ~ '^0+$' or p.codigo_material in (select pf.codigo_material from talvo_ven.produto pf where pf.codigo_produto = cast(:p_codigo_produto as varchar)))
+   and (trim(cast(:p_codigo_produto as varchar)) ~ '^0+$' or p.codigo_material = (select pf.codigo_material from talvo_ven.produto pf where pf.codigo_produto = cast(:p_codigo_produto as varchar)))
  union all
 select p.sequencial_produto, m.codigo_material, cc.codigo_almoxarifado codigo_almoxarifado,
        a.codigo_empresa, ie.quantidade peso, nfe.data_saida_entrada data_custo, 2 ordem,
@@ -35,7 +35,7 @@ select p.sequencial_produto, m.codigo_material, cc.codigo_almoxarifado codigo_al
    and nfe.situacao = 'A'
    and ie.quantidade > 0
    and m.tipo_material = 'P'
-   and (trim(cast(:p_codigo_produto as varchar)) ~ '^0+$' or p.codigo_material in (select pf.codigo_material from talvo_ven.produto pf where pf.codigo_produto = cast(:p_codigo_produto as varchar)))
+   and (trim(cast(:p_codigo_produto as varchar)) ~ '^0+$' or p.codigo_material = (select pf.codigo_material from talvo_ven.produto pf where pf.codigo_produto = cast(:p_codigo_produto as varchar)))
  union all
 select p.sequencial_produto, m.codigo_material, a.codigo_almoxarifado codigo_almoxarifado,
        a.codigo_empresa, idp.peso peso, id.data data_custo, 3 ordem,
@@ -52,7 +52,7 @@ select p.sequencial_produto, m.codigo_material, a.codigo_almoxarifado codigo_alm
    and id.data >= (cast(:p_data_inicial as timestamp) - interval '1 day') and id.data < (cast(:p_data_final as timestamp) + interval '1 day')
    and (cast(:p_codigo_almoxarifado as bigint) = 0 or a.codigo_almoxarifado = cast(:p_codigo_almoxarifado as bigint))
    and m.tipo_material = 'P'
-   and (trim(cast(:p_codigo_produto as varchar)) ~ '^0+$' or p.codigo_material in (select pf.codigo_material from talvo_ven.produto pf where pf.codigo_produto = cast(:p_codigo_produto as varchar)))
+   and (trim(cast(:p_codigo_produto as varchar)) ~ '^0+$' or p.codigo_material = (select pf.codigo_material from talvo_ven.produto pf where pf.codigo_produto = cast(:p_codigo_produto as varchar)))
  union all
 select p.sequencial_produto, m.codigo_material, a.codigo_almoxarifado codigo_almoxarifado,
        a.codigo_empresa, -mp.peso peso, mp.data_consumo data_custo, 4 ordem,
@@ -69,7 +69,7 @@ select p.sequencial_produto, m.codigo_material, a.codigo_almoxarifado codigo_alm
    and id.data >= (cast(:p_data_inicial as timestamp) - interval '1 day') and id.data < (cast(:p_data_final as timestamp) + interval '1 day')
    and (cast(:p_codigo_almoxarifado as bigint) = 0 or a.codigo_almoxarifado = cast(:p_codigo_almoxarifado as bigint))
    and m.tipo_material = 'P'
-   and (trim(cast(:p_codigo_produto as varchar)) ~ '^0+$' or p.codigo_material in (select pf.codigo_material from talvo_ven.produto pf where pf.codigo_produto = cast(:p_codigo_produto as varchar)))
+   and (trim(cast(:p_codigo_produto as varchar)) ~ '^0+$' or p.codigo_material = (select pf.codigo_material from talvo_ven.produto pf where pf.codigo_produto = cast(:p_codigo_produto as varchar)))
  union all
 select p.sequencial_produto, m.codigo_material, cc.codigo_almoxarifado codigo_almoxarifado,
        a.codigo_empresa, -ins.peso peso, nfe.data_saida_entrada data_custo, 5 ordem,
@@ -89,7 +89,7 @@ select p.sequencial_produto, m.codigo_material, cc.codigo_almoxarifado codigo_al
    and nfe.situacao = 'A'
    and ins.quantidade > 0
    and m.tipo_material = 'P'
-   and (trim(cast(:p_codigo_produto as varchar)) ~ '^0+$' or p.codigo_material in (select pf.codigo_material from talvo_ven.produto pf where pf.codigo_produto = cast(:p_codigo_produto as varchar)))
+   and (trim(cast(:p_codigo_produto as varchar)) ~ '^0+$' or p.codigo_material = (select pf.codigo_material from talvo_ven.produto pf where pf.codigo_produto = cast(:p_codigo_produto as varchar)))
  union all
 select p.sequencial_produto, m.codigo_material, cc.codigo_almoxarifado codigo_almoxarifado,
        a.codigo_empresa, -ip.quantidade_peso peso, nfe.data_saida_entrada data_custo, 6 ordem,
@@ -109,7 +109,7 @@ select p.sequencial_produto, m.codigo_material, cc.codigo_almoxarifado codigo_al
    and nfe.situacao = 'A'
    and ip.modo_embarque = 'B'
    and m.tipo_material = 'P'
-   and (trim(cast(:p_codigo_produto as varchar)) ~ '^0+$' or p.codigo_material in (select pf.codigo_material from talvo_ven.produto pf where pf.codigo_produto = cast(:p_codigo_produto as varchar)))
+   and (trim(cast(:p_codigo_produto as varchar)) ~ '^0+$' or p.codigo_material = (select pf.codigo_material from talvo_ven.produto pf where pf.codigo_produto = cast(:p_codigo_produto as varchar)))
  union all
 select p.sequencial_produto, m.codigo_material, ipl.codigo_almoxarifado codigo_almoxarifado,
        a.codigo_empresa, -sum(ipl.peso) peso, date_trunc('day', nfe.data_saida_entrada) data_custo, 7 ordem,
@@ -129,7 +129,7 @@ select p.sequencial_produto, m.codigo_material, ipl.codigo_almoxarifado codigo_a
    and nfe.situacao = 'A'
    and ip.modo_embarque = 'L'
    and m.tipo_material = 'P'
-   and (trim(cast(:p_codigo_produto as varchar)) ~ '^0+$' or p.codigo_material in (select pf.codigo_material from talvo_ven.produto pf where pf.codigo_produto = cast(:p_codigo_produto as varchar)))
+   and (trim(cast(:p_codigo_produto as varchar)) ~ '^0+$' or p.codigo_material = (select pf.codigo_material from talvo_ven.produto pf where pf.codigo_produto = cast(:p_codigo_produto as varchar)))
  group by p.sequencial_produto, p.codigo_produto, m.codigo_material, p.descricao, g.codigo_grupo, g.nome, f.codigo_familia, f.nome, date_trunc('day', nfe.data_saida_entrada), ipl.codigo_almoxarifado, nfe.numero_documento, a.codigo_empresa
 ), produto_auditado as materialized (
 select p.sequencial_produto, p.codigo_material, count(*) over (partition by p.codigo_material) listagens,
@@ -147,7 +147,7 @@ select p.sequencial_produto, p.codigo_material, count(*) over (partition by p.co
        left join talvo_fis.conta_contabil c on c.codigo_conta_contabil = gc.conta_estoque
  where (cast(:conta_estoque as bigint) = 0 or c.conta = cast(:conta_estoque as bigint))
    and m.tipo_material = 'P'
-   and (trim(cast(:p_codigo_produto as varchar)) ~ '^0+$' or p.codigo_material in (select pf.codigo_material from talvo_ven.produto pf where pf.codigo_produto = cast(:p_codigo_produto as varchar)))
+   and (trim(cast(:p_codigo_produto as varchar)) ~ '^0+$' or p.codigo_material = (select pf.codigo_material from talvo_ven.produto pf where pf.codigo_produto = cast(:p_codigo_produto as varchar)))
 ), movimento_material as (
 select v.*, case when ordem = 1 or dia_livro between cast(:p_data_inicial as timestamp) and cast(:p_data_final as timestamp) then 1 else 0 end no_livro
   from (select x.codigo_material, x.codigo_almoxarifado, x.ordem, x.peso, talvo_mat.custo_medio(x.codigo_material, x.data_custo, x.codigo_empresa) valor_unitario,

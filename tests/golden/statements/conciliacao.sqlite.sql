@@ -15,7 +15,7 @@ select p.sequencial_produto, m.codigo_material, a.codigo_almoxarifado codigo_alm
    and (:p_codigo_empresa = 0 or a.codigo_empresa = :p_codigo_empresa)
    and coalesce(ss.quantidade_atual2, 0) + round(coalesce(ss.quantidade_atual, 0), 3) <> 0
    and m.tipo_material = 'P'
-   and ((trim(:p_codigo_produto) <> '' and trim(:p_codigo_produto) not glob '*[^0]*') or p.codigo_material in (select pf.codigo_material from talvo_ven.produto pf where pf.codigo_produto = :p_codigo_produto))
+   and ((trim(:p_codigo_produto) <> '' and trim(:p_codigo_produto) not glob '*[^0]*') or p.codigo_material = (select pf.codigo_material from talvo_ven.produto pf where pf.codigo_produto = :p_codigo_produto))
  union all
 select p.sequencial_produto, m.codigo_material, cc.codigo_almoxarifado codigo_almoxarifado,
        a.codigo_empresa, ie.quantidade peso, nfe.data_saida_entrada data_custo, 2 ordem,
@@ -35,7 +35,7 @@ select p.sequencial_produto, m.codigo_material, cc.codigo_almoxarifado codigo_al
    and nfe.situacao = 'A'
    and ie.quantidade > 0
    and m.tipo_material = 'P'
-   and ((trim(:p_codigo_produto) <> '' and trim(:p_codigo_produto) not glob '*[^0]*') or p.codigo_material in (select pf.codigo_material from talvo_ven.produto pf where pf.codigo_produto = :p_codigo_produto))
+   and ((trim(:p_codigo_produto) <> '' and trim(:p_codigo_produto) not glob '*[^0]*') or p.codigo_material = (select pf.codigo_material from talvo_ven.produto pf where pf.codigo_produto = :p_codigo_produto))
  union all
 select p.sequencial_produto, m.codigo_material, a.codigo_almoxarifado codigo_almoxarifado,
        a.codigo_empresa, idp.peso peso, id.data data_custo, 3 ordem,
@@ -52,7 +52,7 @@ select p.sequencial_produto, m.codigo_material, a.codigo_almoxarifado codigo_alm
    and id.data >= datetime(:p_data_inicial, '-1 day') and id.data < datetime(:p_data_final, '+1 day')
    and (:p_codigo_almoxarifado = 0 or a.codigo_almoxarifado = :p_codigo_almoxarifado)
    and m.tipo_material = 'P'
-   and ((trim(:p_codigo_produto) <> '' and trim(:p_codigo_produto) not glob '*[^0]*') or p.codigo_material in (select pf.codigo_material from talvo_ven.produto pf where pf.codigo_produto = :p_codigo_produto))
+   and ((trim(:p_codigo_produto) <> '' and trim(:p_codigo_produto) not glob '*[^0]*') or p.codigo_material = (select pf.codigo_material from talvo_ven.produto pf where pf.codigo_produto = :p_codigo_produto))
  union all
 select p.sequencial_produto, m.codigo_material, a.codigo_almoxarifado codigo_almoxarifado,
        a.codigo_empresa, -mp.peso peso, mp.data_consumo data_custo, 4 ordem,
@@ -69,7 +69,7 @@ select p.sequencial_produto, m.codigo_material, a.codigo_almoxarifado codigo_alm
    and id.data >= datetime(:p_data_inicial, '-1 day') and id.data < datetime(:p_data_final, '+1 day')
    and (:p_codigo_almoxarifado = 0 or a.codigo_almoxarifado = :p_codigo_almoxarifado)
    and m.tipo_material = 'P'
-   and ((trim(:p_codigo_produto) <> '' and trim(:p_codigo_produto) not glob '*[^0]*') or p.codigo_material in (select pf.codigo_material from talvo_ven.produto pf where pf.codigo_produto = :p_codigo_produto))
+   and ((trim(:p_codigo_produto) <> '' and trim(:p_codigo_produto) not glob '*[^0]*') or p.codigo_material = (select pf.codigo_material from talvo_ven.produto pf where pf.codigo_produto = :p_codigo_produto))
  union all
 select p.sequencial_produto, m.codigo_material, cc.codigo_almoxarifado codigo_almoxarifado,
        a.codigo_empresa, -ins.peso peso, nfe.data_saida_entrada data_custo, 5 ordem,
@@ -89,7 +89,7 @@ select p.sequencial_produto, m.codigo_material, cc.codigo_almoxarifado codigo_al
    and nfe.situacao = 'A'
    and ins.quantidade > 0
    and m.tipo_material = 'P'
-   and ((trim(:p_codigo_produto) <> '' and trim(:p_codigo_produto) not glob '*[^0]*') or p.codigo_material in (select pf.codigo_material from talvo_ven.produto pf where pf.codigo_produto = :p_codigo_produto))
+   and ((trim(:p_codigo_produto) <> '' and trim(:p_codigo_produto) not glob '*[^0]*') or p.codigo_material = (select pf.codigo_material from talvo_ven.produto pf where pf.codigo_produto = :p_codigo_produto))
  union all
 select p.sequencial_produto, m.codigo_material, cc.codigo_almoxarifado codigo_almoxarifado,
        a.codigo_empresa, -ip.quantidade_peso peso, nfe.data_saida_entrada data_custo, 6 ordem,
@@ -109,7 +109,7 @@ select p.sequencial_produto, m.codigo_material, cc.codigo_almoxarifado codigo_al
    and nfe.situacao = 'A'
    and ip.modo_embarque = 'B'
    and m.tipo_material = 'P'
-   and ((trim(:p_codigo_produto) <> '' and trim(:p_codigo_produto) not glob '*[^0]*') or p.codigo_material in (select pf.codigo_material from talvo_ven.produto pf where pf.codigo_produto = :p_codigo_produto))
+   and ((trim(:p_codigo_produto) <> '' and trim(:p_codigo_produto) not glob '*[^0]*') or p.codigo_material = (select pf.codigo_material from talvo_ven.produto pf where pf.codigo_produto = :p_codigo_produto))
  union all
 select p.sequencial_produto, m.codigo_material, ipl.codigo_almoxarifado codigo_almoxarifado,
        a.codigo_empresa, -soma_compensada(ipl.peso) peso, datetime(nfe.data_saida_entrada, 'start of day') data_custo, 7 ordem,
@@ -129,7 +129,7 @@ select p.sequencial_produto, m.codigo_material, ipl.codigo_almoxarifado codigo_a
    and nfe.situacao = 'A'
    and ip.modo_embarque = 'L'
    and m.tipo_material = 'P'
-   and ((trim(:p_codigo_produto) <> '' and trim(:p_codigo_produto) not glob '*[^0]*') or p.codigo_material in (select pf.codigo_material from talvo_ven.produto pf where pf.codigo_produto = :p_codigo_produto))
+   and ((trim(:p_codigo_produto) <> '' and trim(:p_codigo_produto) not glob '*[^0]*') or p.codigo_material = (select pf.codigo_material from talvo_ven.produto pf where pf.codigo_produto = :p_codigo_produto))
  group by p.sequencial_produto, p.codigo_produto, m.codigo_material, p.descricao, g.codigo_grupo, g.nome, f.codigo_familia, f.nome, datetime(nfe.data_saida_entrada, 'start of day'), ipl.codigo_almoxarifado, nfe.numero_documento, a.codigo_empresa
 ), produto_auditado as materialized (
 select p.sequencial_produto, p.codigo_material, count(*) over (partition by p.codigo_material) listagens,
@@ -147,7 +147,7 @@ select p.sequencial_produto, p.codigo_material, count(*) over (partition by p.co
        left join talvo_fis.conta_contabil c on c.codigo_conta_contabil = gc.conta_estoque
  where (:conta_estoque = 0 or c.conta = :conta_estoque)
    and m.tipo_material = 'P'
-   and ((trim(:p_codigo_produto) <> '' and trim(:p_codigo_produto) not glob '*[^0]*') or p.codigo_material in (select pf.codigo_material from talvo_ven.produto pf where pf.codigo_produto = :p_codigo_produto))
+   and ((trim(:p_codigo_produto) <> '' and trim(:p_codigo_produto) not glob '*[^0]*') or p.codigo_material = (select pf.codigo_material from talvo_ven.produto pf where pf.codigo_produto = :p_codigo_produto))
 ), movimento_material as (
 select v.*, case when ordem = 1 or dia_livro between julianday(:p_data_inicial) and julianday(:p_data_final) then 1 else 0 end no_livro
   from (select x.codigo_material, x.codigo_almoxarifado, x.ordem, x.peso, talvo_mat_custo_medio(x.codigo_material, x.data_custo, x.codigo_empresa) valor_unitario,
