@@ -116,6 +116,11 @@ QStringList TestReconciliation::rows(const QString &alias, const audit::AuditFil
                            v("movimentos_sem_custo").toCanonicalText(),
                            day(v("primeiro_dia_sem_custo")),
                            v("produtos_por_entrada").toCanonicalText(),
+                           v("movimentos_fora_do_periodo").toCanonicalText(),
+                           number(v("peso_fora_do_periodo")),
+                           number(v("valor_fora_do_periodo")),
+                           day(v("primeiro_dia_fora_do_periodo")),
+                           day(v("ultimo_dia_fora_do_periodo")),
                            v("produtos").toText(),
                            v("achados").toText()}
                    .join(QLatin1Char('|'));
@@ -130,17 +135,31 @@ void TestReconciliation::fixtureRows_data()
     QTest::addColumn<bool>("all");
     QTest::addColumn<QString>("product");
     QTest::addColumn<QStringList>("expected");
-    const QString agrees = QStringLiteral("401|40|90.0000|900.0000|90.0000|0.0000|0.0000|-|null|null|-|null|0|-|1|40101|");
+    // Columns: material, warehouse, closing weight and value, recorded weight, difference in
+    // weight and value, first divergent day with both weights, first negative day and lowest
+    // weight, movements without cost and their first day, products per entry item, movements
+    // at the period's edge with their weight, value, first and last day, products, findings.
+    const QString noEdge = QStringLiteral("0|0.0000|0.0000|-|-");
+    const QString agrees = QStringLiteral("401|40|90.0000|900.0000|90.0000|0.0000|0.0000|-|null|null|-|null|0|-|0|%1|40101|").arg(noEdge);
     const QString diferenca = QStringLiteral(
-        "402|40|50.0000|500.0000|58.0000|-8.0000|-80.0000|2026-03-25|50.0000|58.0000|-|null|0|-|1|40201|DIFERENCA");
-    const QString tolerated = QStringLiteral("402|40|50.0000|500.0000|58.0000|-8.0000|-80.0000|-|null|null|-|null|0|-|1|40201|");
+        "402|40|50.0000|500.0000|58.0000|-8.0000|-80.0000|2026-03-25|50.0000|58.0000|-|null|0|-|0|%1|40201|DIFERENCA").arg(noEdge);
+    const QString tolerated =
+        QStringLiteral("402|40|50.0000|500.0000|58.0000|-8.0000|-80.0000|-|null|null|-|null|0|-|0|%1|40201|").arg(noEdge);
+    const QString shared = QStringLiteral(
+        "407|40|55.0000|550.0000|55.0000|0.0000|0.0000|-|null|null|-|null|0|-|2|%1|40701, 40702|ENTRADA_COMPARTILHADA").arg(noEdge);
     const QStringList others{
-        QStringLiteral("403|40|20.0000|200.0000|null|null|null|-|null|null|-|null|0|-|1|40301|SALDO_AUSENTE"),
-        QStringLiteral("404|40|13.0000|130.0000|13.0000|0.0000|0.0000|-|null|null|2026-03-12|-7.0000|0|-|1|40401|NEGATIVO"),
-        QStringLiteral("405|40|0.0000|-20.0000|0.0000|0.0000|0.0000|-|null|null|-|null|0|-|1|40501|VALOR_SEM_PESO"),
-        QStringLiteral("406|40|25.0000|240.0000|25.0000|0.0000|0.0000|-|null|null|-|null|1|2026-03-18|1|40601|SEM_CUSTO"),
-        QStringLiteral(
-            "407|40|55.0000|550.0000|55.0000|0.0000|0.0000|-|null|null|-|null|0|-|2|40701, 40702|ENTRADA_COMPARTILHADA"),
+        QStringLiteral("403|40|20.0000|200.0000|null|null|null|-|null|null|-|null|0|-|0|%1|40301|SALDO_AUSENTE").arg(noEdge),
+        QStringLiteral("404|40|13.0000|130.0000|13.0000|0.0000|0.0000|-|null|null|2026-03-12|-7.0000|0|-|1|%1|40401|NEGATIVO").arg(noEdge),
+        QStringLiteral("405|40|0.0000|-20.0000|0.0000|0.0000|0.0000|-|null|null|-|null|0|-|0|%1|40501|VALOR_SEM_PESO").arg(noEdge),
+        QStringLiteral("406|40|25.0000|240.0000|25.0000|0.0000|0.0000|-|null|null|-|null|1|2026-03-18|0|%1|40601|SEM_CUSTO").arg(noEdge),
+        shared,
+        // The audit counts the consumption of the 31st's production (booked on 1 April): its
+        // closing is 5 kg below the recorded 30, and the days compare without a divergence.
+        QStringLiteral("408|40|25.0000|250.0000|30.0000|-5.0000|-50.0000|-|null|null|-|null|0|-|0|"
+                       "1|-5.0000|-50.0000|2026-04-01|2026-04-01|40801|FORA_DO_PERIODO"),
+        // The sale at 10:00 of the last day is booked on the 31st and left out by the audit.
+        QStringLiteral("409|40|20.0000|200.0000|16.0000|4.0000|40.0000|-|null|null|-|null|0|-|0|"
+                       "1|4.0000|40.0000|2026-03-31|2026-03-31|40901|FORA_DO_PERIODO"),
     };
     for (const char *engine : {"sqlite", "pg"}) {
         const QString alias = QStringLiteral("fixture_") + QString::fromLatin1(engine);
@@ -150,16 +169,15 @@ void TestReconciliation::fixtureRows_data()
         QTest::addRow("%s, tolerance 10 kg", engine) << alias << 10.0 << false << everyProduct << others;
         QTest::addRow("%s, tolerance 10 kg, every pair", engine)
             << alias << 10.0 << true << everyProduct << QStringList{agrees, tolerated} + others;
-        // One product of the shared material: its entry is listed under that product alone.
-        // The principal product brings the opening and recorded balances; the other one
-        // has neither, so only its purchase counts and the recorded balance is missing.
+        // The ledger keeps one balance per material: a product filter reconciles the whole
+        // material of the product, so either product of the shared material gives the
+        // material's row of the run without a product filter, naming both products.
         QTest::addRow("%s, the principal product of a shared material", engine)
-            << alias << 0.001 << true << QStringLiteral("40701")
-            << QStringList{QStringLiteral("407|40|55.0000|550.0000|55.0000|0.0000|0.0000|-|null|null|-|null|0|-|1|40701, 40702|")};
+            << alias << 0.001 << true << QStringLiteral("40701") << QStringList{shared};
         QTest::addRow("%s, the other product of a shared material", engine)
-            << alias << 0.001 << true << QStringLiteral("40702")
-            << QStringList{QStringLiteral(
-                   "407|40|15.0000|150.0000|null|null|null|-|null|null|-|null|0|-|1|40701, 40702|SALDO_AUSENTE")};
+            << alias << 0.001 << true << QStringLiteral("40702") << QStringList{shared};
+        QTest::addRow("%s, a product at the period's edge", engine)
+            << alias << 0.001 << false << QStringLiteral("40801") << QStringList{others[5]};
     }
 }
 
@@ -186,8 +204,9 @@ void TestReconciliation::summaryColumns_data()
     QTest::newRow("pg") << QStringLiteral("fixture_pg");
 }
 
-// Every row carries the whole run's summary: seven pairs checked, six with findings, the
-// 80.00 of material 402 at stake (the only finding with a difference to value).
+// Every row carries the whole run's summary: nine pairs checked, eight with findings, the
+// 80.00 of material 402 and the 50.00 and 40.00 of the timing differences of 408 and 409 at
+// stake (the only findings with a difference to value).
 void TestReconciliation::summaryColumns()
 {
     QFETCH(QString, alias);
@@ -198,12 +217,14 @@ void TestReconciliation::summaryColumns()
     q.open();
     int rowCount = 0;
     for (; !q.eof(); q.next(), ++rowCount) {
-        QCOMPARE(q.fieldByName(QStringLiteral("pares_verificados")).asInteger(), 7);
-        QCOMPARE(q.fieldByName(QStringLiteral("pares_com_achados")).asInteger(), 6);
-        QCOMPARE(number(q.fieldByName(QStringLiteral("valor_em_jogo")).value()), QStringLiteral("80.0000"));
+        QCOMPARE(q.fieldByName(QStringLiteral("pares_verificados")).asInteger(), 9);
+        QCOMPARE(q.fieldByName(QStringLiteral("pares_com_achados")).asInteger(), 8);
+        QCOMPARE(number(q.fieldByName(QStringLiteral("valor_em_jogo")).value()), QStringLiteral("170.0000"));
         for (const audit::ReconciliationFinding &f : audit::reconciliationFindings())
             QCOMPARE(number(q.fieldByName(f.totalColumn).value()),
-                     f.code == QLatin1String("DIFERENCA") ? QStringLiteral("80.0000") : QStringLiteral("0.0000"));
+                     f.code == QLatin1String("DIFERENCA")         ? QStringLiteral("80.0000")
+                     : f.code == QLatin1String("FORA_DO_PERIODO") ? QStringLiteral("90.0000")
+                                                                  : QStringLiteral("0.0000"));
         const int findings = q.fieldByName(QStringLiteral("quantidade_achados")).asInteger();
         QCOMPARE(findings, 1);
         const QString code = q.fieldByName(QStringLiteral("achados")).asString();
@@ -212,7 +233,7 @@ void TestReconciliation::summaryColumns()
             if (f.code == code) QCOMPARE(q.fieldByName(QStringLiteral("descricao_achados")).asString(), f.text);
         }
     }
-    QCOMPARE(rowCount, 6);
+    QCOMPARE(rowCount, 8);
 }
 
 QByteArray TestReconciliation::csv(const QString &alias, const audit::AuditFilters &f)
@@ -271,13 +292,13 @@ void TestReconciliation::exitStatus_data()
     const QStringList march4{QStringLiteral("--company"), QStringLiteral("4"), QStringLiteral("--from"),
                              QStringLiteral("2026-03-03"), QStringLiteral("--to"), QStringLiteral("2026-03-31"),
                              QStringLiteral("--csv"), QStringLiteral("-")};
-    QTest::newRow("findings") << march4 << 3 << QStringLiteral("6 materiais/almoxarifados com achados de 7 verificados.");
+    QTest::newRow("findings") << march4 << 3 << QStringLiteral("8 materiais/almoxarifados com achados de 9 verificados.");
     QTest::newRow("nothing found")
         << march4 + QStringList{QStringLiteral("--product"), QStringLiteral("40101")} << 0
         << QStringLiteral("Nenhuma divergência encontrada.");
     QTest::newRow("tolerance with a comma")
         << march4 + QStringList{QStringLiteral("--tolerance"), QStringLiteral("10,5")} << 3
-        << QStringLiteral("5 materiais/almoxarifados com achados de 7 verificados.");
+        << QStringLiteral("7 materiais/almoxarifados com achados de 9 verificados.");
     QTest::newRow("bad tolerance") << march4 + QStringList{QStringLiteral("--tolerance"), QStringLiteral("-1")} << 2
                                    << QStringLiteral("Tolerância inválida: -1");
     QTest::newRow("two outputs") << march4 + QStringList{QStringLiteral("--pdf"), QStringLiteral("x.pdf")} << 2
@@ -314,16 +335,24 @@ void TestReconciliation::pdfReadBack()
     const QString page = QString::fromUtf8(text.readAllStandardOutput());
     QVERIFY2(page.contains(QStringLiteral("Conciliação de Estoque")), qPrintable(page));
     QVERIFY(page.contains(QStringLiteral("Resumo da conciliação")));
-    QVERIFY(page.contains(QRegularExpression(QStringLiteral("Materiais/almoxarifados verificados:\\s+7\\b"))));
-    QVERIFY(page.contains(QRegularExpression(QStringLiteral("Com achados:\\s+6\\b"))));
-    QVERIFY(page.contains(QRegularExpression(QStringLiteral("Valor em jogo \\(diferenças em valor absoluto\\):\\s+80[,.]00"))));
+    QVERIFY(page.contains(QRegularExpression(QStringLiteral("Materiais/almoxarifados verificados:\\s+9\\b"))));
+    QVERIFY(page.contains(QRegularExpression(QStringLiteral("Com achados:\\s+8\\b"))));
+    QVERIFY(page.contains(QRegularExpression(QStringLiteral("Valor em jogo \\(diferenças em valor absoluto\\):\\s+170[,.]00"))));
     QVERIFY(page.contains(QRegularExpression(QStringLiteral("Tolerância de peso:\\s+0[,.]001 kg"))));
     QVERIFY(page.contains(QStringLiteral("25/03/2026")));   // the first day material 402 parts
     for (const audit::ReconciliationFinding &f : audit::reconciliationFindings()) {
-        QCOMPARE(page.count(f.text), 2);   // its row, and its line among the totals
+        // its rows (two at the period's edge), and its line among the totals
+        QVERIFY2(page.count(f.text) == (f.code == QLatin1String("FORA_DO_PERIODO") ? 3 : 2), qPrintable(page));
         QVERIFY(page.contains(f.code));
     }
-    QVERIFY(page.contains(QRegularExpression(QStringLiteral("Total geral\\s+80[,.]00"))));
+    // The lines per finding (80.00 of DIFERENCA, 90.00 at the edge) and the value at stake,
+    // which counts each pair once, each labelled for what it counts: no total that does
+    // not add up.
+    QVERIFY(page.contains(QRegularExpression(QStringLiteral("DIFERENCA\\s+Saldo registrado difere[^\\n]*\\s80[,.]00"))));
+    QVERIFY(page.contains(QRegularExpression(QStringLiteral("FORA_DO_PERIODO\\s+Movimento na borda[^\\n]*\\s90[,.]00"))));
+    QVERIFY(page.contains(QRegularExpression(
+        QStringLiteral("Valor em jogo \\(cada material/almoxarifado com achados uma vez\\)\\s+170[,.]00"))));
+    QVERIFY(!page.contains(QStringLiteral("Total geral")));
     QVERIFY(!page.contains(QStringLiteral("Picanha")));   // material 401 agrees: not listed
 }
 
@@ -346,20 +375,21 @@ void TestReconciliation::workbookReadBack()
         QCOMPARE(testsupport::xlsxTypedValue(cells, 1, column + 1).at(1).toString(), header[column]);
     const int codes = header.indexOf(QStringLiteral("achados")) + 1;
     QStringList found;
-    for (int row = 2; row <= 7; ++row)
+    for (int row = 2; row <= 9; ++row)
         found << testsupport::xlsxTypedValue(cells, row, codes).at(1).toString();
     QCOMPARE(found, (QStringList{QStringLiteral("DIFERENCA"), QStringLiteral("SALDO_AUSENTE"), QStringLiteral("NEGATIVO"),
                                  QStringLiteral("VALOR_SEM_PESO"), QStringLiteral("SEM_CUSTO"),
-                                 QStringLiteral("ENTRADA_COMPARTILHADA")}));
-    QVERIFY(testsupport::xlsxTypedValue(cells, 8, 1).isEmpty());
+                                 QStringLiteral("ENTRADA_COMPARTILHADA"), QStringLiteral("FORA_DO_PERIODO"),
+                                 QStringLiteral("FORA_DO_PERIODO")}));
+    QVERIFY(testsupport::xlsxTypedValue(cells, 10, 1).isEmpty());
 }
 
 void TestReconciliation::outputsShareTheFingerprint_data()
 {
     QTest::addColumn<bool>("all");
     QTest::addColumn<int>("rows");
-    QTest::newRow("pairs with findings") << false << 6;
-    QTest::newRow("--all") << true << 7;
+    QTest::newRow("pairs with findings") << false << 8;
+    QTest::newRow("--all") << true << 9;
 }
 
 // The workbook and the PDF of the same filters carry the fingerprint of the rows they

@@ -125,12 +125,17 @@ void buildConciliacaoLayout(Report &r, DataPipeline &pipeline)
     pageSummary(r, QStringLiteral("ppPageSummaryBandConciliacao"), kInfix);
     footer(r, ReportKind::Conciliacao, QStringLiteral("ppFooterBandConciliacao"), 8.2, 277.3);
 
-    // The end: the value of the differences per finding and overall (read from the last row).
+    // The end: the value of the differences per finding, then the value at stake of the whole
+    // run (read from the last row). A pair with several findings is in the line of each, so
+    // the lines do not add up to the value at stake, which counts each pair once: the two
+    // are labelled as such, and no rule sums the lines.
     const auto &findings = reconciliationFindings();
-    const double height = 8.0 + kSummaryRow * (findings.size() + 1) + 2.0;
+    const double height = 8.0 + kSummaryRow * (findings.size() + 1) + 3.0;
     Band &summary = r.addBand(BandKind::Summary, QStringLiteral("ppSummaryBandConciliacao"), height);
     label(summary, QStringLiteral("ppLblConciliacaoTotais"),
-          QStringLiteral("Valor das diferenças por achado (em valor absoluto)"), 0.8, 2.5, 150.0, 8, Qt::AlignLeft, true);
+          QStringLiteral("Valor das diferenças por achado (em valor absoluto; um material/almoxarifado com vários "
+                         "achados entra em cada um)"),
+          0.8, 2.5, 200.0, 8, Qt::AlignLeft, true);
     top = 7.5;
     for (const ReconciliationFinding &f : findings) {
         const QString part = f.code.toLower();
@@ -140,10 +145,10 @@ void buildConciliacaoLayout(Report &r, DataPipeline &pipeline)
                17.0, 7, Qt::AlignRight, Content::Number);
         top += kSummaryRow;
     }
-    hrule(summary, QStringLiteral("ppLineConciliacaoTotalGeral"), 130.0, top, 167.0);
-    label(summary, QStringLiteral("ppLblConciliacaoTotalGeral"), QStringLiteral("Total geral"), 42.0, top + 0.6,
-          100.0, 7, Qt::AlignLeft, true);
-    dbText(summary, QStringLiteral("ppDBTextConciliacaoTotalGeral"), QStringLiteral("VALOR_EM_JOGO"), 150.0, top + 0.6,
+    label(summary, QStringLiteral("ppLblConciliacaoValorEmJogo"),
+          QStringLiteral("Valor em jogo (cada material/almoxarifado com achados uma vez)"), 42.0, top + 1.0, 105.0, 7,
+          Qt::AlignLeft, true);
+    dbText(summary, QStringLiteral("ppDBTextConciliacaoValorEmJogo"), QStringLiteral("VALOR_EM_JOGO"), 150.0, top + 1.0,
            17.0, 7, Qt::AlignRight, Content::Number, true);
 }
 

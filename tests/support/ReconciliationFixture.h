@@ -1,14 +1,18 @@
 #pragma once
-// Company 4 of the audit fixture (AuditFixture.h runs first): seven materials, each in
+// Company 4 of the audit fixture (AuditFixture.h runs first): nine materials, each in
 // warehouse 40, for March 2026 (opening balance on 2 March), so that every finding of the
-// stock reconciliation occurs exactly once and one material agrees:
+// stock reconciliation occurs and one material agrees:
 //   401 agrees (a sale the recorded balance follows);
 //   402 DIFERENCA (recorded balance edited to 58 kg from 25 March; the documents hold 50);
 //   403 SALDO_AUSENTE (no recorded balance on 31 March);
 //   404 NEGATIVO (a 12 kg sale on the 12th before a 20 kg purchase on the 14th);
 //   405 VALOR_SEM_PESO (bought at 10, sold at 12 after the cost changed: 0 kg, -20 left);
 //   406 SEM_CUSTO (the average cost of 18 March stored as 0, a sale that day);
-//   407 ENTRADA_COMPARTILHADA (a purchase of a material that two products share).
+//   407 ENTRADA_COMPARTILHADA (a purchase of a material that two products share);
+//   408 FORA_DO_PERIODO (a production recorded at 00:00 on 31 March consumes 5 kg at 00:01
+//       on 1 April: the audit counts it in March, the ledger books it in April);
+//   409 FORA_DO_PERIODO (a 4 kg sale at 10:00 on 31 March: the audit's period ends at 00:00
+//       of that day, the ledger books it on the 31st).
 #include <QStringList>
 
 namespace testsupport {
@@ -20,8 +24,8 @@ inline QStringList reconciliationFixture()
         "insert into talvo.usuario_empresa (usuario, codigo_empresa) values ('*', 4)",
         "insert into talvo_mat.almoxarifado (codigo_almoxarifado, nome, codigo_empresa, ativo) values (40, 'Câmara Conciliação', 4, 1)",
     };
-    const char *names[] = {"Picanha", "Maminha", "Cupim", "Acém", "Paleta", "Fraldinha", "Costela"};
-    for (int i = 1; i <= 7; ++i) {
+    const char *names[] = {"Picanha", "Maminha", "Cupim", "Acém", "Paleta", "Fraldinha", "Costela", "Lagarto", "Patinho"};
+    for (int i = 1; i <= 9; ++i) {
         const int material = 400 + i;
         sql << QStringLiteral("insert into talvo_mat.material (codigo_material, descricao, tipo_material, codigo_grupo, "
                               "codigo_familia) values (%1, '%2', 'P', 1, 1)")
@@ -54,6 +58,8 @@ inline QStringList reconciliationFixture()
         {405, "02", 10},  {405, "20", 0},  {405, "31", 0},
         {406, "02", 30},  {406, "18", 25}, {406, "31", 25},
         {407, "02", 40},  {407, "05", 55}, {407, "31", 55},
+        {408, "02", 30},  {408, "31", 30},
+        {409, "02", 20},  {409, "31", 16},
     };
     for (const auto &b : balances)
         sql << QStringLiteral("insert into talvo_mat.saldo_estoque (codigo_material, codigo_almoxarifado, data_saldo, "
@@ -97,24 +103,26 @@ inline QStringList reconciliationFixture()
         int material;
         const char *day;
         double weight;
-    } sales[] = {{42, 401, "10", 10}, {43, 404, "12", 12}, {44, 405, "20", 10}, {45, 406, "18", 5}};
+        const char *time;
+    } sales[] = {{42, 401, "10", 10, "00:00"}, {43, 404, "12", 12, "00:00"}, {44, 405, "20", 10, "00:00"},
+                 {45, 406, "18", 5, "00:00"},  {46, 409, "31", 4, "10:00"}};
     for (const auto &s : sales)
         sql << QStringLiteral("insert into talvo_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, numero_documento, serie, "
                               "tipo, situacao, data_emissao, data_saida_entrada) values (%1, 4, %2, '1', 'S', 'A', "
-                              "'2026-03-%3 00:00:00', '2026-03-%3 00:00:00')")
+                              "'2026-03-%3 %4:00', '2026-03-%3 %4:00')")
                    .arg(s.id)
                    .arg(8000 + s.id)
-                   .arg(QString::fromLatin1(s.day))
+                   .arg(QString::fromLatin1(s.day), QString::fromLatin1(s.time))
             << QStringLiteral("insert into talvo_mat.nota_saida (sequencial_nota_saida, id_nota_fiscal, sequencial_pedido) "
                               "values (%1, %1, %2)")
                    .arg(s.id)
                    .arg(4000 + s.id)
             << QStringLiteral("insert into talvo_ven.conta_corrente_produto (sequencial_conta_corrente, sequencial_produto, "
                               "codigo_almoxarifado, data_movimento, operacao, quantidade, peso) values (%1, %2, 40, "
-                              "'2026-03-%3 00:00:00', 'S', 1, %4)")
+                              "'2026-03-%3 %4:00', 'S', 1, %5)")
                    .arg(s.id)
                    .arg(s.material)
-                   .arg(QString::fromLatin1(s.day))
+                   .arg(QString::fromLatin1(s.day), QString::fromLatin1(s.time))
                    .arg(s.weight)
             << QStringLiteral("insert into talvo_ven.item_pedido (sequencial_item_pedido, sequencial_pedido, "
                               "sequencial_produto, sequencial_conta_corrente, modo_embarque, quantidade_faturar, "
@@ -123,6 +131,11 @@ inline QStringList reconciliationFixture()
                    .arg(4000 + s.id)
                    .arg(s.material)
                    .arg(s.weight);
+    // A production line of warehouse 40; its record of 00:00 on 31 March consumes material
+    // 408 the next morning.
+    sql << "insert into talvo_pcp.linha_producao (id_linha_producao, descricao, codigo_almoxarifado_producao) values (40, 'Desossa Conciliação', 40)"
+        << "insert into talvo_cst.industrial (id_industrial, data, id_unidade, id_linha_producao) values (40, '2026-03-31 00:00:00', 4, 40)"
+        << "insert into talvo_cst.industrial_mp (id_industrial_mp, id_industrial, id_produto_acabado, id_ordem_producao, data_consumo, quantidade, peso) values (40, 40, 408, 9400, '2026-04-01 00:01:00', 1, 5)";
     return sql;
 }
 

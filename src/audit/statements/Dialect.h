@@ -47,6 +47,11 @@ struct Dialect {
         return pg() ? QStringLiteral("(cast(:%1 as timestamp) - interval '1 day')").arg(param)
                     : QStringLiteral("datetime(:%1, '-1 day')").arg(param);
     }
+    QString dayAfter(const QString &param) const
+    {
+        return pg() ? QStringLiteral("(cast(:%1 as timestamp) + interval '1 day')").arg(param)
+                    : QStringLiteral("datetime(:%1, '+1 day')").arg(param);
+    }
     // Codes (company, warehouse, account) are whole numbers; PostgreSQL compares them
     // as bigint so that the key indexes stay usable.
     QString code(const QString &param) const

@@ -29,6 +29,12 @@ QStringList sourceLines(const Dialect &d, const MovementSource &s, MovementColum
                    .arg(s.codigoAlmoxarifado)
             << QStringLiteral("       a.codigo_empresa, %1 peso, %2 data_custo, %3 ordem").arg(s.peso, s.dataCusto).arg(s.ordem);
         break;
+    case MovementColumns::ValuationAndPeriod:
+        out << QStringLiteral("select p.sequencial_produto, m.codigo_material, %1 codigo_almoxarifado,")
+                   .arg(s.codigoAlmoxarifado)
+            << QStringLiteral("       a.codigo_empresa, %1 peso, %2 data_custo, %3 ordem,").arg(s.peso, s.dataCusto).arg(s.ordem)
+            << QStringLiteral("       %1 data_periodo").arg(s.dataPeriodo);
+        break;
     case MovementColumns::Listing:
         out << QStringLiteral("select p.sequencial_produto, %1 codigo_produto, m.codigo_material,")
                    .arg(d.textToNumber(QStringLiteral("p.codigo_produto")))
@@ -43,7 +49,7 @@ QStringList sourceLines(const Dialect &d, const MovementSource &s, MovementColum
     }
     out << fromLines(d, s.driving, s.joins + materialJoins());
     QStringList conditions = s.where;
-    conditions << QStringLiteral("m.tipo_material = 'P'") << productFilter(d);
+    conditions << QStringLiteral("m.tipo_material = 'P'") << s.produto;
     for (int i = 0; i < conditions.size(); ++i)
         out << QStringLiteral("%1 %2").arg(i == 0 ? QStringLiteral(" where") : QStringLiteral("   and"), conditions[i]);
     if (!s.groupBy.isEmpty())
@@ -53,10 +59,15 @@ QStringList sourceLines(const Dialect &d, const MovementSource &s, MovementColum
 
 } // namespace
 
-QList<MovementSource> movementSources(const Dialect &d)
+QList<MovementSource> movementSources(const Dialect &d, MovementScope scope)
 {
     QList<MovementSource> list;
     const QString dayBefore = d.dayBefore(QStringLiteral("p_data_inicial"));
+    const bool reconciliation = scope.kind == MovementScope::Reconciliation;
+    const auto period = [&](const QString &column) {
+        return reconciliation ? periodWithEdgesFilter(d, column) : periodFilter(d, column);
+    };
+    const QString product = reconciliation ? materialOfProductFilter(d) : productFilter(d);
 
     // 1. Opening balance: the balance row of the day before the period, principal products only.
     list << MovementSource{
@@ -80,6 +91,8 @@ QList<MovementSource> movementSources(const Dialect &d)
         .operacao = QStringLiteral("case when ss.quantidade_atual >= 0 then 'E' else 'S' end"),
         .dataCusto = dayBefore,
         .chave = QStringLiteral("0"),
+        .dataPeriodo = dayBefore,
+        .produto = product,
     };
 
     const QString invoiceDay = d.truncDay(QStringLiteral("nfe.data_saida_entrada"));
@@ -89,7 +102,7 @@ QList<MovementSource> movementSources(const Dialect &d)
     const QString invoiceTime = QStringLiteral("nfe.data_saida_entrada");
     const QString invoiceNumber = d.numberToText(QStringLiteral("nfe.numero_documento"));
     const QStringList invoiceConditions{companyEquals(d, QStringLiteral("nfe.codigo_empresa")),
-                                        periodFilter(d, QStringLiteral("nfe.data_saida_entrada")),
+                                        period(QStringLiteral("nfe.data_saida_entrada")),
                                         warehouseFilter(d, QStringLiteral("a.codigo_almoxarifado")),
                                         QStringLiteral("nfe.situacao = 'A'")};
 
@@ -113,10 +126,12 @@ QList<MovementSource> movementSources(const Dialect &d)
         .operacao = QStringLiteral("'E'"),
         .dataCusto = invoiceTime,
         .chave = QStringLiteral("ie.sequencial_item_entrada"),
+        .dataPeriodo = invoiceTime,
+        .produto = product,
     };
 
     const QStringList productionConditions{companyEquals(d, QStringLiteral("id.id_unidade")),
-                                           periodFilter(d, QStringLiteral("id.data")),
+                                           period(QStringLiteral("id.data")),
                                            warehouseFilter(d, QStringLiteral("a.codigo_almoxarifado"))};
 
     // 3. Production output, dated on the first day of the production month.
@@ -138,6 +153,8 @@ QList<MovementSource> movementSources(const Dialect &d)
         .operacao = QStringLiteral("'E'"),
         .dataCusto = QStringLiteral("id.data"),
         .chave = QStringLiteral("idp.id_industrial_produto"),
+        .dataPeriodo = QStringLiteral("id.data"),
+        .produto = product,
     };
 
     // 4. Production consumption, in the period of its production record.
@@ -159,6 +176,8 @@ QList<MovementSource> movementSources(const Dialect &d)
         .operacao = QStringLiteral("'S'"),
         .dataCusto = QStringLiteral("mp.data_consumo"),
         .chave = QStringLiteral("mp.id_industrial_mp"),
+        .dataPeriodo = QStringLiteral("id.data"),
+        .produto = product,
     };
 
     // 5. Service invoice items.
@@ -181,6 +200,8 @@ QList<MovementSource> movementSources(const Dialect &d)
         .operacao = QStringLiteral("'S'"),
         .dataCusto = invoiceTime,
         .chave = QStringLiteral("ins.sequencial_item_nota_servico"),
+        .dataPeriodo = invoiceTime,
+        .produto = product,
     };
 
     // 6. Sales order items shipped by item.
@@ -203,6 +224,8 @@ QList<MovementSource> movementSources(const Dialect &d)
         .operacao = QStringLiteral("'S'"),
         .dataCusto = invoiceTime,
         .chave = QStringLiteral("ip.sequencial_item_pedido"),
+        .dataPeriodo = invoiceTime,
+        .produto = product,
     };
 
     // 7. Sales order lots shipped by lot: one exit row per invoice, product and lot warehouse.
@@ -230,6 +253,8 @@ QList<MovementSource> movementSources(const Dialect &d)
         .operacao = QStringLiteral("'S'"),
         .dataCusto = invoiceDay,
         .chave = QStringLiteral("min(ipl.sequencial_item_pedido_lote)"),
+        .dataPeriodo = QStringLiteral("min(nfe.data_saida_entrada)"),
+        .produto = product,
     };
     return list;
 }

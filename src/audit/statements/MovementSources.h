@@ -30,15 +30,29 @@ struct MovementSource {
     QString operacao;               // 'E' or 'S'
     QString dataCusto;              // the date-time the movement is valued at (the day the stock moved)
     QString chave;                  // key of the source row: the last tie-breaker of the output order
+    QString dataPeriodo;            // the date-time the period test reads (the driving document's)
+    QString produto;                // the product filter, on the product p
 };
 
 // The columns a movement set carries: every one (the analytic lists them), those that
 // value and place a movement (the sums read no descriptive column, and SQLite computes
-// every column of a compound subquery, the day texts and casts included), or none (a count).
-enum class MovementColumns { Listing, Valuation, Count };
+// every column of a compound subquery, the day texts and casts included), those and the
+// date-time the period test reads (the reconciliation), or none (a count).
+enum class MovementColumns { Listing, Valuation, ValuationAndPeriod, Count };
+
+// Which movements the sources read.
+struct MovementScope {
+    // The audit's: documents dated in the period (from 00:00 of the first day to 00:00 of
+    // the last one), the products of the product filter. The reconciliation's: besides,
+    // the documents of the day before the period and of the whole last day (the stock
+    // ledger books by day, so these may move stock inside the period while the audit
+    // counts them outside, or the reverse), and every product of the filtered product's
+    // material (the ledger keeps its balance per material).
+    enum Kind { Audit, Reconciliation } kind = Audit;
+};
 
 // The sources in the order of their numbers.
-QList<MovementSource> movementSources(const Dialect &d);
+QList<MovementSource> movementSources(const Dialect &d, MovementScope scope = {});
 
 // The sources' selects joined by "union all".
 QStringList movementSet(const Dialect &d, const QList<MovementSource> &sources, MovementColumns columns);

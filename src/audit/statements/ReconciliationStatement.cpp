@@ -23,6 +23,7 @@ const Finding kFindings[] = {
     {"achado_valor_sem_peso", "VALOR_SEM_PESO", "Valor sem peso no saldo final"},
     {"achado_sem_custo", "SEM_CUSTO", "Movimento sem custo médio do dia (valorizado a 0)"},
     {"achado_entrada_compartilhada", "ENTRADA_COMPARTILHADA", "Entradas listadas em vários produtos na auditoria"},
+    {"achado_fora_do_periodo", "FORA_DO_PERIODO", "Movimento na borda do período, lançado em outro dia"},
 };
 
 } // namespace
@@ -52,9 +53,10 @@ QStringList statementConciliacao(Engine engine)
     const QString cost = movementCost(d);
     const QString listed = QStringLiteral("x.sequencial_produto in (select q.sequencial_produto from produto_auditado q%1)");
     QStringList out;
-    out << QStringLiteral("with movimento as (") << movementSet(d, movementSources(d), MovementColumns::Valuation)
+    out << QStringLiteral("with movimento as (") << movementSet(d, movementSources(d, {MovementScope::Reconciliation}), MovementColumns::ValuationAndPeriod)
         // The products the audit lists movements under (fiscal classification, account
-        // mapping, the account and product filters), qualified once: the movement rows are
+        // mapping, the account filter; with a product filter, every product of its
+        // material, whose balance the ledger keeps as one), qualified once: the movement rows are
         // narrow and only tested against them. Each material's first listed product, and its
         // first principal one, mark the one listing of a row that the audit repeats.
         << QStringLiteral("), produto_auditado as materialized (")
@@ -65,22 +67,28 @@ QStringList statementConciliacao(Engine engine)
         << QStringLiteral("            order by p.principal desc, p.sequencial_produto) = 1 then 1 else 0 end principal_do_material")
         << productJoins(d, QStringLiteral("talvo_ven.produto x"), false, true)
         << QStringLiteral("   and m.tipo_material = 'P'")
-        << QStringLiteral("   and %1").arg(productFilter(d))
+        << QStringLiteral("   and %1").arg(materialOfProductFilter(d))
         // Each source row once per material and warehouse: an entry invoice item reaches
         // every product of its material in the movement set (and the opening balance every
         // principal product); here it counts under the first one only. Every other source
-        // row belongs to one product. The day the stock moved is the cost date, so production
-        // output counts on its own day and not on the first of its month; a consumption after
-        // the period (of a production record inside it) counts on the last day, as the audit's
-        // closing balance holds it.
+        // row belongs to one product. The ledger books a movement on the day the stock moved,
+        // its cost date (dia_livro): production output on its own day and not on the first of
+        // its month. The audit counts it when its document lies in the period (na_auditoria).
+        // At the period's edges the two part: a consumption after the period of a production
+        // record inside it, a document of the last day with a time of day, the consumption in
+        // the period of a record of the day before. Such a movement is compared on the day
+        // the ledger books it and reported as a timing difference, never as a divergence.
         << QStringLiteral("), movimento_material as (")
-        << QStringLiteral("select x.codigo_material, x.codigo_almoxarifado, x.ordem, x.peso, %1 valor_unitario,").arg(cost)
-        << QStringLiteral("       %1 dia").arg(d.earlier(d.dayNumberOfDay(QStringLiteral("x.data_custo")), to))
-        << QStringLiteral("  from movimento x")
-        << QStringLiteral(" where case x.ordem when 1 then %1").arg(listed.arg(QStringLiteral(" where q.principal_do_material = 1")))
-        << QStringLiteral("                    when 2 then %1").arg(listed.arg(QStringLiteral(" where q.primeiro_do_material = 1")))
-        << QStringLiteral("                    else %1 end").arg(listed.arg(QString()))
-        << d.unmerged()
+        << QStringLiteral("select v.*, case when ordem = 1 or dia_livro between %1 and %2 then 1 else 0 end no_livro").arg(from, to)
+        << QStringLiteral("  from (select x.codigo_material, x.codigo_almoxarifado, x.ordem, x.peso, %1 valor_unitario,").arg(cost)
+        << QStringLiteral("               %1 dia_livro,").arg(d.dayNumberOfDay(QStringLiteral("x.data_custo")))
+        << QStringLiteral("               case when x.ordem = 1 or %1 then 1 else 0 end na_auditoria")
+               .arg(periodFilter(d, QStringLiteral("x.data_periodo")))
+        << QStringLiteral("          from movimento x")
+        << QStringLiteral("         where case x.ordem when 1 then %1").arg(listed.arg(QStringLiteral(" where q.principal_do_material = 1")))
+        << QStringLiteral("                            when 2 then %1").arg(listed.arg(QStringLiteral(" where q.primeiro_do_material = 1")))
+        << QStringLiteral("                            else %1 end").arg(listed.arg(QString()))
+        << QStringLiteral("       %1) v").arg(d.unmerged())
         // The balance the ERP recorded for each day of the period, read by key for each
         // material whose principal product the audit lists, in the company's warehouses.
         << QStringLiteral("), registrado as (")
@@ -95,9 +103,12 @@ QStringList statementConciliacao(Engine engine)
         << QStringLiteral("       %1 talvo_mat.saldo_estoque ss on ss.codigo_material = r.codigo_material "
                           "and ss.codigo_almoxarifado = r.codigo_almoxarifado").arg(d.join())
         << QStringLiteral(" where %1").arg(periodFilter(d, QStringLiteral("ss.data_saldo")))
-        // Per material, warehouse and day: the movements' weight and value, the recorded
-        // weight, and the running sums from the opening balance in the same pass (the
-        // window runs in the order of the grouping).
+        // Per material, warehouse and day: the weight the ledger books, the value the audit
+        // counts, the recorded weight, the running sums from the opening balance in the same
+        // pass (the window runs in the order of the grouping), and the day's timing
+        // differences (a movement the audit counts and the ledger books outside the period
+        // adds to the audit's closing only; the reverse is compared and left out of it). A
+        // movement outside the period for both is left out.
         << QStringLiteral("), por_dia as (")
         << QStringLiteral("select %1, dia,").arg(pair)
         << QStringLiteral("       max(peso_registrado) peso_registrado,")
@@ -106,14 +117,27 @@ QStringList statementConciliacao(Engine engine)
         << QStringLiteral("       sum(sum(sem_custo)) over corrido movimentos_sem_custo,")
         << QStringLiteral("       min(case when sum(sem_custo) > 0 then dia end) over corrido primeiro_dia_sem_custo,")
         << QStringLiteral("       max(max(entrada)) over corrido entradas,")
-        << QStringLiteral("       lead(dia) over corrido dia_seguinte")
-        << QStringLiteral("  from (select %1, dia, peso peso_movimentos, peso * coalesce(valor_unitario, 0) valor_movimentos,").arg(pair)
+        << QStringLiteral("       lead(dia) over corrido dia_seguinte,")
+        << QStringLiteral("       sum(fora) movimentos_fora, %1 peso_fora, %2 valor_fora,")
+               .arg(d.sum(QStringLiteral("peso_fora")), d.sum(QStringLiteral("valor_fora")))
+        << QStringLiteral("       min(dia_fora) primeiro_dia_fora, max(dia_fora) ultimo_dia_fora")
+        << QStringLiteral("  from (select %1,").arg(pair)
+        << QStringLiteral("               case when no_livro = 1 then dia_livro when dia_livro > %1 then %1 else %2 end dia,").arg(to, from)
+        << QStringLiteral("               no_livro * peso peso_movimentos,")
+        << QStringLiteral("               na_auditoria * peso * coalesce(valor_unitario, 0) valor_movimentos,")
+        << QStringLiteral("               (na_auditoria - no_livro) * peso peso_fora,")
+        << QStringLiteral("               (na_auditoria - no_livro) * peso * coalesce(valor_unitario, 0) valor_fora,")
+        << QStringLiteral("               case when na_auditoria <> no_livro then 1 else 0 end fora,")
+        << QStringLiteral("               case when na_auditoria <> no_livro then dia_livro end dia_fora,")
         << QStringLiteral("               null peso_registrado,")
-        << QStringLiteral("               case when abs(peso) >= %1 and coalesce(valor_unitario, 0) = 0 then 1 else 0 end sem_custo,").arg(zero)
-        << QStringLiteral("               case when ordem = 2 then 1 else 0 end entrada")
+        << QStringLiteral("               case when na_auditoria = 1 and abs(peso) >= %1 and coalesce(valor_unitario, 0) = 0")
+               .arg(zero)
+        << QStringLiteral("                    then 1 else 0 end sem_custo,")
+        << QStringLiteral("               case when na_auditoria = 1 and ordem = 2 then 1 else 0 end entrada")
         << QStringLiteral("          from movimento_material")
+        << QStringLiteral("         where na_auditoria = 1 or no_livro = 1")
         << QStringLiteral("         union all")
-        << QStringLiteral("        select %1, dia, 0, 0, peso, 0, 0 from registrado%2) u")
+        << QStringLiteral("        select %1, dia, 0, 0, 0, 0, 0, null, peso, 0, 0 from registrado%2) u")
                .arg(pair, d.orderedFor(pair + QStringLiteral(", dia")))
         << QStringLiteral(" group by %1, dia").arg(pair)
         << QStringLiteral("window corrido as (partition by %1 order by dia rows between unbounded preceding and current row)").arg(pair)
@@ -126,15 +150,17 @@ QStringList statementConciliacao(Engine engine)
                .arg(zero, from)
         << QStringLiteral("       case when dia_seguinte is null then 1 else 0 end ultimo_dia")
         << QStringLiteral("  from por_dia d")
-        // Only the days that decide a pair's result go on: those on which the balances part
-        // or the running weight is below zero, and the last one (which holds the sums).
+        // Only the days that decide a pair's result go on: those on which the balances part,
+        // the running weight is below zero or a movement lies at the period's edge, and the
+        // last one (which holds the running sums).
         << QStringLiteral("), decisivo as (")
         << QStringLiteral("select m.*, min(dia_divergente) over (partition by %1) primeiro_dia_divergente").arg(pair)
         << QStringLiteral("  from marcado m")
-        << QStringLiteral(" where dia_divergente is not null or dia_negativo is not null or ultimo_dia = 1")
+        << QStringLiteral(" where dia_divergente is not null or dia_negativo is not null or movimentos_fora > 0 or ultimo_dia = 1")
         << QStringLiteral("), par as (")
         << QStringLiteral("select %1,").arg(pair)
-        << QStringLiteral("       max(case when ultimo_dia = 1 then saldo_peso end) peso_final,")
+        << QStringLiteral("       max(case when ultimo_dia = 1 then saldo_peso end) + %1 peso_final,")
+               .arg(d.sum(QStringLiteral("peso_fora")))
         << QStringLiteral("       max(case when ultimo_dia = 1 then saldo_valor end) valor_final,")
         << QStringLiteral("       max(case when dia = %1 then peso_registrado end) peso_registrado,").arg(to)
         << QStringLiteral("       min(primeiro_dia_divergente) primeiro_dia_divergente,")
@@ -144,14 +170,18 @@ QStringList statementConciliacao(Engine engine)
         << QStringLiteral("       min(saldo_peso) menor_saldo_peso,")
         << QStringLiteral("       max(case when ultimo_dia = 1 then movimentos_sem_custo end) movimentos_sem_custo,")
         << QStringLiteral("       max(case when ultimo_dia = 1 then primeiro_dia_sem_custo end) primeiro_dia_sem_custo,")
-        << QStringLiteral("       max(case when ultimo_dia = 1 then entradas end) entradas")
+        << QStringLiteral("       max(case when ultimo_dia = 1 then entradas end) entradas,")
+        << QStringLiteral("       sum(movimentos_fora) movimentos_fora_do_periodo,")
+        << QStringLiteral("       %1 peso_fora_do_periodo, %2 valor_fora_do_periodo,")
+               .arg(d.sum(QStringLiteral("peso_fora")), d.sum(QStringLiteral("valor_fora")))
+        << QStringLiteral("       min(primeiro_dia_fora) primeiro_dia_fora_do_periodo, max(ultimo_dia_fora) ultimo_dia_fora_do_periodo")
         << QStringLiteral("  from decisivo")
         << QStringLiteral(" group by %1").arg(pair)
         // An entry item of the pair was listed under every listed product of its material.
         << QStringLiteral("), com_diferenca as (")
         << QStringLiteral("select r.*, %1 custo_medio_final, peso_final - peso_registrado diferenca_peso,")
                .arg(averageCost(QStringLiteral("valor_final"), QStringLiteral("peso_final")))
-        << QStringLiteral("       case when r.entradas = 1 then q.listagens else 1 end produtos_por_entrada")
+        << QStringLiteral("       case when r.entradas = 1 then q.listagens else 0 end produtos_por_entrada")
         << QStringLiteral("  from par r")
         << QStringLiteral("       left join produto_auditado q on q.codigo_material = r.codigo_material and q.primeiro_do_material = 1")
         << QStringLiteral("), com_achados as (")
@@ -162,7 +192,8 @@ QStringList statementConciliacao(Engine engine)
         << QStringLiteral("       case when abs(peso_final) < %1 and abs(valor_final) >= 0.005 then 1 else 0 end achado_valor_sem_peso,")
                .arg(zero)
         << QStringLiteral("       case when movimentos_sem_custo > 0 then 1 else 0 end achado_sem_custo,")
-        << QStringLiteral("       case when produtos_por_entrada > 1 then 1 else 0 end achado_entrada_compartilhada")
+        << QStringLiteral("       case when produtos_por_entrada > 1 then 1 else 0 end achado_entrada_compartilhada,")
+        << QStringLiteral("       case when movimentos_fora_do_periodo > 0 then 1 else 0 end achado_fora_do_periodo")
         << QStringLiteral("  from com_diferenca r")
         << QStringLiteral("), com_totais as (");
     QStringList flags, codes, texts;
@@ -199,6 +230,10 @@ QStringList statementConciliacao(Engine engine)
         << QStringLiteral("       case when menor_saldo_peso < -%1 then menor_saldo_peso end menor_saldo_peso,").arg(zero)
         << QStringLiteral("       movimentos_sem_custo, %1 primeiro_dia_sem_custo, produtos_por_entrada,")
                .arg(d.fromDayNumber(QStringLiteral("primeiro_dia_sem_custo")))
+        << QStringLiteral("       movimentos_fora_do_periodo, peso_fora_do_periodo, valor_fora_do_periodo,")
+        << QStringLiteral("       %1 primeiro_dia_fora_do_periodo, %2 ultimo_dia_fora_do_periodo,")
+               .arg(d.fromDayNumber(QStringLiteral("primeiro_dia_fora_do_periodo")),
+                    d.fromDayNumber(QStringLiteral("ultimo_dia_fora_do_periodo")))
         << QStringLiteral("       quantidade_achados,")
         << QStringLiteral("       substr(%1, 2) achados,").arg(codes.join(QStringLiteral(" || ")))
         << QStringLiteral("       substr(%1, 3) descricao_achados,").arg(texts.join(QStringLiteral(" || ")))

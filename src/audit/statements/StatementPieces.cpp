@@ -7,6 +7,15 @@ QString productFilter(const Dialect &d)
     return QStringLiteral("(%1 or p.codigo_produto = %2)").arg(d.allProducts(), d.text(QStringLiteral("p_codigo_produto")));
 }
 
+QString materialOfProductFilter(const Dialect &d)
+{
+    // Product codes are unique: the subquery gives one material (or none), computed once,
+    // and the planners estimate the equality as they do the product filter's own.
+    return QStringLiteral("(%1 or p.codigo_material = (select pf.codigo_material from talvo_ven.produto pf "
+                          "where pf.codigo_produto = %2))")
+        .arg(d.allProducts(), d.text(QStringLiteral("p_codigo_produto")));
+}
+
 QString warehouseFilter(const Dialect &d, const QString &column)
 {
     const QString p = d.code(QStringLiteral("p_codigo_almoxarifado"));
@@ -17,6 +26,12 @@ QString periodFilter(const Dialect &d, const QString &column)
 {
     return QStringLiteral("%1 between %2 and %3")
         .arg(column, d.date(QStringLiteral("p_data_inicial")), d.date(QStringLiteral("p_data_final")));
+}
+
+QString periodWithEdgesFilter(const Dialect &d, const QString &column)
+{
+    return QStringLiteral("%1 >= %2 and %1 < %3")
+        .arg(column, d.dayBefore(QStringLiteral("p_data_inicial")), d.dayAfter(QStringLiteral("p_data_final")));
 }
 
 QString companyEquals(const Dialect &d, const QString &column)

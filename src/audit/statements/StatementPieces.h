@@ -10,10 +10,14 @@ namespace audit::statements {
 
 // "all products, or this one" on the product p.
 QString productFilter(const Dialect &d);
+// "all products, or every product of the material of this one" on the product p.
+QString materialOfProductFilter(const Dialect &d);
 // "all warehouses, or this one" on the given column.
 QString warehouseFilter(const Dialect &d, const QString &column);
 // The column lies in the period (both ends included).
 QString periodFilter(const Dialect &d, const QString &column);
+// The column lies from 00:00 of the day before the period to the end of its last day.
+QString periodWithEdgesFilter(const Dialect &d, const QString &column);
 // The column is the company of the run.
 QString companyEquals(const Dialect &d, const QString &column);
 
