@@ -8,11 +8,16 @@ namespace audit {
 namespace {
 
 // Hands the pages on to the PDF file and counts them.
+// The file is titled as the print-start handler leaves the report.
 class CountingSink : public report::PageSink {
 public:
-    CountingSink(report::PageSink &target, const std::function<void(int)> &progress)
-        : m_target(target), m_progress(progress) {}
-    void begin() override { m_target.begin(); }
+    CountingSink(report::Report &report, report::PdfFileDevice &target, const std::function<void(int)> &progress)
+        : m_report(report), m_target(target), m_progress(progress) {}
+    void begin() override
+    {
+        m_target.setTitle(m_report.pdfTitle());
+        m_target.begin();
+    }
     void page(report::Page &&page) override
     {
         m_target.page(std::move(page));
@@ -23,7 +28,8 @@ public:
     void end() override { m_target.end(); }
 
 private:
-    report::PageSink &m_target;
+    report::Report &m_report;
+    report::PdfFileDevice &m_target;
     const std::function<void(int)> &m_progress;
     int m_pages = 0;
 };
@@ -50,9 +56,9 @@ AuditReport::AuditReport(ReportKind kind, db::Query &query)
 
 void AuditReport::writePdf(const QString &path, const std::function<void(int)> &progress)
 {
-    report::PdfFileDevice file(path, m_report.pageSetup(), m_report.documentName());
+    report::PdfFileDevice file(path, m_report.pageSetup(), m_report.pdfTitle());
     file.setDocumentProperties(m_report.documentProperties());
-    CountingSink sink(file, progress);
+    CountingSink sink(m_report, file, progress);
     m_report.generate(sink);
 }
 

@@ -90,6 +90,13 @@ public:
     // Each group starts on a new page.
     bool newPage() const { return m_newPage; }
     void setNewPage(bool on) { m_newPage = on; }
+    // The footer never starts a page alone: when it does not fit under the group's last
+    // row, that row moves to the next page with it.
+    bool keepFooterWithLastRow() const { return m_keepFooterWithLastRow; }
+    void setKeepFooterWithLastRow(bool on) { m_keepFooterWithLastRow = on; }
+
+    // Text of the group's outline entry, from its first row; unset: the break field's value.
+    std::function<QString(const DataPipeline &)> outlineText;
 
     Band &header() { return m_header; }
     Band &footer() { return m_footer; }
@@ -99,6 +106,7 @@ private:
     QString m_breakField;
     bool m_keepTogether = false;
     bool m_newPage = false;
+    bool m_keepFooterWithLastRow = false;
     Band m_header;
     Band m_footer;
 };

@@ -39,6 +39,22 @@ QRectF textBox(const TextElement &e, const QRectF &box, const QString &text)
     return r;
 }
 
+// A number never loses a digit: a box narrower than it grows away from its alignment edge.
+QRectF wholeNumberBox(const TextElement &e, const QRectF &box, const QString &text)
+{
+    const double width = metrics::textWidth(e.font(), text);
+    if (width <= box.width())
+        return box;
+    QRectF r = box;
+    if (e.alignment() & Qt::AlignRight)
+        r.setLeft(box.right() - width);
+    else if (e.alignment() & Qt::AlignHCenter)
+        r = QRectF(box.center().x() - width / 2, box.top(), width, box.height());
+    else
+        r.setWidth(width);
+    return r;
+}
+
 TextRun makeRun(const TextElement &e, const QRectF &rect, const QString &text)
 {
     return TextRun{rect, text, e.font(), e.textColor(), e.background(), e.alignment()};
@@ -266,7 +282,9 @@ void LaidOutBand::placeOn(Page &page, double top, int pageNumber, int pageCount)
         const SystemVariable &v = *pt.variable;
         QString text = systemVariableText(v, pageNumber, pageCount, QDateTime());
         run.rect = textBox(v, pt.box, text);
-        if (!v.autoSize())
+        if (v.isNumber())
+            run.rect = wholeNumberBox(v, run.rect, text);
+        else if (!v.autoSize())
             text = metrics::fitText(v.font(), text, run.rect.width(), !(v.alignment() & Qt::AlignRight));
         run.text = text;
     }
