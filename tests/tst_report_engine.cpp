@@ -8,6 +8,7 @@
 #include "report/DisplayFormat.h"
 #include "report/Error.h"
 #include "report/PageStore.h"
+#include "report/PageText.h"
 #include "report/PdfDevice.h"
 #include "report/PrinterDevice.h"
 #include "report/Report.h"
@@ -241,6 +242,13 @@ private slots:
     void printDialogOffersFileWhenAllowed();
     void pageStoreGivesBackEqualPages();
     void viewerNavigatesAndZooms();
+    void pageNumbersPrintWholeBeyondTheirBox();
+    void footerKeepsItsLastRow_data();
+    void footerKeepsItsLastRow();
+    void groupOutlineEntriesTakeTheirText();
+    void textIndexCountsEveryHit_data();
+    void textIndexCountsEveryHit();
+    void viewerFindsHitsAcrossPages();
 };
 
 void TestReportEngine::numberFormat_data()
@@ -946,6 +954,170 @@ void TestReportEngine::viewerNavigatesAndZooms()
             dark += qGray(shot.pixel(x, y)) < 100;
     QVERIFY(dark > 50);
     QCOMPARE(viewer.absolutePageNo(), 2);
+}
+
+// A page number never loses a digit: a box made for three digits prints page 1000 and
+// beyond whole, on the pages and in the PDF file read back with pdftotext.
+void TestReportEngine::pageNumbersPrintWholeBeyondTheirBox()
+{
+    MovementData data(MovementData::groups(1003, 1));
+    ListReport list(data.query);
+    list.addProductGroup(5).setNewPage(true);
+    auto *pageNo = list.r.find<SystemVariable>(QStringLiteral("ppPagina"));
+    pageNo->setGeometry(165, 2, metrics::textWidth(QFont(QStringLiteral("Arial"), 10), QStringLiteral("999")) / 100 + 0.1, 4);
+    pageNo->setFont(QStringLiteral("Arial"), 10);
+    const std::vector<Page> pages = generate(list.r);
+    QCOMPARE(int(pages.size()), 1003);
+    for (int p : {999, 1000, 1003}) {
+        const QList<Found> found = findText(pages, QString::number(p));
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found.first().page, p);
+        QVERIFY2(std::abs(found.first().rect.right() - (10 + pageNo->geometry().right())) < 0.01, "right edge kept");
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("mil.pdf"));
+    writePdf(list.r, path);
+    QCOMPARE(pdfPageCount(path), 1003);
+    for (int p : {1000, 1003}) {
+        const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(p), QStringLiteral("-l"),
+                                                               QString::number(p), path, QStringLiteral("-")});
+        QVERIFY2(text.split(QRegularExpression(QStringLiteral("\\s+"))).contains(QString::number(p)), qPrintable(text));
+    }
+}
+
+// 49 rows fill a page; the product's footer does not fit under them. Kept with its last
+// row, it takes that row to the next page, whose handler then knows it opens the page.
+void TestReportEngine::footerKeepsItsLastRow_data()
+{
+    QTest::addColumn<bool>("keep");
+    QTest::addColumn<int>("pageOfLastRow");
+    QTest::newRow("footer kept with its row") << true << 2;
+    QTest::newRow("footer alone") << false << 1;
+}
+
+void TestReportEngine::footerKeepsItsLastRow()
+{
+    QFETCH(bool, keep);
+    QFETCH(int, pageOfLastRow);
+    MovementData data(MovementData::groups(1, 49));
+    ListReport list(data.query);
+    list.addProductGroup(5).setKeepFooterWithLastRow(keep);
+    QMap<int, bool> atTop;   // row (exibir_produto) -> atPageTop when it was last prepared
+    list.r.detail().beforePrint = [&](Band &) {
+        atTop[int(list.pipeline.value(QStringLiteral("exibir_produto")).toInt())] = list.r.atPageTop();
+    };
+    const std::vector<Page> pages = generate(list.r);
+    QCOMPARE(int(pages.size()), 2);
+    QCOMPARE(findText(pages, QStringLiteral("149.00")).first().page, pageOfLastRow);   // the row
+    QCOMPARE(findText(pages, QStringLiteral("149.00")).size(), 2);                   // and the footer
+    QCOMPARE(findText(pages, QStringLiteral("149.00")).last().page, 2);
+    QCOMPARE(findText(pages, QStringLiteral("148.00")).first().page, 1);
+    QVERIFY(atTop.value(1));
+    QVERIFY(!atTop.value(48));
+    QCOMPARE(atTop.value(49), keep);
+    QCOMPARE(columnTexts(pages, 10).count(QStringLiteral("P1")), 49);
+}
+
+// A group's outline entry takes the text its function gives, from the group's first row,
+// on the page where the group starts; every page has its own entry.
+void TestReportEngine::groupOutlineEntriesTakeTheirText()
+{
+    MovementData data(MovementData::groups(3, 30));
+    ListReport list(data.query);
+    list.addProductGroup(5).outlineText = [](const DataPipeline &p) {
+        return p.value(QStringLiteral("codigo_produto")).toText() + QStringLiteral(" - ") +
+               p.value(QStringLiteral("descricao")).toText();
+    };
+    const std::vector<Page> pages = generate(list.r);
+    QStringList entries;
+    for (const Page &p : pages)
+        for (const OutlineEntry &e : p.outline)
+            entries << QStringLiteral("%1:%2:%3").arg(e.level).arg(e.page).arg(e.text);
+    QCOMPARE(entries, (QStringList{"0:1:Página 1", "1:1:P1 - linha 1.1", "1:1:P2 - linha 2.1", "0:2:Página 2",
+                                   "1:2:P3 - linha 3.1"}));
+}
+
+// The page text index counts every occurrence (case-insensitive, never across two texts)
+// as the pages print them, and boxes each one inside its text's box.
+void TestReportEngine::textIndexCountsEveryHit_data()
+{
+    QTest::addColumn<QString>("needle");
+    QTest::addColumn<int>("total");
+    QTest::newRow("a product's code on its rows") << "P2" << 30;
+    QTest::newRow("case-insensitive") << "p2" << 30;
+    QTest::newRow("a figure on a row and its footer") << "230.00" << 2;
+    QTest::newRow("absent") << "P9" << 0;
+    QTest::newRow("a line break ends the text") << "P1\nP2" << 30;
+}
+
+void TestReportEngine::textIndexCountsEveryHit()
+{
+    QFETCH(QString, needle);
+    MovementData data(MovementData::groups(3, 30));
+    ListReport list(data.query);
+    list.addProductGroup(5);
+    const std::vector<Page> pages = generate(list.r);
+    PageTextIndex index;
+    for (const Page &p : pages)
+        index.append(p);
+    const QString wanted = PageTextIndex::searchable(needle);
+    const std::vector<int> counts = index.countPerPage(needle);
+    QCOMPARE(int(counts.size()), int(pages.size()));
+    int sum = 0;
+    for (size_t i = 0; i < pages.size(); ++i) {
+        int expected = 0;
+        for (const Primitive &item : pages[i].items)
+            if (const auto *t = std::get_if<TextRun>(&item))
+                expected += int(t->text.count(wanted, Qt::CaseInsensitive));
+        QCOMPARE(counts[i], expected);
+        const std::vector<QRectF> boxes = PageTextIndex::hitBoxes(pages[i], needle);
+        QCOMPARE(int(boxes.size()), expected);
+        for (const QRectF &b : boxes)
+            QVERIFY(b.width() > 0 && b.left() >= 0 && b.right() <= pages[i].size.width());
+        sum += expected;
+    }
+    QFETCH(int, total);
+    QCOMPARE(sum, total);
+    const SearchHits hits(wanted, counts);
+    QCOMPARE(hits.total(), total);
+    for (int n = 1; n <= hits.total(); ++n) {
+        const int page = hits.pageOf(n);
+        QVERIFY(page >= 1 && counts[size_t(page - 1)] > hits.indexOnPage(n));
+    }
+}
+
+// The viewer's search counts the hits of every page, goes to the first one from the shown
+// page on, and the next and previous hits wrap round.
+void TestReportEngine::viewerFindsHitsAcrossPages()
+{
+    MovementData data(MovementData::groups(3, 30));
+    ListReport list(data.query);
+    list.addProductGroup(5);
+    Viewer viewer;
+    viewer.resize(800, 600);
+    viewer.show();
+    viewer.setReport(&list.r);
+    viewer.generate();
+    QCOMPARE(viewer.pageCount(), 2);
+    QSignalSpy changed(&viewer, &Viewer::searchChanged);
+    viewer.lastPage();
+    const int total = viewer.find(QStringLiteral("p1"));
+    QCOMPARE(total, viewer.hitCount());
+    QCOMPARE(total, 30);
+    QCOMPARE(viewer.currentHit(), 1);   // nothing on page 2: wraps to the first hit
+    QCOMPARE(viewer.absolutePageNo(), 1);
+    QCOMPARE(int(viewer.hitBoxes().size()), 30);
+    QVERIFY(changed.count() >= 1);
+    viewer.findPrevious();
+    QCOMPARE(viewer.currentHit(), 30);
+    viewer.findNext();
+    QCOMPARE(viewer.currentHit(), 1);
+    QCOMPARE(viewer.find(QStringLiteral("P3")), 30);
+    QCOMPARE(viewer.absolutePageNo(), 2);
+    QCOMPARE(viewer.hitPage(viewer.currentHit()), 2);
+    viewer.clearSearch();
+    QCOMPARE(viewer.hitCount(), 0);
+    QVERIFY(viewer.hitBoxes().empty());
 }
 
 QTEST_MAIN(TestReportEngine)
