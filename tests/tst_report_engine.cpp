@@ -20,6 +20,8 @@
 #include <QApplication>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
+#include <QScopeGuard>
 #include <QProcess>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -249,6 +251,7 @@ private slots:
     void textIndexCountsEveryHit_data();
     void textIndexCountsEveryHit();
     void viewerFindsHitsAcrossPages();
+    void printDialogProposesTheReportFileAndKeepsTheChoice();
 };
 
 void TestReportEngine::numberFormat_data()
@@ -1118,6 +1121,68 @@ void TestReportEngine::viewerFindsHitsAcrossPages()
     viewer.clearSearch();
     QCOMPARE(viewer.hitCount(), 0);
     QVERIFY(viewer.hitBoxes().empty());
+}
+
+// Without a printer on the system the dialog proposes the report's own file; its page range
+// goes up to the pages of the report; what was chosen (file, copies, range) is proposed
+// again at the next print of the session.
+void TestReportEngine::printDialogProposesTheReportFileAndKeepsTheChoice()
+{
+    if (!QPrinterInfo::defaultPrinter().isNull())
+        QSKIP("this machine has a default printer: the dialog proposes it");
+    PrintChoice::session().clear();
+    const auto forget = qScopeGuard([] { PrintChoice::session().clear(); });
+    MovementData data(MovementData::groups(1, 100));
+    ListReport list(data.query);   // 3 pages
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Report.pdf"));
+    list.r.setTextFileName(path);
+    list.r.setAllowPrintToFile(true);
+
+    struct Seen {
+        QString file;
+        int maxPage = 0;
+        bool range = false;
+        int from = 0, to = 0;
+        int copies = 0;
+    };
+    const auto print = [&](int pageCount) {
+        Seen seen;
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            QPrinter &p = *dialog->printer();
+            seen = Seen{p.outputFileName(), dialog->maxPage(), p.printRange() == QPrinter::PageRange, p.fromPage(),
+                        p.toPage(), p.copyCount()};
+            dialog->accept();
+        });
+        QPrinter printer(QPrinter::HighResolution);
+        printReport(list.r, printer, nullptr, pageCount);
+        return seen;
+    };
+
+    Seen first = print(3);
+    QCOMPARE(first.file, path);
+    QCOMPARE(first.maxPage, 3);
+    QVERIFY(!first.range);
+    QCOMPARE(pdfPageCount(path), 3);
+
+    QPrinter chosen;
+    chosen.setOutputFormat(QPrinter::PdfFormat);
+    chosen.setOutputFileName(dir.filePath(QStringLiteral("outro.pdf")));
+    chosen.setPrintRange(QPrinter::PageRange);
+    chosen.setFromTo(2, 3);
+    chosen.setCopyCount(2);
+    PrintChoice::session().remember(chosen);
+    Seen second = print(0);
+    QCOMPARE(second.file, dir.filePath(QStringLiteral("outro.pdf")));
+    QCOMPARE(second.maxPage, 99999);   // pages not known: up to 99,999
+    QVERIFY(second.range);
+    QCOMPARE(second.from, 2);
+    QCOMPARE(second.to, 3);
+    QCOMPARE(second.copies, 2);
+    QCOMPARE(PrintChoice::session().fromPage, 2);   // kept by the confirmed dialog
 }
 
 QTEST_MAIN(TestReportEngine)

@@ -335,7 +335,7 @@ bool Viewer::print()
 {
     if (!m_report)
         throw Error(QStringLiteral("Nenhum relatório foi indicado ao visualizador."));
-    return printReport(*m_report, this);
+    return printReport(*m_report, this, pageCount());
 }
 
 void Viewer::setStatus(const QString &text)
