@@ -993,20 +993,28 @@ void TestReportEngine::pageNumbersPrintWholeBeyondTheirBox()
 void TestReportEngine::footerKeepsItsLastRow_data()
 {
     QTest::addColumn<bool>("keep");
+    QTest::addColumn<bool>("prepareAgain");
     QTest::addColumn<int>("pageOfLastRow");
-    QTest::newRow("footer kept with its row") << true << 2;
-    QTest::newRow("footer alone") << false << 1;
+    QTest::addColumn<int>("handlerRuns");
+    QTest::newRow("footer kept with its row, told it opens the page") << true << true << 2 << 50;
+    QTest::newRow("footer kept with its row, handler once a row") << true << false << 2 << 49;
+    QTest::newRow("footer alone") << false << true << 1 << 49;
 }
 
 void TestReportEngine::footerKeepsItsLastRow()
 {
     QFETCH(bool, keep);
+    QFETCH(bool, prepareAgain);
     QFETCH(int, pageOfLastRow);
+    QFETCH(int, handlerRuns);
     MovementData data(MovementData::groups(1, 49));
     ListReport list(data.query);
     list.addProductGroup(5).setKeepFooterWithLastRow(keep);
+    list.r.detail().setPreparesAgainAtPageTop(prepareAgain);
     QMap<int, bool> atTop;   // row (exibir_produto) -> atPageTop when it was last prepared
+    int runs = 0;
     list.r.detail().beforePrint = [&](Band &) {
+        ++runs;
         atTop[int(list.pipeline.value(QStringLiteral("exibir_produto")).toInt())] = list.r.atPageTop();
     };
     const std::vector<Page> pages = generate(list.r);
@@ -1015,9 +1023,10 @@ void TestReportEngine::footerKeepsItsLastRow()
     QCOMPARE(findText(pages, QStringLiteral("149.00")).size(), 2);                   // and the footer
     QCOMPARE(findText(pages, QStringLiteral("149.00")).last().page, 2);
     QCOMPARE(findText(pages, QStringLiteral("148.00")).first().page, 1);
+    QCOMPARE(runs, handlerRuns);
     QVERIFY(atTop.value(1));
     QVERIFY(!atTop.value(48));
-    QCOMPARE(atTop.value(49), keep);
+    QCOMPARE(atTop.value(49), keep && prepareAgain);
     QCOMPARE(columnTexts(pages, 10).count(QStringLiteral("P1")), 49);
 }
 

@@ -382,6 +382,7 @@ void buildAnaliticoLayout(Report &r, DataPipeline &pipeline)
     Band &detail = r.detail();
     detail.setName(QStringLiteral("ppDetailBand3"));
     detail.setHeight(3.7);
+    detail.setPreparesAgainAtPageTop(true);   // a product continued on a page names itself there
     for (const Column &c : kAnaliticoColumns)
         detailField(detail, infix, c, 0.5, 6);
     verticalRules(detail, QStringLiteral("ppLineAnaliticoDetalhe"), {0.0, 232.0, kRightEdge}, 0, 3.7, true);

@@ -46,6 +46,13 @@ public:
     bool alignToBottom() const { return m_alignToBottom; }
     void setAlignToBottom(bool on) { m_alignToBottom = on; }
 
+    // Body bands: when the band turns out to open a new page, its handler runs again with
+    // the same row (Report::atPageTop then true) and the band is laid out anew. The
+    // handler must then give the same result for the same row but for what atPageTop
+    // changes. Off: the band prints as first prepared.
+    bool preparesAgainAtPageTop() const { return m_preparesAgainAtPageTop; }
+    void setPreparesAgainAtPageTop(bool on) { m_preparesAgainAtPageTop = on; }
+
     // Runs every time the band is about to print, with the current row of the data
     // (for a group footer: the group's last row). It may hide or show elements and the
     // band itself and change texts and pictures; visibility is read after it returns.
@@ -72,6 +79,7 @@ private:
     double m_height = 0;
     bool m_visible = true;
     bool m_alignToBottom = false;
+    bool m_preparesAgainAtPageTop = false;
     std::vector<std::unique_ptr<Element>> m_elements;
 };
 

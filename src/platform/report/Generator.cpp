@@ -209,7 +209,7 @@ void Generator::emitBody(Band &band)
         return;
     std::vector<OutlineEntry> outline = std::move(m_pendingOutline);
     m_pendingOutline.clear();
-    if (!m_keptGroup && breaksBefore(laid->height)) {
+    if (!m_keptGroup && band.preparesAgainAtPageTop() && breaksBefore(laid->height)) {
         // It opens the next page: its handler runs again knowing that.
         closePage();
         openPage();
@@ -266,7 +266,8 @@ void Generator::emitLastRow(const std::vector<bool> &ends)
     if (breaksBefore(height) && height <= m_pageCapacity + kEpsilon) {
         closePage();
         openPage();
-        row = layoutBody(detail);   // it opens the page now
+        if (detail.preparesAgainAtPageTop())
+            row = layoutBody(detail);   // it opens the page now
     }
     if (row) {
         row->outline = std::move(outline);
