@@ -12,7 +12,9 @@
 #include "db/Error.h"
 #include "db/FormatSettings.h"
 #include "db/Query.h"
+#include "report/DataPipeline.h"
 #include "report/Page.h"
+#include "report/Report.h"
 #include "report/Units.h"
 #include "support/AuditFixtureDatabases.h"
 
@@ -156,6 +158,7 @@ private slots:
     void companyNotPermitted();
     void rowsReadOncePerRun_data();
     void rowsReadOncePerRun();
+    void analyticPagesOfAThousand();
 
 private:
     void addEngines();
@@ -763,6 +766,80 @@ void TestAuditReports::rowsReadOncePerRun()
     QVERIFY(reread != expected);
     QCOMPARE(again, expected);
     QCOMPARE(source->queryRuns(), 1);
+}
+
+// A month at the plant's volume: over a thousand analytic pages. Every page's first row
+// names its product (a closing balance never starts a page alone, and a product that
+// continues on a page prints its identity there); descriptions print whole, so variants
+// tell apart; the page number prints whole, its caption moved left only as far as the
+// number needs (pages 1 to 999 keep the designed place).
+void TestAuditReports::analyticPagesOfAThousand()
+{
+    const QStringList columns{"CODIGO_PRODUTO", "DESCRICAO_PRODUTO", "NOME_GRUPO", "NOME_FAMILIA", "CODIGO_NCM",
+                              "DATA_SALDO", "CODIGO_ALMOXARIFADO", "OPERACAO", "ORIGEM", "DOCUMENTO", "PESO",
+                              "VALOR_UNITARIO", "TOTAL_MOVIMENTO", "SALDO_PESO", "SALDO_VALOR_MEDIO", "SALDO_VALOR",
+                              "exibir_produto"};
+    std::vector<std::vector<db::Value>> rows;
+    constexpr int products = 1350;
+    for (int p = 1; p <= products; ++p) {
+        const QString description = p == 1 ? QStringLiteral("FRALDINHA BOVINA RESFRIADA - EXPORTAÇÃO")
+                                    : p == 2 ? QStringLiteral("FRALDINHA BOVINA RESFRIADA - BANDEJA 1 KG")
+                                             : QStringLiteral("PRODUTO %1 RESFRIADO - VARIANTE %2").arg(p).arg(p % 7);
+        const int count = 20 + p % 17;
+        for (int i = 1; i <= count; ++i)
+            rows.push_back({QString::number(10000 + p), description, "CORTES", "BOVINOS", "0201.30.00",
+                            QDate(2026, 3, 1 + i % 28), 10, "S", "NF", QString::number(p * 100 + i), -1.0 * i, 25.0,
+                            -25.0 * i, 100.0 - i, 25.0, 2500.0 - 25 * i, i});
+    }
+    report::DataPipeline pipeline(QStringLiteral("ppRelatorioAnalitico"),
+                                  std::make_unique<report::MemorySource>(columns, std::move(rows)));
+    report::Report r(QStringLiteral("ppReport_Analitico"));
+    audit::buildAnaliticoLayout(r, pipeline);
+    r.detail().beforePrint = [&](report::Band &) { audit::showProductOfRow(r, audit::ReportKind::Analitico, pipeline); };
+
+    // Pages are checked as they come; only a few are kept.
+    class Check : public ViewSink {
+    public:
+        void page(report::Page &&p) override
+        {
+            // The footer's texts (the page number may also print as a figure in the body).
+            QHash<QString, QRectF> footerBoxes;
+            for (const report::Primitive &item : p.items)
+                if (const auto *t = std::get_if<report::TextRun>(&item); t && unitsToMm(t->rect.top()) > kSheetBottom - 11.1)
+                    footerBoxes.insert(t->text, QRectF(unitsToMm(t->rect.x()), unitsToMm(t->rect.y()),
+                                                       unitsToMm(t->rect.width()), unitsToMm(t->rect.height())));
+            ViewSink::page(std::move(p));
+            PageView &view = pages.back();
+            const QStringList body = view.rowsBetween(kBodyTop, kSheetBottom - 11.1);
+            if (body.isEmpty() || !QRegularExpression(QStringLiteral("^1\\d{4}\\|")).match(body.first()).hasMatch())
+                unnamed << view.number;
+            const QStringList footer = view.rowsBetween(kSheetBottom - 11.1, kSheetBottom);
+            if (footer.isEmpty() || footer.first().section(QLatin1Char('|'), -1) != QString::number(view.number))
+                wrongNumber << view.number;
+            const QRectF caption = footerBoxes.value(QStringLiteral("Pág.:"));
+            const QRectF number = footerBoxes.value(QString::number(view.number));
+            captionRight[view.number] = mm(caption.right());
+            if (caption.right() >= number.left() + 0.1 || mm(number.right()) != mm(6.35 + 281.3))
+                overlapping << view.number;
+            if (view.number != 1 && view.number != 1000)
+                pages.pop_back();
+            ++count;
+        }
+        QList<int> unnamed, wrongNumber, overlapping;
+        QMap<int, double> captionRight;
+        int count = 0;
+    } check;
+    r.generate(check);
+    QVERIFY2(check.count > 1000, qPrintable(QString::number(check.count)));
+    QCOMPARE(check.unnamed, QList<int>{});
+    QCOMPARE(check.wrongNumber, QList<int>{});
+    QCOMPARE(check.overlapping, QList<int>{});
+    for (int p : {1, 99, 999})
+        QCOMPARE(check.captionRight.value(p), mm(6.35 + 276.0));
+    QVERIFY(check.captionRight.value(1000) < mm(6.35 + 276.0));
+    const QStringList first = check.pages.front().allTexts();
+    QVERIFY(first.contains(QStringLiteral("EXPORTAÇÃO")));
+    QVERIFY(first.contains(QStringLiteral("BANDEJA 1 KG")));
 }
 
 QTEST_MAIN(TestAuditReports)

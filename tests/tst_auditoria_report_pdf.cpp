@@ -146,6 +146,8 @@ void TestAuditoriaReportPdf::reports()
     QVERIFY2(r.err.contains(QStringLiteral("1 página gravada em ") + pdf), qPrintable(r.err));
 
     QCOMPARE(pdfInfo(pdf, QStringLiteral("Pages")), QStringLiteral("1"));
+    // A viewer's title bar names the report and its filters.
+    QCOMPARE(pdfInfo(pdf, QStringLiteral("Title")), title + QStringLiteral(" — empresa 01, 03/03/2026 a 31/03/2026"));
     QVERIFY2(pdfInfo(pdf, QStringLiteral("Page size")).startsWith(QLatin1String("842 x 595")),
              qPrintable(pdfInfo(pdf, QStringLiteral("Page size"))));   // A4 landscape
     const QString text = pdfText(pdf);

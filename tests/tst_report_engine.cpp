@@ -8,6 +8,7 @@
 #include "report/DisplayFormat.h"
 #include "report/Error.h"
 #include "report/PageStore.h"
+#include "report/PageText.h"
 #include "report/PdfDevice.h"
 #include "report/PrinterDevice.h"
 #include "report/Report.h"
@@ -19,6 +20,8 @@
 #include <QApplication>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
+#include <QScopeGuard>
 #include <QProcess>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -241,6 +244,14 @@ private slots:
     void printDialogOffersFileWhenAllowed();
     void pageStoreGivesBackEqualPages();
     void viewerNavigatesAndZooms();
+    void pageNumbersPrintWholeBeyondTheirBox();
+    void footerKeepsItsLastRow_data();
+    void footerKeepsItsLastRow();
+    void groupOutlineEntriesTakeTheirText();
+    void textIndexCountsEveryHit_data();
+    void textIndexCountsEveryHit();
+    void viewerFindsHitsAcrossPages();
+    void printDialogProposesTheReportFileAndKeepsTheChoice();
 };
 
 void TestReportEngine::numberFormat_data()
@@ -946,6 +957,241 @@ void TestReportEngine::viewerNavigatesAndZooms()
             dark += qGray(shot.pixel(x, y)) < 100;
     QVERIFY(dark > 50);
     QCOMPARE(viewer.absolutePageNo(), 2);
+}
+
+// A page number never loses a digit: a box made for three digits prints page 1000 and
+// beyond whole, on the pages and in the PDF file read back with pdftotext.
+void TestReportEngine::pageNumbersPrintWholeBeyondTheirBox()
+{
+    MovementData data(MovementData::groups(1003, 1));
+    ListReport list(data.query);
+    list.addProductGroup(5).setNewPage(true);
+    auto *pageNo = list.r.find<SystemVariable>(QStringLiteral("ppPagina"));
+    pageNo->setGeometry(165, 2, metrics::textWidth(QFont(QStringLiteral("Arial"), 10), QStringLiteral("999")) / 100 + 0.1, 4);
+    pageNo->setFont(QStringLiteral("Arial"), 10);
+    const std::vector<Page> pages = generate(list.r);
+    QCOMPARE(int(pages.size()), 1003);
+    for (int p : {999, 1000, 1003}) {
+        const QList<Found> found = findText(pages, QString::number(p));
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found.first().page, p);
+        QVERIFY2(std::abs(found.first().rect.right() - (10 + pageNo->geometry().right())) < 0.01, "right edge kept");
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("mil.pdf"));
+    writePdf(list.r, path);
+    QCOMPARE(pdfPageCount(path), 1003);
+    for (int p : {1000, 1003}) {
+        const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(p), QStringLiteral("-l"),
+                                                               QString::number(p), path, QStringLiteral("-")});
+        QVERIFY2(text.split(QRegularExpression(QStringLiteral("\\s+"))).contains(QString::number(p)), qPrintable(text));
+    }
+}
+
+// 49 rows fill a page; the product's footer does not fit under them. Kept with its last
+// row, it takes that row to the next page, whose handler then knows it opens the page.
+void TestReportEngine::footerKeepsItsLastRow_data()
+{
+    QTest::addColumn<bool>("keep");
+    QTest::addColumn<bool>("prepareAgain");
+    QTest::addColumn<int>("pageOfLastRow");
+    QTest::addColumn<int>("handlerRuns");
+    QTest::newRow("footer kept with its row, told it opens the page") << true << true << 2 << 50;
+    QTest::newRow("footer kept with its row, handler once a row") << true << false << 2 << 49;
+    QTest::newRow("footer alone") << false << true << 1 << 49;
+}
+
+void TestReportEngine::footerKeepsItsLastRow()
+{
+    QFETCH(bool, keep);
+    QFETCH(bool, prepareAgain);
+    QFETCH(int, pageOfLastRow);
+    QFETCH(int, handlerRuns);
+    MovementData data(MovementData::groups(1, 49));
+    ListReport list(data.query);
+    list.addProductGroup(5).setKeepFooterWithLastRow(keep);
+    list.r.detail().setPreparesAgainAtPageTop(prepareAgain);
+    QMap<int, bool> atTop;   // row (exibir_produto) -> atPageTop when it was last prepared
+    int runs = 0;
+    list.r.detail().beforePrint = [&](Band &) {
+        ++runs;
+        atTop[int(list.pipeline.value(QStringLiteral("exibir_produto")).toInt())] = list.r.atPageTop();
+    };
+    const std::vector<Page> pages = generate(list.r);
+    QCOMPARE(int(pages.size()), 2);
+    QCOMPARE(findText(pages, QStringLiteral("149,00")).first().page, pageOfLastRow);   // the row
+    QCOMPARE(findText(pages, QStringLiteral("149,00")).size(), 2);                   // and the footer
+    QCOMPARE(findText(pages, QStringLiteral("149,00")).last().page, 2);
+    QCOMPARE(findText(pages, QStringLiteral("148,00")).first().page, 1);
+    QCOMPARE(runs, handlerRuns);
+    QVERIFY(atTop.value(1));
+    QVERIFY(!atTop.value(48));
+    QCOMPARE(atTop.value(49), keep && prepareAgain);
+    QCOMPARE(columnTexts(pages, 10).count(QStringLiteral("P1")), 49);
+}
+
+// A group's outline entry takes the text its function gives, from the group's first row,
+// on the page where the group starts; every page has its own entry.
+void TestReportEngine::groupOutlineEntriesTakeTheirText()
+{
+    MovementData data(MovementData::groups(3, 30));
+    ListReport list(data.query);
+    list.addProductGroup(5).outlineText = [](const DataPipeline &p) {
+        return p.value(QStringLiteral("codigo_produto")).toText() + QStringLiteral(" - ") +
+               p.value(QStringLiteral("descricao")).toText();
+    };
+    const std::vector<Page> pages = generate(list.r);
+    QStringList entries;
+    for (const Page &p : pages)
+        for (const OutlineEntry &e : p.outline)
+            entries << QStringLiteral("%1:%2:%3").arg(e.level).arg(e.page).arg(e.text);
+    QCOMPARE(entries, (QStringList{"0:1:Página 1", "1:1:P1 - linha 1.1", "1:1:P2 - linha 2.1", "0:2:Página 2",
+                                   "1:2:P3 - linha 3.1"}));
+}
+
+// The page text index counts every occurrence (case-insensitive, never across two texts)
+// as the pages print them, and boxes each one inside its text's box.
+void TestReportEngine::textIndexCountsEveryHit_data()
+{
+    QTest::addColumn<QString>("needle");
+    QTest::addColumn<int>("total");
+    QTest::newRow("a product's code on its rows") << "P2" << 30;
+    QTest::newRow("case-insensitive") << "p2" << 30;
+    QTest::newRow("a figure on a row and its footer") << "230,00" << 2;
+    QTest::newRow("absent") << "P9" << 0;
+    QTest::newRow("a line break ends the text") << "P1\nP2" << 30;
+}
+
+void TestReportEngine::textIndexCountsEveryHit()
+{
+    QFETCH(QString, needle);
+    MovementData data(MovementData::groups(3, 30));
+    ListReport list(data.query);
+    list.addProductGroup(5);
+    const std::vector<Page> pages = generate(list.r);
+    PageTextIndex index;
+    for (const Page &p : pages)
+        index.append(p);
+    const QString wanted = PageTextIndex::searchable(needle);
+    const std::vector<int> counts = index.countPerPage(needle);
+    QCOMPARE(int(counts.size()), int(pages.size()));
+    int sum = 0;
+    for (size_t i = 0; i < pages.size(); ++i) {
+        int expected = 0;
+        for (const Primitive &item : pages[i].items)
+            if (const auto *t = std::get_if<TextRun>(&item))
+                expected += int(t->text.count(wanted, Qt::CaseInsensitive));
+        QCOMPARE(counts[i], expected);
+        const std::vector<QRectF> boxes = PageTextIndex::hitBoxes(pages[i], needle);
+        QCOMPARE(int(boxes.size()), expected);
+        for (const QRectF &b : boxes)
+            QVERIFY(b.width() > 0 && b.left() >= 0 && b.right() <= pages[i].size.width());
+        sum += expected;
+    }
+    QFETCH(int, total);
+    QCOMPARE(sum, total);
+    const SearchHits hits(wanted, counts);
+    QCOMPARE(hits.total(), total);
+    for (int n = 1; n <= hits.total(); ++n) {
+        const int page = hits.pageOf(n);
+        QVERIFY(page >= 1 && counts[size_t(page - 1)] > hits.indexOnPage(n));
+    }
+}
+
+// The viewer's search counts the hits of every page, goes to the first one from the shown
+// page on, and the next and previous hits wrap round.
+void TestReportEngine::viewerFindsHitsAcrossPages()
+{
+    MovementData data(MovementData::groups(3, 30));
+    ListReport list(data.query);
+    list.addProductGroup(5);
+    Viewer viewer;
+    viewer.resize(800, 600);
+    viewer.show();
+    viewer.setReport(&list.r);
+    viewer.generate();
+    QCOMPARE(viewer.pageCount(), 2);
+    QSignalSpy changed(&viewer, &Viewer::searchChanged);
+    viewer.lastPage();
+    const int total = viewer.find(QStringLiteral("p1"));
+    QCOMPARE(total, viewer.hitCount());
+    QCOMPARE(total, 30);
+    QCOMPARE(viewer.currentHit(), 1);   // nothing on page 2: wraps to the first hit
+    QCOMPARE(viewer.absolutePageNo(), 1);
+    QCOMPARE(int(viewer.hitBoxes().size()), 30);
+    QVERIFY(changed.count() >= 1);
+    viewer.findPrevious();
+    QCOMPARE(viewer.currentHit(), 30);
+    viewer.findNext();
+    QCOMPARE(viewer.currentHit(), 1);
+    QCOMPARE(viewer.find(QStringLiteral("P3")), 30);
+    QCOMPARE(viewer.absolutePageNo(), 2);
+    QCOMPARE(viewer.hitPage(viewer.currentHit()), 2);
+    viewer.clearSearch();
+    QCOMPARE(viewer.hitCount(), 0);
+    QVERIFY(viewer.hitBoxes().empty());
+}
+
+// Without a printer on the system the dialog proposes the report's own file; its page range
+// goes up to the pages of the report; what was chosen (file, copies, range) is proposed
+// again at the next print of the session.
+void TestReportEngine::printDialogProposesTheReportFileAndKeepsTheChoice()
+{
+    if (!QPrinterInfo::defaultPrinter().isNull())
+        QSKIP("this machine has a default printer: the dialog proposes it");
+    PrintChoice::session().clear();
+    const auto forget = qScopeGuard([] { PrintChoice::session().clear(); });
+    MovementData data(MovementData::groups(1, 100));
+    ListReport list(data.query);   // 3 pages
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Report.pdf"));
+    list.r.setTextFileName(path);
+    list.r.setAllowPrintToFile(true);
+
+    struct Seen {
+        QString file;
+        int maxPage = 0;
+        bool range = false;
+        int from = 0, to = 0;
+        int copies = 0;
+    };
+    const auto print = [&](int pageCount) {
+        Seen seen;
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            QPrinter &p = *dialog->printer();
+            seen = Seen{p.outputFileName(), dialog->maxPage(), p.printRange() == QPrinter::PageRange, p.fromPage(),
+                        p.toPage(), p.copyCount()};
+            dialog->accept();
+        });
+        QPrinter printer(QPrinter::HighResolution);
+        printReport(list.r, printer, nullptr, pageCount);
+        return seen;
+    };
+
+    Seen first = print(3);
+    QCOMPARE(first.file, path);
+    QCOMPARE(first.maxPage, 3);
+    QVERIFY(!first.range);
+    QCOMPARE(pdfPageCount(path), 3);
+
+    QPrinter chosen;
+    chosen.setOutputFormat(QPrinter::PdfFormat);
+    chosen.setOutputFileName(dir.filePath(QStringLiteral("outro.pdf")));
+    chosen.setPrintRange(QPrinter::PageRange);
+    chosen.setFromTo(2, 3);
+    chosen.setCopyCount(2);
+    PrintChoice::session().remember(chosen);
+    Seen second = print(0);
+    QCOMPARE(second.file, dir.filePath(QStringLiteral("outro.pdf")));
+    QCOMPARE(second.maxPage, 99999);   // pages not known: up to 99,999
+    QVERIFY(second.range);
+    QCOMPARE(second.from, 2);
+    QCOMPARE(second.to, 3);
+    QCOMPARE(second.copies, 2);
+    QCOMPARE(PrintChoice::session().fromPage, 2);   // kept by the confirmed dialog
 }
 
 QTEST_MAIN(TestReportEngine)

@@ -8,11 +8,16 @@ namespace audit {
 namespace {
 
 // Hands the pages on to the PDF file and counts them.
+// The file is titled as the print-start handler leaves the report.
 class CountingSink : public report::PageSink {
 public:
-    CountingSink(report::PageSink &target, const std::function<void(int)> &progress)
-        : m_target(target), m_progress(progress) {}
-    void begin() override { m_target.begin(); }
+    CountingSink(report::Report &report, report::PdfFileDevice &target, const std::function<void(int)> &progress)
+        : m_report(report), m_target(target), m_progress(progress) {}
+    void begin() override
+    {
+        m_target.setTitle(m_report.pdfTitle());
+        m_target.begin();
+    }
     void page(report::Page &&page) override
     {
         m_target.page(std::move(page));
@@ -24,7 +29,8 @@ public:
     int pages() const { return m_pages; }
 
 private:
-    report::PageSink &m_target;
+    report::Report &m_report;
+    report::PdfFileDevice &m_target;
     const std::function<void(int)> &m_progress;
     int m_pages = 0;
 };
@@ -62,9 +68,9 @@ void AuditReport::writePdf(const QString &path, const std::function<void(int)> &
 
 int writeReportPdf(report::Report &report, const QString &path, const std::function<void(int)> &progress)
 {
-    report::PdfFileDevice file(path, report.pageSetup(), report.documentName());
+    report::PdfFileDevice file(path, report.pageSetup(), report.pdfTitle());
     file.setDocumentProperties(report.documentProperties());
-    CountingSink sink(file, progress);
+    CountingSink sink(report, file, progress);
     report.generate(sink);
     return sink.pages();
 }

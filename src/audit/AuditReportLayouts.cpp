@@ -4,7 +4,11 @@
 #include <report/DataPipeline.h>
 #include <report/Report.h>
 
+#include <report/TextMetrics.h>
+#include <report/Units.h>
+
 #include <QStandardPaths>
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
 
@@ -106,7 +110,7 @@ void verticalRules(Band &band, const QString &prefix, std::initializer_list<doub
 
 const Column kAnaliticoColumns[] = {
     {"Produto", "CODIGO_PRODUTO", "Produto", 0.8, 13.8, Qt::AlignRight, Content::Text},
-    {"Descrição", "DESCRICAO_PRODUTO", "ProdutoDescricao", 15.6, 35.1, Qt::AlignLeft, Content::Text},
+    {"Descrição", "DESCRICAO_PRODUTO", "ProdutoDescricao", 15.6, 35.1, Qt::AlignLeft, Content::Memo},
     {"Grupo", "NOME_GRUPO", "Grupo", 51.9, 27.9, Qt::AlignLeft, Content::Text},
     {"Família", "NOME_FAMILIA", "Familia", 81.0, 27.9, Qt::AlignLeft, Content::Text},
     {"NCM", "CODIGO_NCM", "NCM", 110.6, 13.1, Qt::AlignLeft, Content::Text},
@@ -295,6 +299,22 @@ void emptyResultBand(Report &r, const QString &infix, const DataPipeline &pipeli
     };
 }
 
+// A page number prints whole however many digits it has, growing to the left of its box;
+// its caption moves left as far as the number needs, so the two never overlap. With numbers
+// that fit the box the caption stays where it was designed (`captionRight`).
+void keepCaptionBeforeNumber(Band &footer, Label &caption, const SystemVariable &number, double captionRight)
+{
+    constexpr double gap = 0.5;   // between the caption's text and the number's
+    footer.beforePrint = [&caption, &number, captionRight](Band &band) {
+        const QString digits = QString::number(band.report()->pageNumber());
+        const double numberWidth = unitsToMm(metrics::textWidth(number.font(), digits));
+        const double right = std::min(captionRight, number.geometry().right() - numberWidth - gap);
+        QRectF box = caption.geometry();
+        box.moveRight(right);
+        caption.setGeometry(box);
+    };
+}
+
 // The page footer: issuer, user, issue date-time and page number.
 void footer(Report &r, ReportKind kind, const QString &bandName, double height, double pageCaptionRight)
 {
@@ -309,13 +329,14 @@ void footer(Report &r, ReportKind kind, const QString &bandName, double height, 
     when.setDisplayFormat(QStringLiteral("dd/mm/yyyy hh:nn"));
     when.setGeometry(230.2, top, 26.0, textHeight(8));
     when.setFont(kArial, 8);
-    label(f, QStringLiteral("ppLbl%1Pagina").arg(n.infix), QStringLiteral("Pág.:"), pageCaptionRight - 10.0, top, 10.0,
-          8, Qt::AlignRight);
+    Label &caption = label(f, QStringLiteral("ppLbl%1Pagina").arg(n.infix), QStringLiteral("Pág.:"),
+                           pageCaptionRight - 10.0, top, 10.0, 8, Qt::AlignRight);
     auto &page = f.add<SystemVariable>(QStringLiteral("ppSystemVariable%1Pagina").arg(n.infix));
     page.setType(SystemVariable::Type::PageNumber);
     page.setGeometry(281.3 - 4.8, top, 4.8, textHeight(8));
     page.setFont(kArial, 8);
     page.setAlignment(Qt::AlignRight);
+    keepCaptionBeforeNumber(f, caption, page, pageCaptionRight);
 }
 
 // The page summary: a full-width line closing the table after the page's last row.
@@ -323,6 +344,13 @@ void pageSummary(Report &r, const QString &bandName, const QString &infix)
 {
     Band &s = r.addBand(BandKind::PageSummary, bandName, 0.5);
     hrule(s, QStringLiteral("ppLine%1Fechamento").arg(infix), 0, 0, kRightEdge);
+}
+
+// The outline node of a product group: its code and description.
+QString productOutlineText(const DataPipeline &pipeline)
+{
+    return pipeline.value(QStringLiteral("CODIGO_PRODUTO")).toText() + QStringLiteral(" - ") +
+           pipeline.value(QStringLiteral("DESCRICAO_PRODUTO")).toText();
 }
 
 Label &findLabel(const Report &r, const QString &name)
@@ -354,11 +382,15 @@ void buildAnaliticoLayout(Report &r, DataPipeline &pipeline)
     Band &detail = r.detail();
     detail.setName(QStringLiteral("ppDetailBand3"));
     detail.setHeight(3.7);
+    detail.setPreparesAgainAtPageTop(true);   // a product continued on a page names itself there
     for (const Column &c : kAnaliticoColumns)
         detailField(detail, infix, c, 0.5, 6);
     verticalRules(detail, QStringLiteral("ppLineAnaliticoDetalhe"), {0.0, 232.0, kRightEdge}, 0, 3.7, true);
 
     Group &group = r.addGroup(QStringLiteral("ppGroup2"), QStringLiteral("CODIGO_PRODUTO"));
+    // The closing balance never starts a page alone: it takes the product's last row along.
+    group.setKeepFooterWithLastRow(true);
+    group.outlineText = productOutlineText;
     group.header().setName(QStringLiteral("ppGroupHeaderBand2"));
     group.header().setHeight(0);
     Band &gf = group.footer();
@@ -417,6 +449,7 @@ void buildSinteticoLayout(Report &r, DataPipeline &pipeline)
 
     Group &group = r.addGroup(QStringLiteral("ppGroup1"), QStringLiteral("CODIGO_PRODUTO"));
     group.setKeepTogether(true);
+    group.outlineText = productOutlineText;
     group.header().setName(QStringLiteral("ppGroupHeaderBand1"));
     group.header().setHeight(0);
     Band &gf = group.footer();
@@ -475,6 +508,35 @@ void printStart(Report &r, ReportKind kind, const FilterEcho &echo, const LogoSo
     findLabel(r, prefix + QStringLiteral("Produto")).setText(echo.produto);
     findLabel(r, prefix + QStringLiteral("ContaEstoque")).setText(echo.contaEstoque);
     findLabel(r, prefix + QStringLiteral("Periodo")).setText(echo.periodo);
+    r.setTitle(reportTitle(kind, echo));
+}
+
+namespace {
+
+// The code of an echo such as " 01 - NAME" or "0 - < Todos >": what comes before " - ".
+QString echoCode(const QString &echo)
+{
+    return echo.section(QStringLiteral(" - "), 0, 0).trimmed();
+}
+
+} // namespace
+
+QString reportTitle(ReportKind kind, const FilterEcho &echo)
+{
+    QStringList parts;
+    if (const QString empresa = echoCode(echo.empresa); !empresa.isEmpty())
+        parts << QStringLiteral("empresa ") + empresa;
+    const std::pair<const char *, const QString *> chosen[] = {
+        {"almoxarifado ", &echo.almoxarifado}, {"produto ", &echo.produto}, {"conta ", &echo.contaEstoque}};
+    for (const auto &[caption, text] : chosen) {
+        const QString code = echoCode(*text);
+        if (!code.isEmpty() && code != QLatin1String("0"))
+            parts << QString::fromUtf8(caption) + code;
+    }
+    if (!echo.periodo.isEmpty())
+        parts << echo.periodo;
+    const QString title = namesOf(kind).title;
+    return parts.isEmpty() ? title : title + QStringLiteral(" — ") + parts.join(QStringLiteral(", "));
 }
 
 void showProductOfRow(Report &r, ReportKind kind, const DataPipeline &pipeline)
@@ -483,7 +545,7 @@ void showProductOfRow(Report &r, ReportKind kind, const DataPipeline &pipeline)
     const QString prefix = QStringLiteral("ppDBText") + namesOf(kind).infix;
     for (const char *part : {"Produto", "ProdutoDescricao", "Grupo", "Familia", "NCM"})
         if (Element *e = r.detail().find(prefix + QString::fromLatin1(part)))
-            e->setVisible(position == 1);
+            e->setVisible(position == 1 || (kind == ReportKind::Analitico && r.atPageTop()));
     if (kind == ReportKind::Sintetico)
         if (Band *subtotal = r.findBand(QStringLiteral("ppGroupFooterBand1")))
             subtotal->setVisible(position > 1);

@@ -56,12 +56,19 @@ using UserSource = std::function<QString()>;
 //     still 0, the tag becomes 1 and the picture a copy of what `logotipo` returns;
 //     a failure there leaves the picture as it is and does not stop the report;
 //  2. the user label: "Usuário: " + `usuario`;
-//  3. the five filter values from `echo`.
+//  3. the five filter values from `echo`;
+//  4. the report's title for its files (reportTitle).
 void printStart(report::Report &report, ReportKind kind, const FilterEcho &echo, const LogoSource &logotipo,
                 const UserSource &usuario);
 
-// Before each detail row (`pipeline` holds the row): the product's identity prints only on
-// its first row (exibir_produto 1); in the synthetic report the product subtotal band prints
+// What a PDF file of the report calls itself: the title, then the company's code, the
+// warehouse, product and account when one was chosen, and the period, e.g.
+// "Auditoria Estoque - Analítico — empresa 01, 01/03/2026 a 31/03/2026".
+QString reportTitle(ReportKind kind, const FilterEcho &echo);
+
+// Before each detail row (`pipeline` holds the row): the product's identity prints on its
+// first row (exibir_produto 1) and, in the analytic report, again on the first row of every
+// page the product continues on; in the synthetic report the product subtotal band prints
 // when the row is not the product's first (so a product with one warehouse gets none).
 void showProductOfRow(report::Report &report, ReportKind kind, const report::DataPipeline &pipeline);
 

@@ -6,8 +6,13 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFrame>
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
+#include <QSplitter>
+#include <QTabWidget>
 #include <QPainter>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -19,7 +24,9 @@
 #include <platform/ui/SpeedButton.h>
 #include <platform/ui/ToolBar.h>
 #include <platform/ui/WaitCursor.h>
+#include <report/OutlinePane.h>
 #include <report/Report.h>
+#include <report/ThumbnailPane.h>
 #include <report/Viewer.h>
 #include <algorithm>
 #include <climits>
@@ -123,6 +130,16 @@ QAction *menuItem(QWidget *window, QMenu *menu, const QString &name, const QStri
     return a;
 }
 
+// A shortcut of the window that is not in the pop-up menu.
+QAction *windowAction(QWidget *window, const QString &name, const QString &caption, const QKeySequence &shortcut)
+{
+    auto *a = new QAction(caption, window);
+    a->setObjectName(name);
+    a->setShortcut(shortcut);
+    window->addAction(a);
+    return a;
+}
+
 int pageNumberOf(double value)
 {
     return int(std::clamp(std::trunc(value), double(INT_MIN), double(INT_MAX)));
@@ -199,7 +216,34 @@ TF_Preview::TF_Preview(QWidget *Owner) : ui::Form(Owner)
     L_Status->setPalette(statusPalette);
     L_Status->setGeometry(4, 0, 900, 15);
 
-    ppViewer1 = new report::Viewer(this);
+    PanelLocalizar = group(ToolBar1, QStringLiteral("PanelLocalizar"), QSize(330, 49), LabelLocalizar,
+                           QStringLiteral("Localizar (Ctrl+F)"), QStringLiteral("LabelLocalizar"));
+    ToolBar1->addControl(PanelLocalizar);
+    EditLocalizar = new QLineEdit(PanelLocalizar);
+    EditLocalizar->setObjectName(QStringLiteral("EditLocalizar"));
+    EditLocalizar->setToolTip(QStringLiteral("Texto a localizar em todas as páginas (Enter: próxima ocorrência)"));
+    EditLocalizar->setPlaceholderText(QStringLiteral("Documento, produto..."));
+    EditLocalizar->setClearButtonEnabled(true);
+    EditLocalizar->setGeometry(6, 21, 140, 23);
+    B_OcorrenciaAnterior = new PagingButton(PanelLocalizar, QStringLiteral("B_OcorrenciaAnterior"), Arrow::Prior,
+                                            QStringLiteral("Ocorrência anterior (Shift+F3)"));
+    B_OcorrenciaAnterior->move(149, 20);
+    B_ProximaOcorrencia = new PagingButton(PanelLocalizar, QStringLiteral("B_ProximaOcorrencia"), Arrow::Next,
+                                           QStringLiteral("Próxima ocorrência (F3)"));
+    B_ProximaOcorrencia->move(174, 20);
+    L_Ocorrencias = new QLabel(PanelLocalizar);
+    L_Ocorrencias->setObjectName(QStringLiteral("L_Ocorrencias"));
+    L_Ocorrencias->setGeometry(203, 18, 124, 28);
+    L_Ocorrencias->setWordWrap(true);
+
+    Splitter1 = new QSplitter(Qt::Horizontal, this);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    Splitter1->setChildrenCollapsible(false);
+    ui::setAlign(Splitter1, ui::Align::Client);
+    PainelLateral = new QTabWidget(Splitter1);
+    PainelLateral->setObjectName(QStringLiteral("PainelLateral"));
+
+    ppViewer1 = new report::Viewer(Splitter1);
     ppViewer1->setObjectName(QStringLiteral("ppViewer1"));
     ppViewer1->setFocusPolicy(Qt::NoFocus);
     ppViewer1->setBackgroundColor(palette().color(QPalette::Dark));
@@ -207,7 +251,17 @@ TF_Preview::TF_Preview(QWidget *Owner) : ui::Form(Owner)
     ppViewer1->setDeadSpace(30);
     ppViewer1->setZoomPercentage(100);
     ppViewer1->setZoomSetting(report::Viewer::ZoomSetting::PageWidth);
-    ui::setAlign(ppViewer1, ui::Align::Client);
+
+    Estrutura = new report::OutlinePane(ppViewer1, PainelLateral);
+    Miniaturas = new report::ThumbnailPane(ppViewer1, PainelLateral);
+    PainelLateral->addTab(Estrutura, QStringLiteral("&Estrutura"));
+    PainelLateral->addTab(Miniaturas, QStringLiteral("&Miniaturas"));
+    PainelLateral->setMinimumWidth(120);
+    Splitter1->addWidget(PainelLateral);
+    Splitter1->addWidget(ppViewer1);
+    Splitter1->setStretchFactor(0, 0);
+    Splitter1->setStretchFactor(1, 1);
+    Splitter1->setSizes({230, 749});
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
@@ -219,6 +273,16 @@ TF_Preview::TF_Preview(QWidget *Owner) : ui::Form(Owner)
     Zoom1 = menuItem(this, PopupMenu1, QStringLiteral("Zoom1"), QStringLiteral("Zoom"), QKeySequence(Qt::CTRL | Qt::Key_Z));
     N3 = menuItem(this, PopupMenu1, QStringLiteral("N3"), QStringLiteral("-"));
     Sair1 = menuItem(this, PopupMenu1, QStringLiteral("Sair1"), QStringLiteral("Sair"), QKeySequence(Qt::Key_Escape));
+    Localizar1 = windowAction(this, QStringLiteral("Localizar1"), QStringLiteral("Localizar"),
+                              QKeySequence(Qt::CTRL | Qt::Key_F));
+    ProximaOcorrencia1 = windowAction(this, QStringLiteral("ProximaOcorrencia1"), QStringLiteral("Próxima ocorrência"),
+                                      QKeySequence(Qt::Key_F3));
+    OcorrenciaAnterior1 = windowAction(this, QStringLiteral("OcorrenciaAnterior1"),
+                                       QStringLiteral("Ocorrência anterior"), QKeySequence(Qt::SHIFT | Qt::Key_F3));
+    MostrarPainel1 = windowAction(this, QStringLiteral("MostrarPainel1"), QStringLiteral("Estrutura e miniaturas"),
+                                  QKeySequence(Qt::Key_F6));
+    MostrarPainel1->setCheckable(true);
+    MostrarPainel1->setChecked(true);
 
     OnShow = [this](QObject *s) { FormShow(s); };
     NumEdit1->OnEnter = [this](QObject *s) { NumEdit1Enter(s); };
@@ -237,6 +301,19 @@ TF_Preview::TF_Preview(QWidget *Owner) : ui::Form(Owner)
     ui::connect(Irparapgina1, &QAction::triggered, this, [this] { Irparapgina1Click(Irparapgina1); });
     ui::connect(Zoom1, &QAction::triggered, this, [this] { Zoom1Click(Zoom1); });
     ui::connect(Sair1, &QAction::triggered, this, [this] { Sair1Click(Sair1); });
+
+    ui::connect(EditLocalizar, &QLineEdit::returnPressed, this, [this] { EditLocalizarReturn(EditLocalizar); });
+    B_ProximaOcorrencia->OnClick = [this](QObject *s) { B_ProximaOcorrenciaClick(s); };
+    B_OcorrenciaAnterior->OnClick = [this](QObject *s) { B_OcorrenciaAnteriorClick(s); };
+    ui::connect(ppViewer1, &report::Viewer::searchChanged, this, [this] { ppViewer1SearchChange(ppViewer1); });
+    ui::connect(Localizar1, &QAction::triggered, this, [this] {
+        EditLocalizar->setFocus(Qt::ShortcutFocusReason);
+        EditLocalizar->selectAll();
+    });
+    ui::connect(ProximaOcorrencia1, &QAction::triggered, this, [this] { B_ProximaOcorrenciaClick(ProximaOcorrencia1); });
+    ui::connect(OcorrenciaAnterior1, &QAction::triggered, this,
+                [this] { B_OcorrenciaAnteriorClick(OcorrenciaAnterior1); });
+    ui::connect(MostrarPainel1, &QAction::toggled, this, [this](bool on) { PainelLateral->setVisible(on); });
 
     // The menu's shortcuts come before the keys the focused control would keep for itself
     // (Ctrl+Z is the edit's undo).
@@ -418,6 +495,53 @@ void TF_Preview::Irparapgina1Click(QObject *)
 void TF_Preview::Zoom1Click(QObject *)
 {
     AdrockComboBox1->setFocus(Qt::OtherFocusReason);
+}
+
+void TF_Preview::EditLocalizarReturn(QObject *Sender)
+{
+    const QString text = EditLocalizar->text();
+    if (text.isEmpty()) {
+        ppViewer1->clearSearch();
+        return;
+    }
+    if (text == ppViewer1->searchText() && ppViewer1->hitCount() > 0) {
+        if (QApplication::keyboardModifiers() & Qt::ShiftModifier)
+            B_OcorrenciaAnteriorClick(Sender);
+        else
+            B_ProximaOcorrenciaClick(Sender);
+        return;
+    }
+    ui::WaitCursor wait;
+    ppViewer1->find(text);
+}
+
+void TF_Preview::B_ProximaOcorrenciaClick(QObject *Sender)
+{
+    if (EditLocalizar->text() != ppViewer1->searchText())
+        EditLocalizarReturn(Sender);
+    else
+        ppViewer1->findNext();
+}
+
+void TF_Preview::B_OcorrenciaAnteriorClick(QObject *Sender)
+{
+    if (EditLocalizar->text() != ppViewer1->searchText())
+        EditLocalizarReturn(Sender);
+    else
+        ppViewer1->findPrevious();
+}
+
+void TF_Preview::ppViewer1SearchChange(QObject *)
+{
+    const int total = ppViewer1->hitCount();
+    if (ppViewer1->searchText().isEmpty())
+        L_Ocorrencias->clear();
+    else if (total == 0)
+        L_Ocorrencias->setText(QStringLiteral("Nenhuma ocorrência"));
+    else
+        L_Ocorrencias->setText(QStringLiteral("%1 de %2\nPágina %3")
+                                   .arg(QLocale().toString(ppViewer1->currentHit()), QLocale().toString(total),
+                                        QLocale().toString(ppViewer1->hitPage(ppViewer1->currentHit()))));
 }
 
 bool TF_Preview::eventFilter(QObject *watched, QEvent *event)

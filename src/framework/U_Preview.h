@@ -6,10 +6,15 @@ class QAction;
 class QComboBox;
 class QFrame;
 class QLabel;
+class QLineEdit;
 class QMenu;
+class QSplitter;
+class QTabWidget;
 class TNumEdit;
 namespace report {
+class OutlinePane;
 class Report;
+class ThumbnailPane;
 class Viewer;
 }
 namespace ui {
@@ -20,7 +25,8 @@ class ToolDivider;
 }
 
 // The preview of a report: its pages in the report viewer, with paging, zoom, printing and
-// a status line. The caller creates the window, hands it a report whose data is ready
+// a status line; beside the pages a pane with the report's outline (pages and product
+// groups) and its thumbnails, and a find field over every page's text. The caller creates the window, hands it a report whose data is ready
 // through Execute (which returns when the user closes the window) and releases it.
 // The report generates its pages once per showing, when the page field first takes the
 // focus. Its texts are Portuguese in every language.
@@ -45,6 +51,18 @@ public:
     QFrame *Panel3;
     QLabel *Label3;
     QComboBox *AdrockComboBox1;
+    // Text search: the field, previous / next hit and "n de m".
+    QFrame *PanelLocalizar;
+    QLabel *LabelLocalizar;
+    QLineEdit *EditLocalizar;
+    ui::SpeedButton *B_OcorrenciaAnterior;
+    ui::SpeedButton *B_ProximaOcorrencia;
+    QLabel *L_Ocorrencias;
+    // The side pane (outline and thumbnails) beside the viewer; hidden and resized by the user.
+    QSplitter *Splitter1;
+    QTabWidget *PainelLateral;
+    report::OutlinePane *Estrutura;
+    report::ThumbnailPane *Miniaturas;
     report::Viewer *ppViewer1;
     ui::Panel *Panel1;
     QLabel *L_Status;
@@ -55,6 +73,11 @@ public:
     QAction *Zoom1;
     QAction *N3;
     QAction *Sair1;
+    // Window shortcuts besides the pop-up menu's.
+    QAction *Localizar1;            // Ctrl+F: the find field
+    QAction *ProximaOcorrencia1;    // F3
+    QAction *OcorrenciaAnterior1;   // Shift+F3
+    QAction *MostrarPainel1;        // F6: shows or hides the side pane
 
     // Shows `Report` modally; returns when the window is closed.
     void Execute(report::Report *Report);
@@ -77,6 +100,11 @@ public:
     void Sair1Click(QObject *Sender);
     void Irparapgina1Click(QObject *Sender);
     void Zoom1Click(QObject *Sender);
+    // Searches the field's text (a new text) or goes to its next hit (the same text).
+    void EditLocalizarReturn(QObject *Sender);
+    void B_ProximaOcorrenciaClick(QObject *Sender);
+    void B_OcorrenciaAnteriorClick(QObject *Sender);
+    void ppViewer1SearchChange(QObject *Sender);
 
     // Whether the report has generated its pages during the current showing.
     bool executed() const { return Executed; }

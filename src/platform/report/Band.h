@@ -46,6 +46,13 @@ public:
     bool alignToBottom() const { return m_alignToBottom; }
     void setAlignToBottom(bool on) { m_alignToBottom = on; }
 
+    // Body bands: when the band turns out to open a new page, its handler runs again with
+    // the same row (Report::atPageTop then true) and the band is laid out anew. The
+    // handler must then give the same result for the same row but for what atPageTop
+    // changes. Off: the band prints as first prepared.
+    bool preparesAgainAtPageTop() const { return m_preparesAgainAtPageTop; }
+    void setPreparesAgainAtPageTop(bool on) { m_preparesAgainAtPageTop = on; }
+
     // Runs every time the band is about to print, with the current row of the data
     // (for a group footer: the group's last row). It may hide or show elements and the
     // band itself and change texts and pictures; visibility is read after it returns.
@@ -72,6 +79,7 @@ private:
     double m_height = 0;
     bool m_visible = true;
     bool m_alignToBottom = false;
+    bool m_preparesAgainAtPageTop = false;
     std::vector<std::unique_ptr<Element>> m_elements;
 };
 
@@ -90,6 +98,13 @@ public:
     // Each group starts on a new page.
     bool newPage() const { return m_newPage; }
     void setNewPage(bool on) { m_newPage = on; }
+    // The footer never starts a page alone: when it does not fit under the group's last
+    // row, that row moves to the next page with it.
+    bool keepFooterWithLastRow() const { return m_keepFooterWithLastRow; }
+    void setKeepFooterWithLastRow(bool on) { m_keepFooterWithLastRow = on; }
+
+    // Text of the group's outline entry, from its first row; unset: the break field's value.
+    std::function<QString(const DataPipeline &)> outlineText;
 
     Band &header() { return m_header; }
     Band &footer() { return m_footer; }
@@ -99,6 +114,7 @@ private:
     QString m_breakField;
     bool m_keepTogether = false;
     bool m_newPage = false;
+    bool m_keepFooterWithLastRow = false;
     Band m_header;
     Band m_footer;
 };

@@ -24,12 +24,10 @@ void translateItem(Primitive &p, double dy)
 
 // The text's box: the designed one, or with auto-size the text's width anchored by the
 // alignment.
-QRectF textBox(const TextElement &e, const QRectF &box, const QString &text)
+// `box` made `width` wide, anchored as the element is aligned.
+QRectF anchoredBox(const TextElement &e, const QRectF &box, double width)
 {
-    if (!e.autoSize())
-        return box;
     QRectF r = box;
-    const double width = metrics::textWidth(e.font(), text);
     if (e.alignment() & Qt::AlignRight)
         r.setLeft(box.right() - width);
     else if (e.alignment() & Qt::AlignHCenter)
@@ -37,6 +35,18 @@ QRectF textBox(const TextElement &e, const QRectF &box, const QString &text)
     else
         r.setWidth(width);
     return r;
+}
+
+QRectF textBox(const TextElement &e, const QRectF &box, const QString &text)
+{
+    return e.autoSize() ? anchoredBox(e, box, metrics::textWidth(e.font(), text)) : box;
+}
+
+// A number never loses a digit: a box narrower than it grows away from its alignment edge.
+QRectF wholeNumberBox(const TextElement &e, const QRectF &box, const QString &text)
+{
+    const double width = metrics::textWidth(e.font(), text);
+    return width <= box.width() ? box : anchoredBox(e, box, width);
 }
 
 TextRun makeRun(const TextElement &e, const QRectF &rect, const QString &text)
@@ -266,7 +276,9 @@ void LaidOutBand::placeOn(Page &page, double top, int pageNumber, int pageCount)
         const SystemVariable &v = *pt.variable;
         QString text = systemVariableText(v, pageNumber, pageCount, QDateTime());
         run.rect = textBox(v, pt.box, text);
-        if (!v.autoSize())
+        if (v.isNumber())
+            run.rect = wholeNumberBox(v, run.rect, text);
+        else if (!v.autoSize())
             text = metrics::fitText(v.font(), text, run.rect.width(), !(v.alignment() & Qt::AlignRight));
         run.text = text;
     }

@@ -176,6 +176,8 @@ public:
     const QString &displayFormat() const { return m_displayFormat; }
     void setDisplayFormat(const QString &format) { m_displayFormat = format; }
     bool needsPageCount() const { return m_type == Type::PageSetDesc || m_type == Type::PageCount; }
+    // A page number or count: printed whole, never cut to its box.
+    bool isNumber() const { return m_type == Type::PageNumber || m_type == Type::PageCount; }
     bool dependsOnPage() const { return m_type <= Type::PageCount; }
 
 private:

@@ -60,16 +60,20 @@ int Generator::run()
                 if (outer)
                     startGroup(i);
             }
-            emitBody(m_report.detail());
             outer = !pipeline->hasNext();
             for (size_t i = 0; i < n; ++i) {
                 const int c = m_breakColumns[i];
                 outer = outer || !sameValue(pipeline->value(c), pipeline->nextValue(c));
                 ends[i] = outer;
             }
-            for (size_t i = n; i-- > 0;)
-                if (ends[i])
-                    endGroup(i);
+            if (keepsFooterWithRow(ends)) {
+                emitLastRow(ends);
+            } else {
+                emitBody(m_report.detail());
+                for (size_t i = n; i-- > 0;)
+                    if (ends[i])
+                        endGroup(i);
+            }
             if (!pipeline->hasNext())
                 break;   // the report summary prints with the last row current
             pipeline->next();
@@ -159,7 +163,9 @@ void Generator::startGroup(size_t index)
         openPage();
     }
     if (m_report.outlineEnabled()) {
-        const QString text = m_report.dataPipeline()->value(m_breakColumns[index]).toText();
+        const DataPipeline &pipeline = *m_report.dataPipeline();
+        const QString text = group.outlineText ? group.outlineText(pipeline)
+                                               : pipeline.value(m_breakColumns[index]).toText();
         m_pendingOutline.push_back(OutlineEntry{text, 0, int(index) + 1, 0});
     }
     if (group.keepTogether() && !m_keptGroup) {
@@ -178,15 +184,43 @@ void Generator::endGroup(size_t index)
         flushKept();
 }
 
-void Generator::emitBody(Band &band)
+std::optional<LaidOutBand> Generator::layoutBody(Band &band)
 {
-    if (!prepare(band))
-        return;
+    m_report.m_atPageTop = !pageHasContent();
+    const bool prints = prepare(band);
+    m_report.m_atPageTop = false;
+    if (!prints)
+        return std::nullopt;
     LaidOutBand b = layoutBand(band, m_context, false);
     if (b.height <= kEpsilon && b.items.empty())
+        return std::nullopt;
+    return b;
+}
+
+bool Generator::breaksBefore(double height) const
+{
+    return height > m_bodyBottom - m_y + kEpsilon && pageHasContent();
+}
+
+void Generator::emitBody(Band &band)
+{
+    std::optional<LaidOutBand> laid = layoutBody(band);
+    if (!laid)
         return;
-    b.outline = std::move(m_pendingOutline);
+    std::vector<OutlineEntry> outline = std::move(m_pendingOutline);
     m_pendingOutline.clear();
+    if (!m_keptGroup && band.preparesAgainAtPageTop() && breaksBefore(laid->height)) {
+        // It opens the next page: its handler runs again knowing that.
+        closePage();
+        openPage();
+        laid = layoutBody(band);
+        if (!laid) {
+            m_pendingOutline = std::move(outline);
+            return;
+        }
+    }
+    LaidOutBand b = std::move(*laid);
+    b.outline = std::move(outline);
     if (!m_keptGroup) {
         place(std::move(b), true);
         return;
@@ -201,6 +235,50 @@ void Generator::emitBody(Band &band)
         for (LaidOutBand &k : kept)
             place(std::move(k), true);
     }
+}
+
+bool Generator::keepsFooterWithRow(const std::vector<bool> &ends) const
+{
+    if (m_keptGroup)
+        return false;   // a group kept together keeps its footer already
+    for (size_t i = 0; i < ends.size(); ++i)
+        if (ends[i] && m_groups[i]->keepFooterWithLastRow())
+            return true;
+    return false;
+}
+
+void Generator::emitLastRow(const std::vector<bool> &ends)
+{
+    Band &detail = m_report.detail();
+    std::vector<OutlineEntry> outline = std::move(m_pendingOutline);
+    m_pendingOutline.clear();
+    std::optional<LaidOutBand> row = layoutBody(detail);
+    std::vector<LaidOutBand> footers;
+    double height = row ? row->height : 0;
+    for (size_t i = ends.size(); i-- > 0;) {
+        if (!ends[i])
+            continue;
+        if (std::optional<LaidOutBand> f = layoutBody(m_groups[i]->footer())) {
+            height += f->height;
+            footers.push_back(std::move(*f));
+        }
+    }
+    if (breaksBefore(height) && height <= m_pageCapacity + kEpsilon) {
+        closePage();
+        openPage();
+        if (detail.preparesAgainAtPageTop())
+            row = layoutBody(detail);   // it opens the page now
+    }
+    if (row) {
+        row->outline = std::move(outline);
+        place(std::move(*row), true);
+    } else if (!footers.empty()) {
+        footers.front().outline = std::move(outline);
+    } else {
+        m_pendingOutline = std::move(outline);
+    }
+    for (LaidOutBand &f : footers)
+        place(std::move(f), true);
 }
 
 void Generator::flushKept()

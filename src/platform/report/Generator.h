@@ -1,6 +1,7 @@
 #pragma once
 #include "BandLayout.h"
 #include "Page.h"
+#include <optional>
 #include <vector>
 
 namespace report {
@@ -25,7 +26,14 @@ private:
     void startGroup(size_t index);
     void endGroup(size_t index);
     bool prepare(Band &band);   // runs the band's handler; true when it prints
+    // Prepares and lays out a body band; nothing when it does not print.
+    std::optional<LaidOutBand> layoutBody(Band &band);
+    bool breaksBefore(double height) const;
     void emitBody(Band &band);
+    // A row that ends groups keeping their footer with it: the row and the footers go on
+    // one page.
+    void emitLastRow(const std::vector<bool> &ends);
+    bool keepsFooterWithRow(const std::vector<bool> &ends) const;
     void place(LaidOutBand &&band, bool body);
     void put(LaidOutBand &band);
     void flushKept();

@@ -67,9 +67,26 @@ void PdfFileDevice::end()
 
 void writePdf(Report &report, const QString &path)
 {
-    PdfFileDevice device(path, report.pageSetup(), report.documentName());
+    // The report's print-start handler runs before the document begins and may title it.
+    class Titled : public PageSink {
+    public:
+        Titled(Report &report, PdfFileDevice &device) : m_report(report), m_device(device) {}
+        void begin() override
+        {
+            m_device.setTitle(m_report.pdfTitle());
+            m_device.begin();
+        }
+        void page(Page &&page) override { m_device.page(std::move(page)); }
+        void end() override { m_device.end(); }
+
+    private:
+        Report &m_report;
+        PdfFileDevice &m_device;
+    };
+    PdfFileDevice device(path, report.pageSetup(), report.pdfTitle());
     device.setDocumentProperties(report.documentProperties());
-    report.generate(device);
+    Titled titled(report, device);
+    report.generate(titled);
 }
 
 } // namespace report

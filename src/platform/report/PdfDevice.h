@@ -26,6 +26,8 @@ public:
     PdfFileDevice(const QString &path, const PageSetup &setup, const QString &title);
     ~PdfFileDevice() override;
 
+    // The document's title; read when the document begins (begin()).
+    void setTitle(const QString &title) { m_title = title; }
     // Written into the file's metadata with the title (see PdfMetadata.h); before begin().
     void setDocumentProperties(const DocumentProperties &properties) { m_properties = properties; }
 
@@ -44,7 +46,8 @@ private:
     int m_pages = 0;
 };
 
-// Generates `report` into the PDF file `path`. Throws report::Error when the file
+// Generates `report` into the PDF file `path`, titled with the report's title as its
+// print-start handler leaves it (Report::pdfTitle). Throws report::Error when the file
 // cannot be written.
 void writePdf(Report &report, const QString &path);
 

@@ -4,6 +4,8 @@
 #include "Report.h"
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
+#include <algorithm>
 
 namespace report {
 
@@ -56,11 +58,76 @@ void applyPaper(QPrinter &printer, const PageSetup &setup)
 
 } // namespace
 
-bool printReport(Report &report, QPrinter &printer, QWidget *parent)
+PrintChoice &PrintChoice::session()
+{
+    static PrintChoice choice;
+    return choice;
+}
+
+void PrintChoice::remember(const QPrinter &printer)
+{
+    chosen = true;
+    outputFileName = printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString();
+    printerName = outputFileName.isEmpty() ? printer.printerName() : QString();
+    copies = std::max(1, printer.copyCount());
+    collate = printer.collateCopies();
+    pageRange = printer.printRange() == QPrinter::PageRange;
+    fromPage = pageRange ? printer.fromPage() : 0;
+    toPage = pageRange ? printer.toPage() : 0;
+}
+
+void PrintChoice::applyTo(QPrinter &printer) const
+{
+    if (!outputFileName.isEmpty()) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(outputFileName);
+    } else if (!printerName.isEmpty()) {
+        printer.setOutputFormat(QPrinter::NativeFormat);
+        printer.setPrinterName(printerName);
+    }
+    printer.setCopyCount(copies);
+    printer.setCollateCopies(collate);
+    if (pageRange && fromPage > 0) {
+        printer.setPrintRange(QPrinter::PageRange);
+        printer.setFromTo(fromPage, std::max(fromPage, toPage));
+    } else {
+        printer.setPrintRange(QPrinter::AllPages);
+    }
+}
+
+namespace {
+
+constexpr int kMostPages = 99999;
+
+// Where the dialog starts: the session's last choice, else the default printer, else
+// (no printer on the system) the report's own file when it may print to one.
+void proposeTarget(const Report &report, QPrinter &printer)
+{
+    const PrintChoice &last = PrintChoice::session();
+    if (last.chosen) {
+        if (!last.outputFileName.isEmpty() && !report.allowPrintToFile())
+            return;   // the file was another report's choice; this one prints on paper
+        last.applyTo(printer);
+        return;
+    }
+    if (report.allowPrintToFile() && !report.textFileName().isEmpty() && QPrinterInfo::defaultPrinter().isNull() &&
+        printer.outputFileName().isEmpty()) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(report.textFileName());
+    }
+}
+
+} // namespace
+
+bool printReport(Report &report, QPrinter &printer, QWidget *parent, int pageCount)
 {
     printer.setDocName(report.documentName());
     applyPaper(printer, report.pageSetup());
     if (report.showPrintDialog()) {
+        proposeTarget(report, printer);
+        const int most = pageCount > 0 ? pageCount : kMostPages;
+        if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > most)
+            printer.setPrintRange(QPrinter::AllPages);
         QPrintDialog dialog(&printer, parent);
         QAbstractPrintDialog::PrintDialogOptions options = QAbstractPrintDialog::PrintPageRange
                                                          | QAbstractPrintDialog::PrintCollateCopies
@@ -68,9 +135,10 @@ bool printReport(Report &report, QPrinter &printer, QWidget *parent)
         if (report.allowPrintToFile())
             options |= QAbstractPrintDialog::PrintToFile;
         dialog.setOptions(options);
-        dialog.setMinMax(1, 9999);
+        dialog.setMinMax(1, most);
         if (dialog.exec() != QDialog::Accepted)
             return false;
+        PrintChoice::session().remember(printer);
         applyPaper(printer, report.pageSetup());
     }
     PrinterDevice device(printer);
@@ -82,10 +150,10 @@ bool printReport(Report &report, QPrinter &printer, QWidget *parent)
     return true;
 }
 
-bool printReport(Report &report, QWidget *parent)
+bool printReport(Report &report, QWidget *parent, int pageCount)
 {
     QPrinter printer(QPrinter::HighResolution);
-    return printReport(report, printer, parent);
+    return printReport(report, printer, parent, pageCount);
 }
 
 } // namespace report

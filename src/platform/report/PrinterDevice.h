@@ -1,6 +1,7 @@
 #pragma once
 #include "Page.h"
 #include <QPainter>
+#include <QString>
 
 class QPrinter;
 class QWidget;
@@ -28,8 +29,29 @@ private:
 // Prints `report` on `printer` (set to the report's paper), asking first with the print
 // dialog when the report's showPrintDialog is on: printer, page range, copies, and
 // printing to a file when the report allows it. Returns false when the user cancels.
-bool printReport(Report &report, QPrinter &printer, QWidget *parent = nullptr);
-// The same on the system's default printer.
-bool printReport(Report &report, QWidget *parent = nullptr);
+// The page range goes up to `pageCount` when the pages are known (a preview), else up to
+// 99,999. The dialog starts from what was chosen at the last print of the session
+// (printer or file, copies, range); the first time, from the system's default printer, or,
+// when the system has no printer and the report may print to a file, from the report's
+// file (Report::textFileName, "Report.pdf" in the user's documents folder).
+bool printReport(Report &report, QPrinter &printer, QWidget *parent = nullptr, int pageCount = 0);
+// The same on a printer of the session's last choice (the default printer at first).
+bool printReport(Report &report, QWidget *parent = nullptr, int pageCount = 0);
+
+// What the last confirmed print dialog of the session chose; forgotten with clear().
+struct PrintChoice {
+    bool chosen = false;
+    QString printerName;
+    QString outputFileName;   // printing to a file when not empty
+    int copies = 1;
+    bool collate = true;
+    bool pageRange = false;
+    int fromPage = 0, toPage = 0;
+
+    static PrintChoice &session();
+    void remember(const QPrinter &printer);
+    void applyTo(QPrinter &printer) const;
+    void clear() { *this = PrintChoice(); }
+};
 
 } // namespace report

@@ -71,6 +71,11 @@ public:
     void setDeviceType(const QString &name);
     const QString &documentName() const { return m_documentName; }
     void setDocumentName(const QString &name) { m_documentName = name; }
+    // What a PDF file of the report calls itself (a viewer's title bar): the title when
+    // set (the report's own title with its filters), otherwise the document name.
+    const QString &title() const { return m_title; }
+    void setTitle(const QString &title) { m_title = title; }
+    const QString &pdfTitle() const { return m_title.isEmpty() ? m_documentName : m_title; }
     // Target of the "PDFFile" device.
     const QString &textFileName() const { return m_textFileName; }
     void setTextFileName(const QString &path) { m_textFileName = path; }
@@ -99,6 +104,10 @@ public:
     int pass() const { return m_pass; }                  // 1 or 2
     int pageNumber() const { return m_pageNumber; }      // page being filled
     int pageCount() const { return m_pageCount; }        // in the second pass; 0 before
+    // While a body band's handler runs: whether the band will be the first of the body on
+    // its page (a row that continues a group there may repeat what the group is). For the
+    // bands of a group kept together it tells the page being filled when they were laid out.
+    bool atPageTop() const { return m_atPageTop; }
     const QDateTime &printDateTime() const { return m_printDateTime; }
 
     // The viewer that shows this report (set by Viewer::setReport).
@@ -117,6 +126,7 @@ private:
     bool m_outline = true;
     DeviceType m_deviceType = DeviceType::Screen;
     QString m_documentName = QStringLiteral("Report");
+    QString m_title;
     QString m_textFileName;
     DocumentProperties m_documentProperties;
     bool m_showPrintDialog = true;
@@ -124,6 +134,7 @@ private:
     int m_pass = 0;
     int m_pageNumber = 0;
     int m_pageCount = 0;
+    bool m_atPageTop = false;
     QDateTime m_printDateTime;
     Viewer *m_viewer = nullptr;
 };

@@ -16,13 +16,16 @@ public:
     void page(Page &&page) override
     {
         m_pages.append(page);
+        m_text.append(page);
         m_viewer.setStatus(QStringLiteral("Gerando a página %1...").arg(m_pages.count()));
     }
     PageStore take() { return std::move(m_pages); }
+    PageTextIndex takeText() { return std::move(m_text); }
 
 private:
     Viewer &m_viewer;
     PageStore m_pages;
+    PageTextIndex m_text;
 };
 
 Viewer::Viewer(QWidget *parent) : QAbstractScrollArea(parent)
@@ -62,12 +65,24 @@ void Viewer::generate()
         updateStatus();
         throw;
     }
-    setPages(sink.take());
+    showPages(sink.take(), sink.takeText());
 }
 
 void Viewer::setPages(PageStore pages)
 {
+    PageTextIndex text;
+    for (int i = 0; i < pages.count(); ++i)
+        text.append(pages.page(i));
+    showPages(std::move(pages), std::move(text));
+}
+
+void Viewer::showPages(PageStore pages, PageTextIndex text)
+{
     m_pages = std::move(pages);
+    m_text = std::move(text);
+    m_hits = SearchHits();
+    m_hit = 0;
+    m_hitBoxesPage = -1;
     m_current = 0;
     m_cachePage = -1;
     updateScrollBars();
@@ -75,7 +90,9 @@ void Viewer::setPages(PageStore pages)
     horizontalScrollBar()->setValue(0);
     viewport()->update();
     updateStatus();
+    emit pagesChanged();
     emit pageChanged(absolutePageNo());
+    emit searchChanged();
 }
 
 void Viewer::firstPage() { showPage(0); }
@@ -210,6 +227,97 @@ void Viewer::paintEvent(QPaintEvent *)
         m_cacheScale = s;
     }
     painter.drawImage(target.topLeft(), m_cache);
+    if (m_hits.total() == 0)
+        return;
+    const std::vector<QRectF> &boxes = hitBoxes();
+    const int current = m_hits.pageOf(m_hit) == absolutePageNo() ? m_hits.indexOnPage(m_hit) : -1;
+    painter.setPen(Qt::NoPen);
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const QRectF &b = boxes[i];
+        const QRectF onScreen(target.left() + b.left() * s, target.top() + b.top() * s, b.width() * s, b.height() * s);
+        painter.setBrush(int(i) == current ? QColor(255, 140, 0, 130) : QColor(255, 230, 0, 110));
+        painter.drawRect(onScreen.adjusted(-1, 0, 1, 0));
+    }
+}
+
+const std::vector<QRectF> &Viewer::hitBoxes() const
+{
+    if (m_hitBoxesPage != m_current) {
+        m_hitBoxes.clear();
+        if (m_hits.total() > 0 && !m_pages.isEmpty())
+            m_hitBoxes = PageTextIndex::hitBoxes(m_pages.page(m_current), m_hits.needle());
+        m_hitBoxesPage = m_current;
+    }
+    return m_hitBoxes;
+}
+
+QImage Viewer::thumbnail(int pageNo, int width) const
+{
+    const Page p = page(pageNo);
+    return pageImage(p, double(std::max(1, width)) / p.size.width(), m_pageColor);
+}
+
+int Viewer::find(const QString &text)
+{
+    const QString wanted = PageTextIndex::searchable(text);
+    m_hits = SearchHits(wanted, m_text.countPerPage(wanted));
+    m_hitBoxesPage = -1;
+    m_hit = m_hits.firstFrom(absolutePageNo());
+    showHit();
+    return m_hits.total();
+}
+
+void Viewer::findNext()
+{
+    if (m_hits.total() == 0)
+        return;
+    m_hit = m_hit >= m_hits.total() ? 1 : m_hit + 1;
+    showHit();
+}
+
+void Viewer::findPrevious()
+{
+    if (m_hits.total() == 0)
+        return;
+    m_hit = m_hit <= 1 ? m_hits.total() : m_hit - 1;
+    showHit();
+}
+
+void Viewer::clearSearch()
+{
+    m_hits = SearchHits();
+    m_hit = 0;
+    m_hitBoxesPage = -1;
+    viewport()->update();
+    emit searchChanged();
+}
+
+void Viewer::showHit()
+{
+    if (m_hit > 0) {
+        gotoPage(m_hits.pageOf(m_hit));
+        const std::vector<QRectF> &boxes = hitBoxes();
+        const int index = m_hits.indexOnPage(m_hit);
+        if (index < int(boxes.size()))
+            scrollToBox(boxes[size_t(index)]);
+    }
+    viewport()->update();
+    emit searchChanged();
+}
+
+// Scrolls the shown page so that `box` (layout units) is in view.
+void Viewer::scrollToBox(const QRectF &box)
+{
+    const double s = scale();
+    const auto reveal = [](QScrollBar *bar, double from, double to, int view) {
+        const int value = bar->value();
+        if (from < value + 10)
+            bar->setValue(int(from) - view / 3);
+        else if (to > value + view - 10)
+            bar->setValue(int(to) - 2 * view / 3);
+    };
+    reveal(verticalScrollBar(), m_deadSpace + box.top() * s, m_deadSpace + box.bottom() * s, viewport()->height());
+    reveal(horizontalScrollBar(), m_deadSpace + box.left() * s, m_deadSpace + box.right() * s, viewport()->width());
 }
 
 void Viewer::resizeEvent(QResizeEvent *event)
@@ -227,7 +335,7 @@ bool Viewer::print()
 {
     if (!m_report)
         throw Error(QStringLiteral("Nenhum relatório foi indicado ao visualizador."));
-    return printReport(*m_report, this);
+    return printReport(*m_report, this, pageCount());
 }
 
 void Viewer::setStatus(const QString &text)

@@ -1,6 +1,7 @@
 #pragma once
 #include "Page.h"
 #include "PageStore.h"
+#include "PageText.h"
 #include <QAbstractScrollArea>
 #include <QColor>
 #include <QImage>
@@ -36,6 +37,22 @@ public:
     Page page(int pageNo) const { return m_pages.page(pageNo - 1); }
     // Outline entries of every page, in order.
     const std::vector<OutlineEntry> &outline() const { return m_pages.outline(); }
+    // Page `pageNo` drawn `width` pixels wide on the page colour (a thumbnail).
+    QImage thumbnail(int pageNo, int width) const;
+
+    // Text search over every page (case-insensitive). find counts the hits and shows the
+    // first one on the shown page or after it (wrapping round); the next and previous hits
+    // wrap round too. The hits of the shown page are highlighted, the current one apart.
+    int find(const QString &text);
+    void findNext();
+    void findPrevious();
+    void clearSearch();
+    const QString &searchText() const { return m_hits.needle(); }
+    int hitCount() const { return m_hits.total(); }
+    int currentHit() const { return m_hit; }   // 1-based; 0 without hits
+    int hitPage(int n) const { return m_hits.pageOf(n); }
+    // Boxes of the hits on the shown page (layout units), in order.
+    const std::vector<QRectF> &hitBoxes() const;
 
     // 1-based number of the page shown; 0 without pages.
     int absolutePageNo() const { return m_pages.isEmpty() ? 0 : m_current + 1; }
@@ -72,6 +89,10 @@ public:
 signals:
     void pageChanged(int pageNo);
     void statusChanged(const QString &text);
+    // A new set of pages is shown (after generation).
+    void pagesChanged();
+    // The search text, its hits or the current hit changed.
+    void searchChanged();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -81,10 +102,13 @@ protected:
 private:
     friend class ViewerSink;
     void showPage(int index);
+    void showPages(PageStore pages, PageTextIndex text);
     void updateScrollBars();
     void setStatus(const QString &text);
     QSize pageSizePixels() const;
     void updateStatus();
+    void showHit();
+    void scrollToBox(const QRectF &box);
 
     Report *m_report = nullptr;
     PageStore m_pages;
@@ -95,6 +119,11 @@ private:
     QColor m_background;
     QColor m_pageColor;
     QString m_status;
+    PageTextIndex m_text;
+    SearchHits m_hits;
+    int m_hit = 0;
+    mutable std::vector<QRectF> m_hitBoxes;   // of page m_hitBoxesPage
+    mutable int m_hitBoxesPage = -1;
     QImage m_cache;   // the shown page at the current zoom, drawn from the store
     int m_cachePage = -1;
     double m_cacheScale = 0;

@@ -1,0 +1,32 @@
+#pragma once
+#include <QTreeWidget>
+#include <vector>
+
+namespace report {
+
+class Viewer;
+
+// The outline of the pages a viewer shows: one node per page ("Página N") holding one node
+// per group that starts on it (a product: its code and description), nested as the groups
+// are. Activating a node (click, Enter) shows its page; the shown page's node follows the
+// viewer's paging.
+class OutlinePane : public QTreeWidget {
+    Q_OBJECT
+public:
+    explicit OutlinePane(Viewer *viewer, QWidget *parent = nullptr);
+
+    // Page a node stands for (1-based); 0 for none.
+    static int pageOf(const QTreeWidgetItem *item);
+    QTreeWidgetItem *pageNode(int pageNo) const;
+
+private:
+    void rebuild();
+    void followPage(int pageNo);
+    void go(QTreeWidgetItem *item);
+
+    Viewer *m_viewer;
+    std::vector<QTreeWidgetItem *> m_pageNodes;
+    bool m_following = false;
+};
+
+} // namespace report
