@@ -1,0 +1,75 @@
+#pragma once
+#include "Page.h"
+#include "PdfMetadata.h"
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <memory>
+#include <vector>
+
+class QIODevice;
+class QRawFont;
+
+namespace report {
+
+class PdfFont;
+
+// Writes a PDF document page by page straight into a device: page content is written
+// as PDF operators from the page's primitives (text stays text in embedded TrueType
+// subsets, lines and shapes stay vectors, pictures are stored once), so nothing but
+// the page being written is held. At the end come the fonts, the page tree, the
+// bookmarks (from the pages' outline entries) and the metadata.
+class PdfWriter {
+public:
+    explicit PdfWriter(QIODevice *device);
+    ~PdfWriter();
+
+    void setTitle(const QString &title) { m_title = title; }
+    void setCreator(const QString &creator) { m_creator = creator; }
+    void setXmpMetadata(const QByteArray &xmp) { m_xmp = xmp; }
+
+    // False when the device refused a write.
+    bool addPage(const Page &page);
+    bool finish();
+
+private:
+    struct Bookmark {
+        QString text;
+        int page = 0;        // 0-based
+        double top = 0;      // layout units
+        std::vector<Bookmark> children;
+    };
+
+    int newObject();
+    void beginObject(int id);
+    void writeStream(int id, const QByteArray &dictionary, const QByteArray &data, bool compress);
+    void write(const QByteArray &bytes);
+    bool flush();
+    PdfFont &font(const QRawFont &face);
+    int image(const ImageItem &item, QByteArray *name);
+    void collectOutline(const Page &page);
+    int writeOutline();
+    int writeBookmarks(const std::vector<Bookmark> &items, int parent, int *count);
+
+    QIODevice *m_device;
+    QByteArray m_buffer;
+    qint64 m_written = 0;
+    bool m_failed = false;
+    std::vector<qint64> m_offsets;   // by object number - 1; -1 until written
+    int m_catalog, m_pageTree, m_resources;
+    std::vector<int> m_pages;        // page objects
+    std::vector<QSizeF> m_pageSizes;
+    std::vector<std::unique_ptr<PdfFont>> m_fonts;
+    QHash<QString, PdfFont *> m_fontsByKey;
+    struct StoredImage {
+        qint64 key;
+        QRectF source;
+        int object;
+    };
+    std::vector<StoredImage> m_images;
+    std::vector<Bookmark> m_outline;   // top level
+    QString m_title, m_creator;
+    QByteArray m_xmp;
+};
+
+} // namespace report
