@@ -1,4 +1,6 @@
 #include "DisplayFormat.h"
+#include <algorithm>
+#include <charconv>
 #include "Error.h"
 #include "platform/db/FormatSettings.h"
 #include "platform/db/Value.h"
@@ -104,10 +106,19 @@ Decimal toDecimal(double magnitude)
     Decimal d;
     if (magnitude == 0)
         return d;
-    const QString e = QString::number(magnitude, 'e', 14);   // d.dddddddddddddde+XX
-    const int ePos = e.indexOf(QLatin1Char('e'));
-    d.digits = e.left(1) + e.mid(2, ePos - 2);
-    d.pointPos = e.mid(ePos + 1).toInt() + 1;
+    // d.dddddddddddddde+XX, correctly rounded (as QString::number, without its big
+    // number arithmetic).
+    char e[40];
+    const auto [end, error] = std::to_chars(e, e + sizeof e, magnitude, std::chars_format::scientific, 14);
+    if (error != std::errc())
+        return d;
+    const char *ePos = std::find(e, end, 'e');
+    d.digits.reserve(15);
+    d.digits += QLatin1Char(e[0]);
+    d.digits += QLatin1StringView(e + 2, ePos - (e + 2));
+    int exponent = 0;
+    std::from_chars(ePos + (ePos[1] == '+' ? 2 : 1), end, exponent);
+    d.pointPos = exponent + 1;
     return d;
 }
 

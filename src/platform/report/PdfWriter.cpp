@@ -17,42 +17,54 @@ namespace {
 // PDF points per layout unit.
 constexpr double kPointsPerUnit = 72.0 / kLayoutDpi;
 
-// Appends `v` with at most `decimals` decimals, without trailing zeros.
-void number(QByteArray &out, double v, int decimals = 2)
+// Appends `v` with at most `decimals` decimals, without trailing zeros, and a space.
+template <typename Buffer>
+void number(Buffer &out, double v, int decimals = 2)
 {
     static constexpr long long kScale[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
     long long n = std::llround(v * kScale[decimals]);
-    if (n < 0) {
-        out += '-';
+    char text[32];
+    char *end = text + sizeof text;
+    char *p = end;
+    *--p = ' ';
+    const bool negative = n < 0;
+    if (negative)
         n = -n;
-    }
-    long long whole = n / kScale[decimals];
     long long fraction = n % kScale[decimals];
-    char digits[24];
-    int len = 0;
-    do {
-        digits[len++] = char('0' + whole % 10);
-        whole /= 10;
-    } while (whole);
-    while (len)
-        out += digits[--len];
+    long long whole = n / kScale[decimals];
     if (fraction) {
         while (fraction % 10 == 0) {
             fraction /= 10;
             --decimals;
         }
-        out += '.';
-        char frac[8];
-        for (int i = decimals - 1; i >= 0; --i) {
-            frac[i] = char('0' + fraction % 10);
+        for (int i = 0; i < decimals; ++i) {
+            *--p = char('0' + fraction % 10);
             fraction /= 10;
         }
-        out.append(frac, decimals);
+        *--p = '.';
     }
-    out += ' ';
+    do {
+        *--p = char('0' + whole % 10);
+        whole /= 10;
+    } while (whole);
+    if (negative)
+        *--p = '-';
+    out.append(p, size_t(end - p));
 }
 
-void hex4(QByteArray &out, unsigned v)
+// A byte of a literal string: the delimiters and the escape are escaped, and a carriage
+// return, which readers would take for a line end.
+inline void literalByte(std::string &out, char c)
+{
+    switch (c) {
+    case '(': case ')': case '\\': out += '\\'; out += c; break;
+    case '\r': out += "\\r"; break;
+    default: out += c;
+    }
+}
+
+template <typename Buffer>
+void hex4(Buffer &out, unsigned v)
 {
     static const char digits[] = "0123456789ABCDEF";
     const char h[4] = {digits[(v >> 12) & 15], digits[(v >> 8) & 15], digits[(v >> 4) & 15], digits[v & 15]};
@@ -66,17 +78,6 @@ QByteArray textString(const QString &text)
     for (const QChar c : text)
         hex4(out, c.unicode());
     out += '>';
-    return out;
-}
-
-QByteArray deflate(const QByteArray &data, int level)
-{
-    uLongf size = compressBound(uLong(data.size()));
-    QByteArray out(qsizetype(size), Qt::Uninitialized);
-    if (compress2(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(data.constData()),
-                  uLong(data.size()), level) != Z_OK)
-        return QByteArray();
-    out.resize(qsizetype(size));
     return out;
 }
 
@@ -102,6 +103,10 @@ public:
         m_unitsPerEm = std::max<int>(16, u16(m_head, 18));
         m_glyphCount = u16(m_maxp, 4);
         m_metricCount = std::max<int>(1, u16(m_hhea, 34));
+        for (int g = 0; g < std::max(1, m_glyphCount); ++g) {
+            const int metric = std::min(g, m_metricCount - 1);
+            m_advances.push_back(std::round(u16(m_hmtx, metric * 4) * 1000.0 / m_unitsPerEm * 1000) / 1000);
+        }
         m_name = QByteArray::number(index).rightJustified(6, 'A');
         for (char &c : m_name)
             if (c >= '0' && c <= '9')
@@ -118,8 +123,7 @@ public:
     // Width of a glyph in thousandths of the font size, as written in the font's widths.
     double advance(quint32 glyph) const
     {
-        const int g = std::min<int>(int(glyph), m_metricCount - 1);
-        return std::round(u16(m_hmtx, g * 4) * 1000.0 / m_unitsPerEm * 1000) / 1000;
+        return glyph < m_advances.size() ? m_advances[glyph] : m_advances.back();
     }
 
     void use(quint32 glyph, QChar c)
@@ -299,6 +303,7 @@ private:
     QByteArray m_name;
     QByteArray m_head, m_hhea, m_hmtx, m_maxp;
     int m_unitsPerEm = 1000, m_glyphCount = 0, m_metricCount = 1;
+    std::vector<double> m_advances;   // thousandths of the size, by glyph
     std::vector<bool> m_used;
     std::vector<std::pair<quint32, QChar>> m_text;   // glyph and its character, in order of first use
 };
@@ -315,7 +320,7 @@ struct ContentState {
     double fontSize = 0;
 };
 
-void colour(QByteArray &out, const QColor &c, bool stroke, ContentState &state)
+void colour(std::string &out, const QColor &c, bool stroke, ContentState &state)
 {
     const QRgb rgb = c.rgb();
     QRgb &current = stroke ? state.stroke : state.fill;
@@ -328,7 +333,7 @@ void colour(QByteArray &out, const QColor &c, bool stroke, ContentState &state)
     out += stroke ? "RG\n" : "rg\n";
 }
 
-void pen(QByteArray &out, double width, const QColor &c, Qt::PenStyle style, int cap, int join, ContentState &state)
+void pen(std::string &out, double width, const QColor &c, Qt::PenStyle style, int cap, int join, ContentState &state)
 {
     colour(out, c, true, state);
     if (width != state.lineWidth) {
@@ -338,11 +343,13 @@ void pen(QByteArray &out, double width, const QColor &c, Qt::PenStyle style, int
     }
     if (cap != state.cap) {
         state.cap = cap;
-        out += QByteArray::number(cap) + " J\n";
+        out += char('0' + cap);
+        out += " J\n";
     }
     if (join != state.join) {
         state.join = join;
-        out += QByteArray::number(join) + " j\n";
+        out += char('0' + join);
+        out += " j\n";
     }
     if (style != state.dash) {
         state.dash = style;
@@ -363,7 +370,7 @@ void pen(QByteArray &out, double width, const QColor &c, Qt::PenStyle style, int
     }
 }
 
-void rectangle(QByteArray &out, const QRectF &r)
+void rectangle(std::string &out, const QRectF &r)
 {
     number(out, r.x());
     number(out, r.y());
@@ -375,7 +382,7 @@ void rectangle(QByteArray &out, const QRectF &r)
 // Quarter arcs as cubic curves.
 constexpr double kKappa = 0.5522847498;
 
-void roundedRectangle(QByteArray &out, const QRectF &r, double radius)
+void roundedRectangle(std::string &out, const QRectF &r, double radius)
 {
     const double rx = std::min(radius, r.width() / 2), ry = std::min(radius, r.height() / 2);
     const double kx = rx * kKappa, ky = ry * kKappa;
@@ -392,7 +399,7 @@ void roundedRectangle(QByteArray &out, const QRectF &r, double radius)
     point(l, t + ry - ky); point(l + rx - kx, t); point(l + rx, t); out += "c\nh\n";
 }
 
-void ellipse(QByteArray &out, const QRectF &r)
+void ellipse(std::string &out, const QRectF &r)
 {
     const double cx = r.center().x(), cy = r.center().y(), rx = r.width() / 2, ry = r.height() / 2;
     const double kx = rx * kKappa, ky = ry * kKappa;
@@ -406,7 +413,46 @@ void ellipse(QByteArray &out, const QRectF &r)
 
 } // namespace
 
-PdfWriter::PdfWriter(QIODevice *device) : m_device(device)
+// One compressor for every stream of a document: setting one up costs more than
+// packing a page, and freeing its memory each time made the process give pages back to
+// the system and take them again.
+class Deflater {
+public:
+    Deflater()
+    {
+        m_ok = deflateInit(&m_stream, Z_BEST_SPEED) == Z_OK;   // page content packs well even so
+    }
+    ~Deflater()
+    {
+        if (m_ok)
+            deflateEnd(&m_stream);
+    }
+    // Empty when compression failed.
+    const QByteArray &pack(QByteArrayView data)
+    {
+        m_out.resize(0);
+        if (!m_ok || deflateReset(&m_stream) != Z_OK)
+            return m_out;
+        m_out.resize(qsizetype(deflateBound(&m_stream, uLong(data.size()))));
+        m_stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+        m_stream.avail_in = uInt(data.size());
+        m_stream.next_out = reinterpret_cast<Bytef *>(m_out.data());
+        m_stream.avail_out = uInt(m_out.size());
+        if (deflate(&m_stream, Z_FINISH) != Z_STREAM_END) {
+            m_out.resize(0);
+            return m_out;
+        }
+        m_out.resize(qsizetype(m_stream.total_out));
+        return m_out;
+    }
+
+private:
+    z_stream m_stream{};
+    bool m_ok = false;
+    QByteArray m_out;
+};
+
+PdfWriter::PdfWriter(QIODevice *device) : m_device(device), m_deflater(std::make_unique<Deflater>())
 {
     m_buffer.reserve(1 << 17);
     write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
@@ -423,7 +469,7 @@ int PdfWriter::newObject()
     return int(m_offsets.size());
 }
 
-void PdfWriter::write(const QByteArray &bytes)
+void PdfWriter::write(QByteArrayView bytes)
 {
     m_buffer += bytes;
 }
@@ -435,7 +481,7 @@ bool PdfWriter::flush()
     if (m_device->write(m_buffer) != m_buffer.size())
         m_failed = true;
     m_written += m_buffer.size();
-    m_buffer.clear();
+    m_buffer.resize(0);   // keeps its capacity
     return !m_failed;
 }
 
@@ -445,12 +491,12 @@ void PdfWriter::beginObject(int id)
     write(QByteArray::number(id) + " 0 obj\n");
 }
 
-void PdfWriter::writeStream(int id, const QByteArray &dictionary, const QByteArray &data, bool compress)
+void PdfWriter::writeStream(int id, const QByteArray &dictionary, QByteArrayView data, bool compress)
 {
     beginObject(id);
-    const QByteArray packed = compress ? deflate(data, Z_DEFAULT_COMPRESSION) : QByteArray();
+    const QByteArrayView packed = compress ? QByteArrayView(m_deflater->pack(data)) : QByteArrayView();
     const bool deflated = compress && !packed.isEmpty();
-    const QByteArray &body = deflated ? packed : data;
+    const QByteArrayView body = deflated ? packed : data;
     write("<< " + dictionary + (dictionary.isEmpty() ? "" : " ") + "/Length " + QByteArray::number(body.size())
           + (deflated ? " /Filter /FlateDecode" : "") + " >>\nstream\n");
     write(body);
@@ -459,13 +505,20 @@ void PdfWriter::writeStream(int id, const QByteArray &dictionary, const QByteArr
 
 PdfFont &PdfWriter::font(const QRawFont &face)
 {
+    // Runs of one face share its engine: a comparison of pointers finds it.
+    for (const auto &[known, f] : m_recentFaces)
+        if (known == face)
+            return *f;
     const QString key = face.familyName() + QLatin1Char('\n') + face.styleName() + QLatin1Char('\n')
                         + QString::number(face.weight()) + QLatin1Char('\n') + QString::number(int(face.style()));
-    if (PdfFont *f = m_fontsByKey.value(key))
-        return *f;
-    m_fonts.push_back(std::make_unique<PdfFont>(face, newObject(), int(m_fonts.size()) + 1));
-    m_fontsByKey.insert(key, m_fonts.back().get());
-    return *m_fonts.back();
+    PdfFont *f = m_fontsByKey.value(key);
+    if (!f) {
+        m_fonts.push_back(std::make_unique<PdfFont>(face, newObject(), int(m_fonts.size()) + 1));
+        f = m_fonts.back().get();
+        m_fontsByKey.insert(key, f);
+    }
+    m_recentFaces.emplace_back(face, f);
+    return *f;
 }
 
 int PdfWriter::image(const ImageItem &item, QByteArray *name)
@@ -515,14 +568,24 @@ bool PdfWriter::addPage(const Page &page)
 {
     // Whole points, as the sheet sizes are known (A4 is 595 x 842).
     const double height = std::round(page.size.height() * kPointsPerUnit);
-    QByteArray content;
-    content.reserve(1 << 15);
+    std::string &content = m_content;   // its capacity is kept from page to page
+    content.clear();
     content += "0.0283465 0 0 -0.0283465 0 ";
     number(content, height, 4);
     content += "cm\n";
     ContentState state;
+    // A text object stays open across consecutive runs; anything else closes it first.
+    bool inText = false;
+    const auto endText = [&] {
+        if (inText)
+            content += "ET\n";
+        inText = false;
+    };
     for (const Primitive &item : page.items) {
-        if (const auto *t = std::get_if<TextRun>(&item)) {
+        const auto *t = std::get_if<TextRun>(&item);
+        if (!t || t->background.isValid())
+            endText();
+        if (t) {
             if (t->background.isValid()) {
                 colour(content, t->background, false, state);
                 rectangle(content, t->rect);
@@ -538,40 +601,47 @@ bool PdfWriter::addPage(const Page &page)
             else if (t->alignment & Qt::AlignHCenter)
                 x = t->rect.left() + (t->rect.width() - line.widthWithoutTrailingSpaces) / 2;
             const double baseline = t->rect.top() + face.ascent();
-            const double size = face.font().pixelSize() > 0 ? face.font().pixelSize()
-                                                            : face.font().pointSizeF() * kLayoutDpi / 72.0;
+            const double size = face.size();
             colour(content, t->color, false, state);
             for (const metrics::PlacedGlyphs &run : line.runs) {
                 if (run.glyphs.empty())
                     continue;
                 PdfFont &f = font(run.face);
-                content += "BT\n";
                 if (state.font != &f || state.fontSize != size) {
                     state.font = &f;
                     state.fontSize = size;
-                    content += '/' + f.resourceName() + ' ';
+                    content += '/';
+                    content += f.resourceName().constData();
+                    content += ' ';
                     number(content, size, 3);
                     content += "Tf\n";
                 }
-                content += "1 0 0 -1 ";
-                number(content, x + run.x[0]);
+                const double start = x + run.x[0];
+                if (!inText)
+                    content += "BT ";
+                inText = true;
+                content += "1 0 0 -1 ";   // absolute, so that runs of one row share one baseline exactly
+                number(content, start);
                 number(content, baseline);
-                content += "Tm [<";
-                double pen = x + run.x[0];
+                content += "Tm";
+                content += "[(";
+                double pen = start;
                 for (size_t i = 0; i < run.glyphs.size(); ++i) {
                     const double target = x + run.x[i];
                     const double adjust = std::round((pen - target) * 1000 / size);
                     if (adjust != 0) {
-                        content += "> ";
+                        content += ')';
                         number(content, adjust, 0);
-                        content += '<';
+                        content += '(';
                         pen -= adjust * size / 1000;
                     }
-                    hex4(content, run.glyphs[i]);
-                    f.use(run.glyphs[i], i < size_t(run.text.size()) ? run.text.at(i) : QChar(0xFFFD));
-                    pen += f.advance(run.glyphs[i]) * size / 1000;
+                    const quint32 g = run.glyphs[i];
+                    literalByte(content, char(g >> 8));
+                    literalByte(content, char(g & 0xFF));
+                    f.use(g, i < size_t(run.text.size()) ? run.text.at(i) : QChar(0xFFFD));
+                    pen += f.advance(g) * size / 1000;
                 }
-                content += ">] TJ\nET\n";
+                content += ")]TJ\n";
             }
         } else if (const auto *l = std::get_if<LineItem>(&item)) {
             if (l->style == Qt::NoPen)
@@ -609,11 +679,14 @@ bool PdfWriter::addPage(const Page &page)
             number(content, -i->rect.height());
             number(content, i->rect.left());
             number(content, i->rect.bottom());
-            content += "cm /" + name + " Do Q\n";
+            content += "cm /";
+            content += name.constData();
+            content += " Do Q\n";
         }
     }
+    endText();
     const int contents = newObject();
-    writeStream(contents, QByteArray(), content, true);
+    writeStream(contents, QByteArray(), QByteArrayView(content.data(), qsizetype(content.size())), true);
     const int object = newObject();
     beginObject(object);
     QByteArray dictionary = "<< /Type /Page /Parent " + QByteArray::number(m_pageTree) + " 0 R /MediaBox [0 0 ";

@@ -3,15 +3,17 @@
 #include "PdfMetadata.h"
 #include <QByteArray>
 #include <QHash>
+#include <QRawFont>
 #include <QString>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QIODevice;
-class QRawFont;
 
 namespace report {
 
+class Deflater;
 class PdfFont;
 
 // Writes a PDF document page by page straight into a device: page content is written
@@ -42,8 +44,8 @@ private:
 
     int newObject();
     void beginObject(int id);
-    void writeStream(int id, const QByteArray &dictionary, const QByteArray &data, bool compress);
-    void write(const QByteArray &bytes);
+    void writeStream(int id, const QByteArray &dictionary, QByteArrayView data, bool compress);
+    void write(QByteArrayView bytes);
     bool flush();
     PdfFont &font(const QRawFont &face);
     int image(const ImageItem &item, QByteArray *name);
@@ -52,6 +54,7 @@ private:
     int writeBookmarks(const std::vector<Bookmark> &items, int parent, int *count);
 
     QIODevice *m_device;
+    std::unique_ptr<Deflater> m_deflater;
     QByteArray m_buffer;
     qint64 m_written = 0;
     bool m_failed = false;
@@ -61,6 +64,8 @@ private:
     std::vector<QSizeF> m_pageSizes;
     std::vector<std::unique_ptr<PdfFont>> m_fonts;
     QHash<QString, PdfFont *> m_fontsByKey;
+    std::vector<std::pair<QRawFont, PdfFont *>> m_recentFaces;
+    std::string m_content;
     struct StoredImage {
         qint64 key;
         QRectF source;

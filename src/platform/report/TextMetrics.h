@@ -48,6 +48,7 @@ public:
     const QRawFont &face() const { return m_face; }
     double ascent() const { return m_metrics.ascent(); }
     double lineHeight() const { return m_metrics.height(); }
+    double size() const { return m_size; }   // the em, layout units
 
     double width(QStringView text);
     // The longest head (keepHead) or tail of `text` whose width is at most `width`.
@@ -66,6 +67,7 @@ private:
     QFont m_font;
     QFontMetricsF m_metrics;
     QRawFont m_face;
+    double m_size;
     std::vector<Char> m_chars;     // Latin-1, filled on creation
     std::vector<float> m_kerning;  // 256 x 256; unknown until first asked
 };
