@@ -105,7 +105,7 @@ public:
         m_metricCount = std::max<int>(1, u16(m_hhea, 34));
         for (int g = 0; g < std::max(1, m_glyphCount); ++g) {
             const int metric = std::min(g, m_metricCount - 1);
-            m_advances.push_back(std::round(u16(m_hmtx, metric * 4) * 1000.0 / m_unitsPerEm * 1000) / 1000);
+            m_advances.push_back(std::round(u16(m_hmtx, metric * 4) * 1000.0 / m_unitsPerEm));
         }
         m_name = QByteArray::number(index).rightJustified(6, 'A');
         for (char &c : m_name)
@@ -149,7 +149,7 @@ public:
             if (!m_used[g])
                 continue;
             widths += QByteArray::number(g) + " [";
-            number(widths, advance(g), 3);
+            number(widths, advance(g), 0);
             widths += "] ";
         }
         widths += "]";
@@ -157,19 +157,21 @@ public:
                                     + " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"
                                       " /FontDescriptor " + QByteArray::number(descriptor) + " 0 R /DW 0 /W " + widths
                                     + " /CIDToGIDMap /Identity >>");
-        const auto scaled = [this](int v) { return QByteArray::number(qRound(v * 1000.0 / m_unitsPerEm)); };
+        // Metrics unrounded: readers place text boxes by them.
+        const auto scaled = [this](int v) {
+            QByteArray out;
+            number(out, v * 1000.0 / m_unitsPerEm, 6);
+            out.chop(1);
+            return out;
+        };
         const QByteArray post = m_face.fontTable("post");
         const double italicAngle = qint32(u32(post, 4)) / 65536.0;
-        const QByteArray os2 = m_face.fontTable("OS/2");
-        const int capHeight = u16(os2, 0) >= 2 ? s16(os2, 88) : s16(m_hhea, 4);
-        int flags = 32;   // non-symbolic
-        if (italicAngle != 0)
-            flags |= 64;
-        writeObject(descriptor, "<< /Type /FontDescriptor /FontName /" + m_name + " /Flags " + QByteArray::number(flags)
-                                    + " /FontBBox [" + scaled(s16(m_head, 36)) + ' ' + scaled(s16(m_head, 38)) + ' '
+        const QByteArray ascent = scaled(s16(m_hhea, 4));
+        writeObject(descriptor, "<< /Type /FontDescriptor /FontName /" + m_name + " /Flags 4 /FontBBox ["
+                                    + scaled(s16(m_head, 36)) + ' ' + scaled(s16(m_head, 38)) + ' '
                                     + scaled(s16(m_head, 40)) + ' ' + scaled(s16(m_head, 42)) + "] /ItalicAngle "
-                                    + QByteArray::number(italicAngle) + " /Ascent " + scaled(s16(m_hhea, 4))
-                                    + " /Descent " + scaled(s16(m_hhea, 6)) + " /CapHeight " + scaled(capHeight)
+                                    + QByteArray::number(italicAngle) + " /Ascent " + ascent + " /Descent "
+                                    + scaled(s16(m_hhea, 6)) + " /CapHeight " + ascent
                                     + " /StemV 80 /FontFile2 " + QByteArray::number(file) + " 0 R >>");
         const QByteArray program = subset();
         writeStream(file, "/Length1 " + QByteArray::number(program.size()), program);
@@ -627,11 +629,13 @@ bool PdfWriter::addPage(const Page &page)
                 content += "[(";
                 double pen = start;
                 for (size_t i = 0; i < run.glyphs.size(); ++i) {
+                    // Each glyph where Qt's shaper puts it (to a hundred-thousandth of the
+                    // em), the widths being whole thousandths.
                     const double target = x + run.x[i];
-                    const double adjust = std::round((pen - target) * 1000 / size);
+                    const double adjust = std::round((pen - target) * 100000 / size) / 100;
                     if (adjust != 0) {
                         content += ')';
-                        number(content, adjust, 0);
+                        number(content, adjust, 2);
                         content += '(';
                         pen -= adjust * size / 1000;
                     }

@@ -80,7 +80,7 @@ FontFace::FontFace(const QFont &font)
     : m_font(layoutFont(font), layoutDevice()),
       m_metrics(m_font, layoutDevice()),
       m_face(QRawFont::fromFont(m_font)),
-      m_size(m_font.pixelSize() > 0 ? m_font.pixelSize() : m_font.pointSizeF() * kLayoutDpi / 72.0),
+      m_size(m_face.pixelSize()),   // the engine's own size (whole pixels), by which Qt places glyphs
       m_chars(256),
       m_kerning(256 * 256, kUnknown)
 {
