@@ -251,7 +251,9 @@ QString formatNumber(double value, const QString &format, const db::FormatSettin
     return applySection(magnitude, sections[0], settings);
 }
 
-bool isDateTimeFormat(const QString &format)
+namespace {
+
+bool scanDateTimeFormat(const QString &format)
 {
     QChar quote;
     for (QChar c : format) {
@@ -274,14 +276,32 @@ bool isDateTimeFormat(const QString &format)
     return false;
 }
 
+} // namespace
+
+bool isDateTimeFormat(const QString &format)
+{
+    // Asked for every value printed, with a report's handful of formats.
+    static QHash<QString, bool> known;
+    const auto it = known.constFind(format);
+    if (it != known.constEnd())
+        return *it;
+    const bool dateTime = scanDateTimeFormat(format);
+    if (known.size() < 1024)
+        known.insert(format, dateTime);
+    return dateTime;
+}
+
 QString formatDateTime(const QDateTime &value, const QString &format)
 {
     if (!value.isValid())
         return QString();
     const QDate date = value.date();
     const QTime time = value.time();
-    const QLocale locale;
-    auto two = [](int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
+    const auto locale = [] { return QLocale(); };   // only day and month names need it
+    auto two = [](int n) {
+        const char digits[2] = {char('0' + (n / 10) % 10), char('0' + n % 10)};
+        return QString::fromLatin1(digits, 2);
+    };
 
     QString out;
     bool lastWasHour = false;
@@ -301,14 +321,14 @@ QString formatDateTime(const QDateTime &value, const QString &format)
         switch (lower) {
         case 'd':
             out += run == 1 ? QString::number(date.day()) : run == 2 ? two(date.day())
-                 : locale.dayName(date.dayOfWeek(), run == 3 ? QLocale::ShortFormat : QLocale::LongFormat);
+                 : locale().dayName(date.dayOfWeek(), run == 3 ? QLocale::ShortFormat : QLocale::LongFormat);
             break;
         case 'm':
             if (lastWasHour && run <= 2)
                 out += run == 1 ? QString::number(time.minute()) : two(time.minute());
             else
                 out += run == 1 ? QString::number(date.month()) : run == 2 ? two(date.month())
-                     : locale.monthName(date.month(), run == 3 ? QLocale::ShortFormat : QLocale::LongFormat);
+                     : locale().monthName(date.month(), run == 3 ? QLocale::ShortFormat : QLocale::LongFormat);
             break;
         case 'y':
             out += run <= 2 ? two(date.year() % 100) : QString::number(date.year());
