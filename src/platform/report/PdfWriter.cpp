@@ -725,55 +725,67 @@ void PdfWriter::collectOutline(const Page &page)
             Bookmark group{e.text, index, e.top, {}};
             if (pageEntry)
                 group.children.push_back(pageBookmark());
-            m_outline.push_back(std::move(group));
+            addTopBookmark(std::move(group));
             placed = true;
         } else if (e.level > 1 && !m_outline.empty()) {
             m_outline.back().children.push_back(Bookmark{e.text, index, e.top, {}});
         }
     }
     if (pageEntry && !placed)
-        m_outline.push_back(pageBookmark());
+        addTopBookmark(pageBookmark());
 }
 
-int PdfWriter::writeBookmarks(const std::vector<Bookmark> &items, int parent, int *count)
+void PdfWriter::addTopBookmark(Bookmark &&bookmark)
 {
-    std::vector<int> ids;
-    for (size_t i = 0; i < items.size(); ++i)
-        ids.push_back(newObject());
-    *count += int(items.size());
-    for (size_t i = 0; i < items.size(); ++i) {
-        const Bookmark &b = items[i];
-        int childCount = 0;
-        const int first = b.children.empty() ? 0 : writeBookmarks(b.children, ids[i], &childCount);
-        beginObject(ids[i]);
-        QByteArray d = "<< /Title " + textString(b.text) + " /Parent " + QByteArray::number(parent) + " 0 R";
-        if (i > 0)
-            d += " /Prev " + QByteArray::number(ids[i - 1]) + " 0 R";
-        if (i + 1 < items.size())
-            d += " /Next " + QByteArray::number(ids[i + 1]) + " 0 R";
-        if (first)   // children are numbered in a row
-            d += " /First " + QByteArray::number(first) + " 0 R /Last "
-                 + QByteArray::number(first + int(b.children.size()) - 1) + " 0 R /Count -" + QByteArray::number(childCount);
-        d += " /Dest [" + QByteArray::number(m_pages[b.page]) + " 0 R /XYZ 0 ";
-        number(d, std::round(m_pageSizes[b.page].height() * kPointsPerUnit) - b.top * kPointsPerUnit, 2);
-        d += "null] >>\nendobj\n";
-        write(d);
+    if (!m_outlineRoot)
+        m_outlineRoot = newObject();
+    bookmark.id = newObject();
+    if (!m_outline.empty()) {
+        writeBookmark(m_outline.back(), m_outline.back().id, m_outlineRoot, m_lastTop, bookmark.id);
+        m_lastTop = m_outline.back().id;
+        m_outline.clear();
     }
-    return ids.empty() ? 0 : ids.front();
+    if (!m_firstTop)
+        m_firstTop = bookmark.id;
+    ++m_topCount;
+    m_outline.push_back(std::move(bookmark));
+}
+
+void PdfWriter::writeBookmark(const Bookmark &b, int id, int parent, int previous, int next)
+{
+    std::vector<int> kids;   // numbered in a row
+    for (size_t i = 0; i < b.children.size(); ++i)
+        kids.push_back(newObject());
+    for (size_t i = 0; i < kids.size(); ++i)
+        writeBookmark(b.children[i], kids[i], id, i > 0 ? kids[i - 1] : 0, i + 1 < kids.size() ? kids[i + 1] : 0);
+    beginObject(id);
+    QByteArray d = "<< /Title " + textString(b.text) + " /Parent " + QByteArray::number(parent) + " 0 R";
+    if (previous)
+        d += " /Prev " + QByteArray::number(previous) + " 0 R";
+    if (next)
+        d += " /Next " + QByteArray::number(next) + " 0 R";
+    if (!kids.empty())   // closed: a group shows its pages when opened
+        d += " /First " + QByteArray::number(kids.front()) + " 0 R /Last " + QByteArray::number(kids.back())
+             + " 0 R /Count -" + QByteArray::number(qulonglong(kids.size()));
+    d += " /Dest [" + QByteArray::number(m_pages[b.page]) + " 0 R /XYZ 0 ";
+    number(d, std::round(m_pageSizes[b.page].height() * kPointsPerUnit) - b.top * kPointsPerUnit, 2);
+    d += "null] >>\nendobj\n";
+    write(d);
 }
 
 int PdfWriter::writeOutline()
 {
-    if (m_outline.empty())
+    if (!m_outlineRoot)
         return 0;
-    const int root = newObject();
-    int count = 0;   // every bookmark; the groups start closed
-    const int first = writeBookmarks(m_outline, root, &count);
-    beginObject(root);
-    write("<< /Type /Outlines /First " + QByteArray::number(first) + " 0 R /Last "
-          + QByteArray::number(first + int(m_outline.size()) - 1) + " 0 R /Count "
-          + QByteArray::number(qulonglong(m_outline.size())) + " >>\nendobj\n");
-    return root;
+    if (!m_outline.empty()) {
+        writeBookmark(m_outline.back(), m_outline.back().id, m_outlineRoot, m_lastTop, 0);
+        m_lastTop = m_outline.back().id;
+        m_outline.clear();
+    }
+    beginObject(m_outlineRoot);
+    write("<< /Type /Outlines /First " + QByteArray::number(m_firstTop) + " 0 R /Last " + QByteArray::number(m_lastTop)
+          + " 0 R /Count " + QByteArray::number(m_topCount) + " >>\nendobj\n");
+    return m_outlineRoot;
 }
 
 bool PdfWriter::finish()

@@ -40,6 +40,7 @@ private:
         int page = 0;        // 0-based
         double top = 0;      // layout units
         std::vector<Bookmark> children;
+        int id = 0;          // object, given to the top level ones when they start
     };
 
     int newObject();
@@ -50,8 +51,9 @@ private:
     PdfFont &font(const QRawFont &face);
     int image(const ImageItem &item, QByteArray *name);
     void collectOutline(const Page &page);
+    void addTopBookmark(Bookmark &&bookmark);
+    void writeBookmark(const Bookmark &bookmark, int id, int parent, int previous, int next);
     int writeOutline();
-    int writeBookmarks(const std::vector<Bookmark> &items, int parent, int *count);
 
     QIODevice *m_device;
     std::unique_ptr<Deflater> m_deflater;
@@ -72,7 +74,10 @@ private:
         int object;
     };
     std::vector<StoredImage> m_images;
-    std::vector<Bookmark> m_outline;   // top level
+    // Bookmarks are written as soon as the next top level one starts (a group's pages
+    // are known by then), so only the current one is held.
+    std::vector<Bookmark> m_outline;   // the current top level bookmark, if any
+    int m_outlineRoot = 0, m_firstTop = 0, m_lastTop = 0, m_topCount = 0;
     QString m_title, m_creator;
     QByteArray m_xmp;
 };
