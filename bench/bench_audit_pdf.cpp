@@ -192,7 +192,10 @@ int main(int argc, char **argv)
         << p.value(QStringLiteral("from")) << " to " << p.value(QStringLiteral("to")) << Qt::endl;
     out << "case       rows      pages   seconds  cpu_s    pages/s  pages/cpu_s  rows/s     peak_MiB  file_MiB" << Qt::endl;
     double statementSeconds = 0;
+    double cpuOf[3] = {0, 0, 0};   // statement, layout, pdf
+    int caseIndex = -1;
     for (const QString &kase : {QStringLiteral("statement"), QStringLiteral("layout"), QStringLiteral("pdf")}) {
+        ++caseIndex;   // a failed case leaves its slot empty
         QStringList args = app.arguments().mid(1);
         args << QStringLiteral("--output") << run.output << QStringLiteral("--case") << kase;
         QProcess child;
@@ -206,6 +209,7 @@ int main(int argc, char **argv)
         const double pages = r[1].toDouble(), seconds = r[2].toDouble(), cpu = r[3].toDouble();
         if (kase == QLatin1String("statement"))
             statementSeconds = seconds;
+        cpuOf[caseIndex] = cpu;
         const auto rate = [](double n, double s) { return s > 0 ? QString::number(n / s, 'f', 0) : QStringLiteral("-"); };
         out << kase.leftJustified(11) << r[0].leftJustified(10) << r[1].leftJustified(8) << r[2].leftJustified(9)
             << r[3].leftJustified(9) << rate(pages, seconds).leftJustified(9) << rate(pages, cpu).leftJustified(13)
@@ -214,5 +218,9 @@ int main(int argc, char **argv)
             << QString::number(r[5].toDouble() / 1048576.0, 'f', 1) << Qt::endl;
     }
     out << "(the pdf case includes the statement: " << QString::number(statementSeconds, 'f', 3) << " s alone)" << Qt::endl;
+    // Processor time of each case over the statement's own (each case includes the statement).
+    const auto ratio = [&](double cpu) { return cpuOf[0] > 0 ? QString::number(cpu / cpuOf[0], 'f', 2) : QStringLiteral("-"); };
+    out << "layout / statement (processor time): " << ratio(cpuOf[1]) << "  (goal <= 1.3)" << Qt::endl;
+    out << "pdf / statement (processor time):    " << ratio(cpuOf[2]) << "  (goal <= 2.0)" << Qt::endl;
     return 0;
 }

@@ -22,6 +22,9 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScopeGuard>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -238,6 +241,8 @@ private slots:
     void textDumpFormat();
     void pdfFileHoldsTextsAndPageNumbers();
     void pdfShapesAndImagesRender();
+    void pdfBookmarksFollowGroupsAndPages_data();
+    void pdfBookmarksFollowGroupsAndPages();
     void pdfFileIsReplacedOnlyWhenComplete();
     void printerPrintsChosenPageRange();
     void printDialogOffersFileWhenAllowed_data();
@@ -753,6 +758,56 @@ void TestReportEngine::pdfShapesAndImagesRender()
     QCOMPARE(QColor(png.pixel(120, 40)), QColor(200, 0, 0));
     QCOMPARE(QColor(png.pixel(120, 25)), QColor(Qt::white));   // outside the kept ratio
     QCOMPARE(QColor(png.pixel(70, 30)), QColor(Qt::white));
+}
+
+void TestReportEngine::pdfBookmarksFollowGroupsAndPages_data()
+{
+    QTest::addColumn<bool>("grouped");
+    QTest::addColumn<QStringList>("expected");   // "title: pages under it" (a page: "Página N @N")
+    // 49 body rows a page; a group footer takes a row. P2 starts on page 1 and ends on page 3.
+    QTest::newRow("one bookmark per product group, its pages under it")
+        << true
+        << QStringList{QStringLiteral("P1 @1: Página 1 @1"), QStringLiteral("P2 @1: Página 1 @1, Página 2 @2, Página 3 @3"),
+                       QStringLiteral("P3 @3: Página 3 @3"), QStringLiteral("P4 @3: Página 3 @3")};
+    QTest::newRow("a report without groups: one bookmark per page")
+        << false
+        << QStringList{QStringLiteral("Página 1 @1: "), QStringLiteral("Página 2 @2: "), QStringLiteral("Página 3 @3: ")};
+}
+
+void TestReportEngine::pdfBookmarksFollowGroupsAndPages()
+{
+    QFETCH(bool, grouped);
+    QFETCH(QStringList, expected);
+    QList<MovementData::Row> rows;
+    for (const auto &[product, count] : {std::pair{1, 30}, {2, 80}, {3, 5}, {4, 10}})
+        for (int i = 1; i <= count; ++i)
+            rows << MovementData::Row{QStringLiteral("P%1").arg(product), i, double(i), QString()};
+    MovementData data(rows);
+    ListReport list(data.query);
+    if (grouped)
+        list.addProductGroup(5);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("marcadores.pdf"));
+    writePdf(list.r, path);
+
+    QCOMPARE(pdfPageCount(path), 3);
+    const QString json = run(QStringLiteral("qpdf"), {QStringLiteral("--json"), QStringLiteral("--json-key=outlines"), path});
+    const QJsonArray outlines = QJsonDocument::fromJson(json.toUtf8()).object().value(QStringLiteral("outlines")).toArray();
+    const auto entry = [](const QJsonValue &v) {
+        const QJsonObject o = v.toObject();
+        return QStringLiteral("%1 @%2").arg(o.value(QStringLiteral("title")).toString()).arg(o.value(QStringLiteral("destpageposfrom1")).toInt());
+    };
+    QStringList actual;
+    for (const QJsonValue &top : outlines) {
+        QStringList kids;
+        for (const QJsonValue &kid : top.toObject().value(QStringLiteral("kids")).toArray())
+            kids << entry(kid);
+        actual << entry(top) + QStringLiteral(": ") + kids.join(QStringLiteral(", "));
+    }
+    QCOMPARE(actual, expected);
+    // The text is unchanged by them.
+    const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    QCOMPARE(text.count(QRegularExpression(QStringLiteral("\\bP2\\b"))), 80);
 }
 
 void TestReportEngine::pdfFileIsReplacedOnlyWhenComplete()

@@ -9,6 +9,9 @@ Band::Band(Report *report, BandKind kind, const QString &name, Group *group)
 
 Element *Band::find(const QString &name) const
 {
+    for (const auto &e : m_elements)   // handlers mostly spell names as they were given
+        if (e->name() == name)
+            return e.get();
     for (const auto &e : m_elements)
         if (e->name().compare(name, Qt::CaseInsensitive) == 0)
             return e.get();

@@ -82,6 +82,7 @@ void DataPipeline::open()
 {
     m_columns = requireSource().start();
     m_index.clear();
+    m_spelledIndex.clear();
     for (int i = int(m_columns.size()) - 1; i >= 0; --i)
         m_index.insert(m_columns.at(i).toLower(), i);   // the first of equal names wins
     m_previous.reset();
@@ -119,7 +120,13 @@ DataPipeline::Row DataPipeline::fetch()
 
 int DataPipeline::fieldIndex(const QString &name) const
 {
-    return m_index.value(name.toLower(), -1);
+    const auto spelled = m_spelledIndex.constFind(name);
+    if (spelled != m_spelledIndex.constEnd())
+        return *spelled;
+    const int index = m_index.value(name.toLower(), -1);
+    if (m_spelledIndex.size() < 4096)   // bounded, whatever the callers ask
+        m_spelledIndex.insert(name, index);
+    return index;
 }
 
 int DataPipeline::requireField(const QString &name) const

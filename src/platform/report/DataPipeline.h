@@ -104,6 +104,9 @@ private:
     std::unique_ptr<RowSource> m_source;
     QStringList m_columns;
     QHash<QString, int> m_index;   // lower-case name -> column
+    // Names as callers spell them -> column: every element asks by name for every row,
+    // and this spares lower-casing the name each time.
+    mutable QHash<QString, int> m_spelledIndex;
     Row m_previous, m_current, m_next;
     int m_recordNo = -1;
 };

@@ -1,4 +1,7 @@
 #include "DisplayFormat.h"
+#include <algorithm>
+#include <charconv>
+#include <cstring>
 #include "Error.h"
 #include "platform/db/FormatSettings.h"
 #include "platform/db/Value.h"
@@ -95,7 +98,8 @@ NumberSection parseSection(const QString &text, const QString &format)
 
 // A magnitude (>= 0) as its 15 significant decimal digits (the precision of a double).
 struct Decimal {
-    QString digits;    // empty for zero
+    char digits[16] = {};
+    int count = 0;     // 0 for zero
     int pointPos = 0;  // digits before the decimal point
 };
 
@@ -104,79 +108,102 @@ Decimal toDecimal(double magnitude)
     Decimal d;
     if (magnitude == 0)
         return d;
-    const QString e = QString::number(magnitude, 'e', 14);   // d.dddddddddddddde+XX
-    const int ePos = e.indexOf(QLatin1Char('e'));
-    d.digits = e.left(1) + e.mid(2, ePos - 2);
-    d.pointPos = e.mid(ePos + 1).toInt() + 1;
+    // d.dddddddddddddde+XX, correctly rounded (as QString::number, without its big
+    // number arithmetic).
+    char e[40];
+    const auto [end, error] = std::to_chars(e, e + sizeof e, magnitude, std::chars_format::scientific, 14);
+    if (error != std::errc())
+        return d;
+    const char *ePos = std::find(e, end, 'e');
+    d.digits[d.count++] = e[0];
+    for (const char *p = e + 2; p < ePos && d.count < 15; ++p)
+        d.digits[d.count++] = *p;
+    int exponent = 0;
+    std::from_chars(ePos + (ePos[1] == '+' ? 2 : 1), end, exponent);
+    d.pointPos = exponent + 1;
     return d;
 }
 
-// The digits of `d` rounded half away from zero to `decimals` places.
-void roundDecimal(const Decimal &d, int decimals, QString &integerDigits, QString &fractionDigits)
+// The digits of a magnitude rounded half away from zero to a number of decimals.
+struct Rounded {
+    static constexpr int kMax = 400;
+    char digits[kMax];   // the whole part (at least one digit, no leading zeros), then the decimals
+    int wholeCount = 0;
+    int decimals = 0;
+    bool isZero() const
+    {
+        for (int i = 0; i < wholeCount + decimals; ++i)
+            if (digits[i] != '0')
+                return false;
+        return true;
+    }
+};
+
+void roundDecimal(const Decimal &d, int decimals, Rounded &r)
 {
-    integerDigits = QStringLiteral("0");
-    fractionDigits = QString(decimals, QLatin1Char('0'));
-    if (d.digits.isEmpty())
-        return;
-    QString whole, fraction;
-    if (d.pointPos <= 0) {
-        whole = QStringLiteral("0");
-        fraction = QString(-d.pointPos, QLatin1Char('0')) + d.digits;
-    } else if (d.pointPos >= d.digits.size()) {
-        whole = d.digits + QString(d.pointPos - d.digits.size(), QLatin1Char('0'));
-    } else {
-        whole = d.digits.left(d.pointPos);
-        fraction = d.digits.mid(d.pointPos);
+    decimals = std::clamp(decimals, 0, 60);
+    const int whole = std::clamp(d.pointPos, 1, Rounded::kMax - 1 - decimals - 1);
+    const int total = whole + decimals;
+    // digits[0] is kept free for a carry out of the first digit.
+    char *all = r.digits + 1;
+    for (int k = 0; k < total; ++k) {
+        const int i = d.pointPos - whole + k;   // index into d's digits
+        all[k] = i >= 0 && i < d.count ? d.digits[i] : '0';
     }
-    bool roundUp = false;
-    if (fraction.size() > decimals) {
-        roundUp = fraction.at(decimals) >= QLatin1Char('5');
-        fraction.truncate(decimals);
+    const int next = d.pointPos + decimals;
+    if (next >= 0 && next < d.count && d.digits[next] >= '5') {
+        int k = total - 1;
+        while (k >= 0 && all[k] == '9')
+            all[k--] = '0';
+        if (k >= 0) {
+            ++all[k];
+        } else {
+            r.digits[0] = '1';
+            all = r.digits;
+        }
     }
-    fraction = fraction.leftJustified(decimals, QLatin1Char('0'));
-    if (roundUp) {
-        QString all = whole + fraction;
-        int i = int(all.size()) - 1;
-        while (i >= 0 && all.at(i) == QLatin1Char('9'))
-            all[i--] = QLatin1Char('0');
-        if (i >= 0)
-            all[i] = QChar(all.at(i).unicode() + 1);
-        else
-            all.prepend(QLatin1Char('1'));
-        whole = all.left(all.size() - decimals);
-        fraction = all.right(decimals);
-    }
-    while (whole.size() > 1 && whole.startsWith(QLatin1Char('0')))
-        whole.remove(0, 1);
-    integerDigits = whole;
-    fractionDigits = fraction;
+    int wholeCount = whole + int(all == r.digits);
+    int skip = 0;
+    while (wholeCount - skip > 1 && all[skip] == '0')
+        ++skip;
+    std::memmove(r.digits, all + skip, size_t(wholeCount - skip + decimals));
+    r.wholeCount = wholeCount - skip;
+    r.decimals = decimals;
 }
 
 bool roundsToZero(const Decimal &d, const NumberSection &s)
 {
-    QString whole, fraction;
-    roundDecimal(d, s.maxDecimals, whole, fraction);
-    return whole == QLatin1String("0") && fraction.count(QLatin1Char('0')) == fraction.size();
+    Rounded r;
+    roundDecimal(d, s.maxDecimals, r);
+    return r.isZero();
 }
 
 QString applySection(const Decimal &d, const NumberSection &s, const db::FormatSettings &settings)
 {
-    QString whole, fraction;
-    roundDecimal(d, s.maxDecimals, whole, fraction);
-    while (fraction.size() > s.minDecimals && fraction.endsWith(QLatin1Char('0')))
-        fraction.chop(1);
-    if (whole == QLatin1String("0") && s.integerZeros == 0)
-        whole.clear();
-    if (whole.size() < s.integerZeros)
-        whole = whole.rightJustified(s.integerZeros, QLatin1Char('0'));
-    if (s.grouping) {
-        for (int i = int(whole.size()) - 3; i > 0; i -= 3)
-            whole.insert(i, settings.thousandSeparator);
+    Rounded r;
+    roundDecimal(d, s.maxDecimals, r);
+    int decimals = r.decimals;
+    while (decimals > s.minDecimals && r.digits[r.wholeCount + decimals - 1] == '0')
+        --decimals;
+    QString result;
+    result.reserve(s.prefix.size() + s.suffix.size() + r.wholeCount + s.integerZeros + r.wholeCount / 3 + decimals + 2);
+    result += s.prefix;
+    const bool bareZero = r.wholeCount == 1 && r.digits[0] == '0' && s.integerZeros == 0;
+    if (!bareZero) {
+        const int count = std::max(r.wholeCount, s.integerZeros);
+        for (int k = 0; k < count; ++k) {
+            const int i = k - (count - r.wholeCount);   // leading zeros of the format first
+            if (s.grouping && k > 0 && (count - k) % 3 == 0)
+                result += settings.thousandSeparator;
+            result += QLatin1Char(i >= 0 ? r.digits[i] : '0');
+        }
     }
-    QString result = s.prefix + whole;
-    if (!fraction.isEmpty())
-        result += settings.decimalSeparator + fraction;
-    return result + s.suffix;
+    if (decimals > 0) {
+        result += settings.decimalSeparator;
+        result += QLatin1StringView(r.digits + r.wholeCount, decimals);
+    }
+    result += s.suffix;
+    return result;
 }
 
 struct ParsedFormat {
@@ -224,7 +251,9 @@ QString formatNumber(double value, const QString &format, const db::FormatSettin
     return applySection(magnitude, sections[0], settings);
 }
 
-bool isDateTimeFormat(const QString &format)
+namespace {
+
+bool scanDateTimeFormat(const QString &format)
 {
     QChar quote;
     for (QChar c : format) {
@@ -247,14 +276,32 @@ bool isDateTimeFormat(const QString &format)
     return false;
 }
 
+} // namespace
+
+bool isDateTimeFormat(const QString &format)
+{
+    // Asked for every value printed, with a report's handful of formats.
+    static QHash<QString, bool> known;
+    const auto it = known.constFind(format);
+    if (it != known.constEnd())
+        return *it;
+    const bool dateTime = scanDateTimeFormat(format);
+    if (known.size() < 1024)
+        known.insert(format, dateTime);
+    return dateTime;
+}
+
 QString formatDateTime(const QDateTime &value, const QString &format)
 {
     if (!value.isValid())
         return QString();
     const QDate date = value.date();
     const QTime time = value.time();
-    const QLocale locale = db::FormatSettings::locale();
-    auto two = [](int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
+    const auto locale = [] { return db::FormatSettings::locale(); };   // only day and month names need it
+    auto two = [](int n) {
+        const char digits[2] = {char('0' + (n / 10) % 10), char('0' + n % 10)};
+        return QString::fromLatin1(digits, 2);
+    };
 
     QString out;
     bool lastWasHour = false;
@@ -274,14 +321,14 @@ QString formatDateTime(const QDateTime &value, const QString &format)
         switch (lower) {
         case 'd':
             out += run == 1 ? QString::number(date.day()) : run == 2 ? two(date.day())
-                 : locale.dayName(date.dayOfWeek(), run == 3 ? QLocale::ShortFormat : QLocale::LongFormat);
+                 : locale().dayName(date.dayOfWeek(), run == 3 ? QLocale::ShortFormat : QLocale::LongFormat);
             break;
         case 'm':
             if (lastWasHour && run <= 2)
                 out += run == 1 ? QString::number(time.minute()) : two(time.minute());
             else
                 out += run == 1 ? QString::number(date.month()) : run == 2 ? two(date.month())
-                     : locale.monthName(date.month(), run == 3 ? QLocale::ShortFormat : QLocale::LongFormat);
+                     : locale().monthName(date.month(), run == 3 ? QLocale::ShortFormat : QLocale::LongFormat);
             break;
         case 'y':
             out += run <= 2 ? two(date.year() % 100) : QString::number(date.year());

@@ -99,6 +99,7 @@ void Generator::openPage()
     m_report.m_pageNumber = m_pageNumber;
     m_page = Page();
     m_page.number = m_pageNumber;
+    m_page.continuesGroup = m_outerGroupOpen && m_outerGroupPage > 0 && m_outerGroupPage < m_pageNumber;
     const QSizeF paper = m_report.pageSetup().paperSizeMm();
     m_page.size = QSizeF(mmToUnits(paper.width()), mmToUnits(paper.height()));
     m_page.items.reserve(m_itemsOfLastPage);
@@ -139,6 +140,8 @@ void Generator::closePage()
 {
     closeBody();
     for (OutlineEntry &entry : m_pendingOutline) {
+        if (entry.level == 1)
+            m_outerGroupPage = m_pageNumber;
         entry.page = m_pageNumber;
         entry.top = m_y;
         m_page.outline.push_back(std::move(entry));
@@ -162,6 +165,10 @@ void Generator::startGroup(size_t index)
         closePage();
         openPage();
     }
+    if (index == 0) {
+        m_outerGroupOpen = true;
+        m_outerGroupPage = 0;
+    }
     if (m_report.outlineEnabled()) {
         const DataPipeline &pipeline = *m_report.dataPipeline();
         const QString text = group.outlineText ? group.outlineText(pipeline)
@@ -182,6 +189,8 @@ void Generator::endGroup(size_t index)
     emitBody(group.footer());
     if (m_keptGroup == &group)
         flushKept();
+    if (index == 0)
+        m_outerGroupOpen = false;
 }
 
 std::optional<LaidOutBand> Generator::layoutBody(Band &band)
@@ -315,6 +324,9 @@ void Generator::place(LaidOutBand &&band, bool body)
 
 void Generator::put(LaidOutBand &band)
 {
+    for (const OutlineEntry &entry : band.outline)
+        if (entry.level == 1)
+            m_outerGroupPage = m_pageNumber;
     band.placeOn(m_page, m_y, m_pageNumber, m_pageCount);
     m_y += band.height;
 }

@@ -57,6 +57,10 @@ private:
     bool m_pageSummaryDone = false;
 
     std::vector<OutlineEntry> m_pendingOutline;
+    // The outermost group: between its start and the end of its footer; the page its
+    // outline entry went to (0 until placed).
+    bool m_outerGroupOpen = false;
+    int m_outerGroupPage = 0;
     const Group *m_keptGroup = nullptr;
     std::vector<LaidOutBand> m_kept;
     double m_keptHeight = 0;

@@ -63,6 +63,8 @@ struct Page {
     QSizeF size;             // layout units
     std::vector<Primitive> items;
     std::vector<OutlineEntry> outline;   // entries starting on this page, in order
+    // The page's body goes on with the outermost group that started on an earlier page.
+    bool continuesGroup = false;
 };
 
 // Receives pages as generation finishes them.

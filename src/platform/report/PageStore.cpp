@@ -69,7 +69,7 @@ void PageStore::append(const Page &page)
     QByteArray data;
     QDataStream head(&data, QIODevice::WriteOnly);
     head.setVersion(kStreamVersion);
-    head << qint32(page.number) << page.size << quint32(page.items.size()) << quint32(fonts.size());
+    head << qint32(page.number) << page.size << page.continuesGroup << quint32(page.items.size()) << quint32(fonts.size());
     for (const QFont &f : fonts)
         head << f;
     data += items;
@@ -99,7 +99,7 @@ Page PageStore::page(int index) const
     Page page;
     qint32 number = 0;
     quint32 itemCount = 0, fontCount = 0;
-    in >> number >> page.size >> itemCount >> fontCount;
+    in >> number >> page.size >> page.continuesGroup >> itemCount >> fontCount;
     page.number = number;
     std::vector<QFont> fonts(fontCount);
     for (QFont &f : fonts)

@@ -1,11 +1,10 @@
 #include "PdfDevice.h"
 #include "Error.h"
-#include "PageRenderer.h"
+#include "PdfWriter.h"
 #include "Report.h"
 #include "Units.h"
 #include "io/Error.h"
 #include "io/OutputFile.h"
-#include <QPdfWriter>
 
 namespace report {
 
@@ -14,11 +13,7 @@ PdfFileDevice::PdfFileDevice(const QString &path, const PageSetup &setup, const 
 {
 }
 
-PdfFileDevice::~PdfFileDevice()
-{
-    if (m_painter.isActive())
-        m_painter.end();   // an unfinished document: the save file is discarded
-}
+PdfFileDevice::~PdfFileDevice() = default;   // an unfinished document: the save file is discarded
 
 void PdfFileDevice::begin()
 {
@@ -28,35 +23,25 @@ void PdfFileDevice::begin()
     } catch (const io::Error &e) {
         throw Error(e.message());
     }
-    m_writer = std::make_unique<QPdfWriter>(&m_file->device());
+    m_writer = std::make_unique<PdfWriter>(&m_file->device());
     m_writer->setTitle(m_title);
     m_writer->setCreator(QStringLiteral("Auditoria de Estoque"));
-    if (!m_properties.isEmpty())
-        m_writer->setDocumentXmpMetadata(xmpMetadata(m_title, m_properties));
-    m_writer->setPageLayout(m_setup.pageLayout());
-    m_writer->setResolution(kLayoutDpi);   // one device pixel per layout unit
-    m_pages = 0;
+    m_writer->setXmpMetadata(xmpMetadata(m_title, m_properties));
 }
 
 void PdfFileDevice::page(Page &&page)
 {
-    if (m_pages == 0) {
-        if (!m_painter.begin(m_writer.get()))
-            throw Error(QStringLiteral("Não foi possível gravar o arquivo \"%1\".").arg(m_path));
-    } else {
-        m_writer->newPage();
-    }
-    ++m_pages;
-    renderPage(m_painter, page);
-    if (m_file->failed())   // a full disk or a closed output: no use drawing the rest
-        throw Error(m_file->errorString());
+    // A full disk or a closed output: no use writing the rest.
+    if (!m_writer->addPage(page) || m_file->failed())
+        throw Error(m_file->failed() ? m_file->errorString()
+                                     : QStringLiteral("Não foi possível gravar o arquivo \"%1\".").arg(m_path));
 }
 
 void PdfFileDevice::end()
 {
-    if (m_pages == 0 && !m_painter.begin(m_writer.get()))   // a document has at least one page
-        throw Error(QStringLiteral("Não foi possível gravar o arquivo \"%1\".").arg(m_path));
-    m_painter.end();
+    if (!m_writer->finish() || m_file->failed())
+        throw Error(m_file->failed() ? m_file->errorString()
+                                     : QStringLiteral("Não foi possível gravar o arquivo \"%1\".").arg(m_path));
     m_writer.reset();
     try {
         m_file->commit();

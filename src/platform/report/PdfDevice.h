@@ -2,11 +2,8 @@
 #include "Page.h"
 #include "PageSetup.h"
 #include "PdfMetadata.h"
-#include <QPainter>
 #include <QString>
 #include <memory>
-
-class QPdfWriter;
 
 namespace io {
 class OutputFile;
@@ -14,10 +11,12 @@ class OutputFile;
 
 namespace report {
 
+class PdfWriter;
 class Report;
 
 // Writes pages into a PDF file as they arrive (nothing but the page being drawn is
-// held). Text stays text. The file goes through the output writer (io::OutputFile): it
+// held; see PdfWriter). Text stays text, in the embedded fonts; the pages' outline
+// becomes the file's bookmarks. The file goes through the output writer (io::OutputFile): it
 // is replaced only when the document is complete, so a failed generation leaves an
 // existing file as it was; "-" is standard output; a failed write stops the generation
 // at the next page with report::Error.
@@ -41,9 +40,7 @@ private:
     QString m_title;
     DocumentProperties m_properties;
     std::unique_ptr<io::OutputFile> m_file;
-    std::unique_ptr<QPdfWriter> m_writer;
-    QPainter m_painter;
-    int m_pages = 0;
+    std::unique_ptr<PdfWriter> m_writer;
 };
 
 // Generates `report` into the PDF file `path`, titled with the report's title as its

@@ -1,9 +1,12 @@
 #include "TextMetrics.h"
 #include "Units.h"
 #include <QFontMetricsF>
-#include <deque>
+#include <QGlyphRun>
 #include <QImage>
 #include <QTextLayout>
+#include <cmath>
+#include <deque>
+#include <limits>
 
 namespace report::metrics {
 
@@ -28,29 +31,201 @@ QFont layoutFont(const QFont &font)
 
 namespace {
 
-// Metrics by font. A report uses a handful of fonts, and an element's font compares
-// equal at once (shared data), so a short list searched in order is the fastest lookup.
-const QFontMetricsF &fontMetrics(const QFont &font)
+constexpr float kUnknown = std::numeric_limits<float>::infinity();
+
+// Qt's shaping of one line: its glyph runs (positions from the line's start).
+ShapedLine shapeWithQt(const QFont &font, const QFontMetricsF &metrics, const QString &text)
 {
-    static std::deque<std::pair<QFont, QFontMetricsF>> cache;   // references stay valid
-    for (const auto &[f, fm] : cache)
-        if (f == font)
-            return fm;
-    const QFont f = layoutFont(font);
-    cache.emplace_back(font, QFontMetricsF(f, layoutDevice()));
-    return cache.back().second;
+    ShapedLine out;
+    out.width = metrics.horizontalAdvance(text);
+    QTextLayout layout(text, font, layoutDevice());
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid())
+        line.setLineWidth(std::max(1.0, out.width * 2 + 1));
+    layout.endLayout();
+    out.widthWithoutTrailingSpaces = line.isValid() ? line.naturalTextWidth() : 0;
+    const double ascent = line.isValid() ? line.ascent() : 0;
+    for (const QGlyphRun &run : layout.glyphRuns()) {
+        PlacedGlyphs placed;
+        placed.face = run.rawFont();
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        placed.glyphs.assign(glyphs.begin(), glyphs.end());
+        for (const QPointF &p : positions)
+            placed.x.push_back(p.x());
+        Q_UNUSED(ascent);
+        // Characters for text extraction: each glyph that a character maps to directly.
+        const QList<quint32> direct = placed.face.glyphIndexesForString(text);
+        placed.oneToOne = glyphs.size() == text.size() && direct == glyphs;
+        if (placed.oneToOne) {
+            placed.text = text;
+        } else {
+            for (quint32 g : glyphs) {
+                const qsizetype i = direct.indexOf(g);
+                placed.text += i >= 0 ? text.at(i) : QChar(0xFFFD);
+            }
+        }
+        out.runs.push_back(std::move(placed));
+    }
+    return out;
 }
 
 } // namespace
 
+FontFace::FontFace(const QFont &font)
+    : m_font(layoutFont(font), layoutDevice()),
+      m_metrics(m_font, layoutDevice()),
+      m_face(QRawFont::fromFont(m_font)),
+      m_size(m_face.pixelSize()),   // the engine's own size (whole pixels), by which Qt places glyphs
+      m_chars(256),
+      m_kerning(256 * 256, kUnknown)
+{
+    for (int c = 0x20; c < 256; ++c) {
+        if ((c >= 0x7F && c <= 0xA0) || c == 0xAD)   // controls, no-break and soft hyphen: Qt's shaper
+            continue;
+        const QString s{QChar(char16_t(c))};
+        const QList<quint32> glyph = m_face.glyphIndexesForString(s);
+        if (glyph.size() != 1 || glyph.first() == 0)   // not in this face: falls back to another font
+            continue;
+        m_chars[c] = Char{glyph.first(), m_metrics.horizontalAdvance(s), true};
+    }
+}
+
+double FontFace::kerning(char16_t a, char16_t b)
+{
+    float &k = m_kerning[a * 256 + b];
+    if (k == kUnknown) {
+        // Shape the pair once: two glyphs, the characters' own, or a ligature or other
+        // substitution that only Qt's shaper handles.
+        const QString pair = QString(QChar(a)) + QChar(b);
+        const ShapedLine shaped = shapeWithQt(m_font, m_metrics, pair);
+        const bool plain = shaped.runs.size() == 1 && shaped.runs[0].glyphs.size() == 2
+                           && shaped.runs[0].glyphs[0] == m_chars[a].glyph && shaped.runs[0].glyphs[1] == m_chars[b].glyph;
+        k = plain ? float(m_metrics.horizontalAdvance(pair) - m_chars[a].advance - m_chars[b].advance)
+                  : std::numeric_limits<float>::quiet_NaN();
+    }
+    return k;
+}
+
+bool FontFace::simple(QStringView text)
+{
+    if (text.isEmpty())
+        return false;
+    char16_t previous = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 256 || !m_chars[c].simple)
+            return false;
+        if (i > 0 && std::isnan(kerning(previous, c)))
+            return false;
+        previous = c;
+    }
+    return true;
+}
+
+double FontFace::width(QStringView text)
+{
+    if (!simple(text))
+        return text.isEmpty() ? 0 : m_metrics.horizontalAdvance(text.toString());
+    double w = 0;
+    char16_t previous = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        w += m_chars[c].advance;
+        if (i > 0)
+            w += m_kerning[previous * 256 + c];
+        previous = c;
+    }
+    return w;
+}
+
+QString FontFace::fit(const QString &text, double width, bool keepHead)
+{
+    if (this->width(text) <= width)
+        return text;
+    if (simple(text)) {
+        // Widths grow with every character added, so the first one that does not fit ends it.
+        const qsizetype n = text.size();
+        double w = 0;
+        qsizetype kept = 0;
+        for (; kept < n; ++kept) {
+            const char16_t c = text[keepHead ? kept : n - 1 - kept].unicode();
+            double next = w + m_chars[c].advance;
+            if (kept > 0) {
+                const char16_t neighbour = text[keepHead ? kept - 1 : n - kept].unicode();
+                next += keepHead ? m_kerning[neighbour * 256 + c] : m_kerning[c * 256 + neighbour];
+            }
+            if (next > width)
+                break;
+            w = next;
+        }
+        return keepHead ? text.left(kept) : text.right(kept);
+    }
+    // Binary search on the number of characters kept.
+    int lo = 0, hi = int(text.size());
+    while (lo < hi) {
+        const int mid = (lo + hi + 1) / 2;
+        const QString part = keepHead ? text.left(mid) : text.right(mid);
+        if (m_metrics.horizontalAdvance(part) <= width)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return keepHead ? text.left(lo) : text.right(lo);
+}
+
+ShapedLine FontFace::shape(const QString &text)
+{
+    if (!simple(text))
+        return text.isEmpty() ? ShapedLine() : shapeWithQt(m_font, m_metrics, text);
+    ShapedLine out;
+    PlacedGlyphs placed;
+    placed.face = m_face;
+    placed.text = text;
+    const qsizetype n = text.size();
+    placed.glyphs.resize(n);
+    placed.x.resize(n);
+    double x = 0, lastInk = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (i > 0)
+            x += m_kerning[text[i - 1].unicode() * 256 + c];
+        placed.glyphs[i] = m_chars[c].glyph;
+        placed.x[i] = x;
+        x += m_chars[c].advance;
+        if (c != u' ')
+            lastInk = i + 1 < n ? x + m_kerning[c * 256 + text[i + 1].unicode()] : x;
+    }
+    out.width = x;
+    out.widthWithoutTrailingSpaces = lastInk;
+    out.runs.push_back(std::move(placed));
+    return out;
+}
+
+FontFace &fontFace(const QFont &font)
+{
+    // A report uses a handful of fonts, and an element's font compares equal at once
+    // (shared data), so a short list searched in order is the fastest lookup.
+    static std::deque<std::pair<QFont, std::unique_ptr<FontFace>>> cache;
+    for (const auto &[f, face] : cache)
+        if (f == font)
+            return *face;
+    cache.emplace_back(font, std::make_unique<FontFace>(font));
+    return *cache.back().second;
+}
+
 double textWidth(const QFont &font, const QString &text)
 {
-    return fontMetrics(font).horizontalAdvance(text);
+    return fontFace(font).width(text);
 }
 
 double lineHeight(const QFont &font)
 {
-    return fontMetrics(font).height();
+    return fontFace(font).lineHeight();
 }
 
 QStringList wrapText(const QFont &font, const QString &text, double width)
@@ -83,20 +258,7 @@ QStringList wrapText(const QFont &font, const QString &text, double width)
 
 QString fitText(const QFont &font, const QString &text, double width, bool keepHead)
 {
-    const QFontMetricsF &fm = fontMetrics(font);
-    if (fm.horizontalAdvance(text) <= width)
-        return text;
-    // Binary search on the number of characters kept.
-    int lo = 0, hi = int(text.size());
-    while (lo < hi) {
-        const int mid = (lo + hi + 1) / 2;
-        const QString part = keepHead ? text.left(mid) : text.right(mid);
-        if (fm.horizontalAdvance(part) <= width)
-            lo = mid;
-        else
-            hi = mid - 1;
-    }
-    return keepHead ? text.left(lo) : text.right(lo);
+    return fontFace(font).fit(text, width, keepHead);
 }
 
 } // namespace report::metrics

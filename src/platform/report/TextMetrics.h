@@ -1,7 +1,11 @@
 #pragma once
 #include <QFont>
+#include <QFontMetricsF>
+#include <QRawFont>
 #include <QString>
 #include <QStringList>
+#include <memory>
+#include <vector>
 
 class QPaintDevice;
 
@@ -15,6 +19,61 @@ namespace metrics {
 QPaintDevice *layoutDevice();
 // A copy of `font` prepared for layout and rendering (no hinting).
 QFont layoutFont(const QFont &font);
+
+// Glyphs of one font face placed on a line: what the PDF writer draws.
+struct PlacedGlyphs {
+    QRawFont face;                  // the face the glyph indexes belong to
+    std::vector<quint32> glyphs;
+    std::vector<double> x;          // pen position of each glyph from the line's start, layout units
+    QString text;                   // the characters, one per glyph when `oneToOne`
+    bool oneToOne = true;
+};
+
+// A line of text shaped in one font at the layout resolution.
+struct ShapedLine {
+    std::vector<PlacedGlyphs> runs;   // one per face (more when characters fall back to another font)
+    double width = 0;                 // advance of the whole line, layout units
+    double widthWithoutTrailingSpaces = 0;
+};
+
+// A layout font with its metrics. Lines made of Latin-1 characters without a ligature
+// between them are shaped from a table of character advances and pair kernings, each
+// taken once from Qt's shaper, so they measure and place exactly as Qt does at a
+// fraction of the cost; any other text goes through Qt's shaper.
+class FontFace {
+public:
+    explicit FontFace(const QFont &font);
+
+    const QFont &font() const { return m_font; }
+    const QRawFont &face() const { return m_face; }
+    double ascent() const { return m_metrics.ascent(); }
+    double lineHeight() const { return m_metrics.height(); }
+    double size() const { return m_size; }   // the em, layout units
+
+    double width(QStringView text);
+    // The longest head (keepHead) or tail of `text` whose width is at most `width`.
+    QString fit(const QString &text, double width, bool keepHead);
+    ShapedLine shape(const QString &text);
+
+private:
+    struct Char {
+        quint32 glyph = 0;
+        double advance = 0;
+        bool simple = false;
+    };
+    bool simple(QStringView text);
+    double kerning(char16_t a, char16_t b);   // NaN: the pair needs Qt's shaper
+
+    QFont m_font;
+    QFontMetricsF m_metrics;
+    QRawFont m_face;
+    double m_size;
+    std::vector<Char> m_chars;     // Latin-1, filled on creation
+    std::vector<float> m_kerning;  // 256 x 256; unknown until first asked
+};
+
+// The face of a layout font (cached; a report uses a handful).
+FontFace &fontFace(const QFont &font);
 
 double textWidth(const QFont &font, const QString &text);   // layout units
 double lineHeight(const QFont &font);                       // layout units
