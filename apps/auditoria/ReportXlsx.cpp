@@ -78,7 +78,10 @@ int printFingerprint(const QString &database, const audit::AuditFilters &filters
         ProgressLine progress;
         db::fingerprintRows(q, rows, [&](qint64 n) { progress.show(QStringLiteral("%1 linhas").arg(n)); });
     }
-    QTextStream(stdout) << db::makeFingerprint(audit::describeFilters(filters, synthetic), database, rows).text();
+    io::OutputFile out(QStringLiteral("-"));   // checked: a closed or full output, or a database file behind it
+    out.open();
+    out.device().write(db::makeFingerprint(audit::describeFilters(filters, synthetic), database, rows).text().toUtf8());
+    out.commit();
     return kExitOk;
 }
 

@@ -73,6 +73,13 @@ DeploymentSettings DeploymentSettings::load()
     if (!path.isEmpty()) {
         if (!QFileInfo::exists(path))
             throw SettingsError(QStringLiteral("Arquivo de configuração não encontrado: \"%1\"").arg(path));
+        // A FIFO or a device would block the reading (inside the host's loading of the
+        // module) or never end: only a regular file is read.
+        if (!QFileInfo(path).isFile())
+            throw SettingsError(
+                QStringLiteral("O arquivo de configuração \"%1\" não é um arquivo comum (é uma pasta, um FIFO ou um "
+                               "dispositivo): indique um arquivo .ini em AUDITORIA_CONFIG.")
+                    .arg(path));
         readFile(path, s);
     }
     for (const Item &item : kItems)

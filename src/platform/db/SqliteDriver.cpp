@@ -1,4 +1,7 @@
 #include "SqliteDriver.h"
+
+#include <QDir>
+#include <QFileInfo>
 #include "Error.h"
 #include "LockWait.h"
 #include "io/ReservedFiles.h"
@@ -295,6 +298,10 @@ private:
         for (int i = 0; const char *name = sqlite3_db_name(db, i); ++i)
             if (const char *file = sqlite3_db_filename(db, name); file && *file)
                 files << QString::fromUtf8(file);
+        // A database folder's script that attaches its schema files (attach.sql beside
+        // main.db) is part of the database as well.
+        if (!files.isEmpty())
+            files << QFileInfo(files.first()).absoluteDir().filePath(QStringLiteral("attach.sql"));
         return files;
     }
 
