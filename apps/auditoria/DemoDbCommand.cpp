@@ -123,7 +123,7 @@ int toSqlite(const QString &folder, const demo::Options &options)
     // when complete: an interrupted load leaves no folder, or the old empty one.
     std::unique_ptr<io::TemporaryFolder> work;
     try {
-        work = std::make_unique<io::TemporaryFolder>(parent, info.fileName());
+        work = std::make_unique<io::TemporaryFolder>(parent, info.fileName(), 0777);
     } catch (const io::Error &e) {
         return failure(e.message());
     }

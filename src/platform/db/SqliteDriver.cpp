@@ -19,6 +19,15 @@ Error sqliteError(sqlite3 *db)
     const int code = sqlite3_errcode(db);
     if (code == SQLITE_BUSY || code == SQLITE_LOCKED)   // the wait for another connection's lock ran out
         return lockTimeoutError(message);
+    if (code == SQLITE_FULL || code == SQLITE_IOERR) {
+        // The engine's own files (the sort's temporary files in TMPDIR above all) could
+        // not be written: a full folder or the process's file size limit.
+        const int error = sqlite3_system_errno(db);
+        return Error(QStringLiteral("O banco de dados não conseguiu gravar seus arquivos de trabalho (pasta temporária "
+                                    "\"%1\" cheia ou limite de tamanho de arquivo do processo): %2%3")
+                         .arg(QDir::tempPath(), message,
+                              error ? QStringLiteral(" (%1)").arg(qt_error_string(error)) : QString()));
+    }
     return Error(message);
 }
 

@@ -12,14 +12,14 @@
 
 namespace io {
 
-TemporaryFolder::TemporaryFolder(const QString &parent, const QString &baseName)
+TemporaryFolder::TemporaryFolder(const QString &parent, const QString &baseName, unsigned mode)
 {
     const QByteArray folder = QFile::encodeName(QFileInfo(parent).absoluteFilePath());
     const QByteArray base = QFile::encodeName(baseName);
     removeStaleTemporaries(folder, base);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QByteArray path = folder + '/' + temporaryName(folder, base);
-        if (::mkdir(path.constData(), 0700) == 0) {
+        if (::mkdir(path.constData(), mode_t(mode)) == 0) {
             m_path = QFile::decodeName(path);
             m_slot = registerTempFolder(path);
             return;

@@ -9,8 +9,9 @@ namespace io {
 
 class TemporaryFolder {
 public:
-    // Throws io::Error when the folder cannot be created.
-    TemporaryFolder(const QString &parent, const QString &baseName);
+    // Throws io::Error when the folder cannot be created. `mode`: 0700 keeps it private;
+    // 0777 gives a folder as mkdir would (the umask applies), for one moved into place.
+    TemporaryFolder(const QString &parent, const QString &baseName, unsigned mode = 0700);
     ~TemporaryFolder();
     TemporaryFolder(const TemporaryFolder &) = delete;
     TemporaryFolder &operator=(const TemporaryFolder &) = delete;
