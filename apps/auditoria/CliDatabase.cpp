@@ -17,7 +17,7 @@ const char *const kConnectTimeoutSeconds = "10";
 constexpr int kDefaultAnswerTimeoutSeconds = 600;
 
 // How long a statement may go without the server's answer: AUDITORIA_PG_ANSWER_TIMEOUT
-// (seconds), else 10 minutes.
+// (seconds), else 10 minutes; added to the lock wait bound (--lock-timeout).
 int answerTimeoutSeconds()
 {
     bool ok = false;
@@ -61,7 +61,7 @@ std::unique_ptr<CliDatabase> CliDatabase::openPostgres(const QString &conninfo, 
     const char *keys[] = {"connect_timeout", "dbname", nullptr};
     const char *values[] = {kConnectTimeoutSeconds, text.constData(), nullptr};
     PGconn *handle = PQconnectdbParams(keys, values, 1);
-    db::setAnswerTimeout(answerTimeoutSeconds() * 1000);
+    db::setAnswerTimeout((answerTimeoutSeconds() + lockTimeoutSeconds) * 1000);   // a lock may be awaited first
     if (PQstatus(handle) != CONNECTION_OK) {
         const QString message = QString::fromUtf8(PQerrorMessage(handle)).trimmed();
         PQfinish(handle);
