@@ -227,7 +227,7 @@ void TestAuditoriaSurfaces::surfaces_data()
     QTest::newRow("12 read-only target refused")
         << ""
         << "as=; if [ $(id -u) = 0 ]; then as='setpriv --reuid=65534 --regid=65534 --clear-groups';\n"
-           "  cp -r \"$D\" db; mkdir -m 700 db/rt; chmod -R a+rwX db . \"$TMPDIR\"; chown 65534 db/rt\n"
+           "  cp -r \"$D\" db; chmod -R a+rwX db . \"$TMPDIR\"; mkdir -m 700 db/rt; chown 65534 db/rt\n"
            "  as=\"$as env XDG_RUNTIME_DIR=$PWD/db/rt\"; else ln -s \"$D\" db; fi; chmod 444 antigo.csv\n"
            "$as \"$A\" report --sqlite db --company 3 --from 2026-03-03 --to 2026-03-31 --csv antigo.csv"
         << 1 << "Não foi possível gravar o arquivo \"antigo.csv\": Permission denied" << "" << "antigo.csv|db"
