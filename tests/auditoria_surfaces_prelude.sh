@@ -3,7 +3,7 @@
 # waitfor 'COMMAND': up to 20 s until COMMAND succeeds.
 waitfor() { for _ in $(seq 1000); do eval "$1" && return 0; sleep 0.02; done; return 1; }
 # Runs auditoria in the background ($!), waits for its temporary file for TARGET to show.
-start_and_wait_temporary() { local target=$1; shift; "$A" "$@" & pid=$!;
+start_and_wait_temporary() { local target=$1; shift; set -m; "$A" "$@" & pid=$!; set +m;
   waitfor "ls -A | grep -q '^\\.$target\\..*\\.tmp\$'"; }
 # A TCP port that accepts connections and never answers; its number in $port.
 silent_port() { python3 -c '

@@ -171,15 +171,15 @@ void TestAuditoriaSurfaces::surfaces_data()
 
     // 7. demo-db --sqlite: an interrupted load leaves nothing, or the old (empty) folder.
     QTest::newRow("7 demo load stopped by SIGINT")
-        << "" << "\"$A\" demo-db --sqlite novo & pid=$!; waitfor \"ls -A | grep -q '^\\.novo\\.'\"; sleep 0.3\n"
+        << "" << "set -m; \"$A\" demo-db --sqlite novo & pid=$!; waitfor \"ls -A | grep -q '^\\.novo\\.'\"; sleep 0.3\n"
                  "kill -INT $pid; wait $pid"
         << 128 + SIGINT << "" << "" << "" << "";
     QTest::newRow("7 demo load stopped by SIGINT, the empty folder kept")
-        << "" << "mkdir vazio; \"$A\" demo-db --sqlite vazio & pid=$!; waitfor \"ls -A | grep -q '^\\.vazio\\.'\"\n"
+        << "" << "set -m; mkdir vazio; \"$A\" demo-db --sqlite vazio & pid=$!; waitfor \"ls -A | grep -q '^\\.vazio\\.'\"\n"
                  "sleep 0.3; kill -INT $pid; wait $pid; rc=$?; [ -z \"$(ls -A vazio)\" ] || exit 97; exit $rc"
         << 128 + SIGINT << "" << "" << "vazio" << "";
     QTest::newRow("7 demo load killed, then loaded again")
-        << "" << "\"$A\" demo-db --sqlite novo & pid=$!; waitfor \"ls -A | grep -q '^\\.novo\\.'\"; sleep 0.3\n"
+        << "" << "set -m; \"$A\" demo-db --sqlite novo & pid=$!; waitfor \"ls -A | grep -q '^\\.novo\\.'\"; sleep 0.3\n"
                  "kill -KILL $pid; wait $pid; [ -e novo ] && exit 97\n"
                  "\"$A\" demo-db --sqlite novo && \"$A\" report --sqlite novo --company 1 --from 2026-03-01 "
                  "--to 2026-03-31 --csv novo.csv"

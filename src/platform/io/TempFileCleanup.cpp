@@ -50,10 +50,13 @@ extern "C" void removeTempFilesAndDie(int sig)
     std::raise(sig);
 }
 
+// A signal the caller set to be ignored (nohup's SIGHUP, SIGINT of a background job) stays
+// ignored; `onlyOverDefault` leaves a handler of someone else's alone as well.
 void install(int sig, void (*handler)(int), bool onlyOverDefault)
 {
     struct sigaction current;
     if (sigaction(sig, nullptr, &current) != 0) return;
+    if (!(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_IGN) return;
     if (onlyOverDefault && (current.sa_handler != SIG_DFL || (current.sa_flags & SA_SIGINFO))) return;
     struct sigaction action;
     std::memset(&action, 0, sizeof action);

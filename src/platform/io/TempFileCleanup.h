@@ -7,7 +7,7 @@
 //
 // A program calls handleSignals() on the first line of main(): SIGINT, SIGTERM, SIGHUP,
 // SIGUSR1, SIGUSR2 and SIGALRM then remove the registered files and end the process with
-// the signal's default action; SIGPIPE and SIGXFSZ are ignored, so that a write into a
+// the signal's default action (one the caller set to be ignored, as nohup does, stays so); SIGPIPE and SIGXFSZ are ignored, so that a write into a
 // closed pipe or past a file size limit (RLIMIT_FSIZE, also one of a database engine's own
 // temporary files) is a failed write with its reason instead of a killed process. A
 // library loaded by a host only installs the removal where the host left the default.

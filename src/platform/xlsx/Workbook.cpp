@@ -204,7 +204,7 @@ void Workbook::setProperties(const Properties &p)
 // would give a workbook that silently lacks rows.
 void Workbook::checkScratch()
 {
-    qint64 largest = 0, total = 0;
+    qint64 largest = 0;
     for (lxw_worksheet *ws : m_sheets) {
         FILE *rows = ws->optimize_tmpfile;
         if (!rows) continue;
@@ -217,7 +217,6 @@ void Workbook::checkScratch()
         }
         const qint64 size = qint64(::lseek(::fileno(rows), 0, SEEK_END));
         largest = qMax(largest, size);
-        total += size;
     }
     // Packing writes each sheet once more, whole, into a temporary file.
     struct rlimit limit;
@@ -233,7 +232,6 @@ void Workbook::checkScratch()
                                    "(são precisos %4 bytes).")
                         .arg(m_target, qt_error_string(ENOSPC), QDir::tempPath())
                         .arg(largest + 65536));
-    Q_UNUSED(total);
 }
 
 void Workbook::save()
