@@ -116,8 +116,8 @@ int toSqlite(const QString &folder, const demo::Options &options)
     if (info.exists() && !QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
         return failure(QStringLiteral("A pasta de destino não está vazia: %1").arg(folder));
     const QString parent = info.absolutePath();
-    if (!QFileInfo(parent).isDir())
-        return failure(QStringLiteral("A pasta onde criar o banco não existe: %1").arg(parent));
+    if (!QDir().mkpath(parent))
+        return failure(QStringLiteral("Não foi possível criar a pasta %1.").arg(parent));
 
     // The load fills a temporary folder beside the target, which becomes the target only
     // when complete: an interrupted load leaves no folder, or the old empty one.
