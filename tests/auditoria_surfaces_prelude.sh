@@ -55,5 +55,8 @@ stopped_backend_run() {
   waitfor 'pg "select pid from pg_locks where not granted" | grep -q .'
   backend=$(pg "select pid from pg_locks where not granted limit 1")
   kill -STOP $backend || { kill $pid $holder; exit 99; }
-  wait $pid; rc=$?; kill -CONT $backend; kill $holder; wait $holder; exit $rc
+  wait $pid; rc=$?; kill -CONT $backend
+  # The holder's backend sleeps on with its lock when only psql goes: end it on the server.
+  pg "select pg_terminate_backend(pid) from pg_stat_activity where query like '%pg_sleep(60)%' and pid <> pg_backend_pid()" > /dev/null
+  wait $holder; exit $rc
 }
