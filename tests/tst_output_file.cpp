@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -95,6 +96,8 @@ private slots:
     void pathWriterRegularTarget();
     void pathWriterStraightTarget();
     void signalRemovesTemporaryFile();
+    void targetKeepsItsKind_data();
+    void targetKeepsItsKind();
 };
 
 void TestOutputFile::regularTargetReplacedOnlyOnCommit_data()
@@ -368,6 +371,61 @@ void TestOutputFile::signalRemovesTemporaryFile()
     QCOMPARE(WTERMSIG(status), SIGTERM);
     QCOMPARE(contents(path), QByteArray("antigo"));
     QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("relatorio.pdf")});
+}
+
+void TestOutputFile::targetKeepsItsKind_data()
+{
+    QTest::addColumn<QString>("setup");    // what is there before: see below
+    QTest::addColumn<QString>("target");   // the name written
+    QTest::addColumn<QString>("error");    // empty: committed
+    QTest::addColumn<QStringList>("after");
+    const QString longName = QString(246, QLatin1Char('a')) + QStringLiteral(".csv");
+    QTest::newRow("dangling link: the file it names is created")
+        << "link" << "link.csv" << "" << QStringList{"link.csv", "real.csv"};
+    QTest::newRow("a name of 250 bytes") << "" << longName << "" << QStringList{longName};
+    QTest::newRow("a killed run's temporary file removed")
+        << "stale" << "saida.csv" << "" << QStringList{"saida.csv"};
+    QTest::newRow("a running process's temporary file kept")
+        << "live" << "saida.csv" << "" << QStringList{".saida.csv.1-abcdef.tmp", "saida.csv"};
+    QTest::newRow("read-only target refused") << "readonly" << "saida.csv"
+                                              << "Não foi possível gravar o arquivo \"%1\": Permission denied"
+                                              << QStringList{"saida.csv"};
+}
+
+// Links followed, long names, stale temporary files, read-only targets.
+void TestOutputFile::targetKeepsItsKind()
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, target);
+    QFETCH(QString, error);
+    QFETCH(QStringList, after);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(target);
+    if (setup == QLatin1String("link")) QVERIFY(QFile::link(QStringLiteral("real.csv"), path));
+    if (setup == QLatin1String("stale")) {
+        pid_t gone = 4194000;   // above the usual pid_max: no such process
+        while (::kill(gone, 0) == 0 || errno != ESRCH) ++gone;
+        writeFile(dir.filePath(QStringLiteral(".saida.csv.%1-abcdef.tmp").arg(gone)), "x");
+    }
+    if (setup == QLatin1String("live")) writeFile(dir.filePath(QStringLiteral(".saida.csv.1-abcdef.tmp")), "x");
+    if (setup == QLatin1String("readonly")) {
+        if (::geteuid() == 0) QSKIP("root may write a read-only file (as cp does)");
+        writeFile(path, "antigo\n");
+        QFile::setPermissions(path, QFileDevice::ReadOwner);
+    }
+    const QString message = messageOf([&] {
+        io::OutputFile out(path);
+        out.open();
+        out.device().write("novo\n");
+        out.commit();
+    });
+    QCOMPARE(message, error.isEmpty() ? QString() : error.arg(path));
+    QCOMPARE(entries(dir.path()), after);
+    if (setup == QLatin1String("link")) {
+        QVERIFY(QFileInfo(path).isSymLink());
+        QCOMPARE(contents(dir.filePath(QStringLiteral("real.csv"))), QByteArray("novo\n"));
+    }
+    if (setup == QLatin1String("readonly")) QCOMPARE(contents(path), QByteArray("antigo\n"));
 }
 
 QTEST_GUILESS_MAIN(TestOutputFile)

@@ -11,10 +11,31 @@
 
 namespace auditoria {
 
+namespace {
+
+const char *const kConnectTimeoutSeconds = "10";
+constexpr int kDefaultAnswerTimeoutSeconds = 600;
+
+// How long a statement may go without the server's answer: AUDITORIA_PG_ANSWER_TIMEOUT
+// (seconds), else 10 minutes; added to the lock wait bound (--lock-timeout).
+int answerTimeoutSeconds()
+{
+    bool ok = false;
+    const int seconds = qEnvironmentVariableIntValue("AUDITORIA_PG_ANSWER_TIMEOUT", &ok);
+    return ok && seconds > 0 ? seconds : kDefaultAnswerTimeoutSeconds;
+}
+
+} // namespace
+
 std::unique_ptr<CliDatabase> CliDatabase::openSqlite(const QString &folder, int lockTimeoutSeconds)
 {
     if (!QDir(folder).exists())
         throw db::Error(QStringLiteral("A pasta do banco SQLite não existe: %1").arg(folder));
+    if (QDir(folder).exists(QStringLiteral("CARGA-INCOMPLETA.txt")))   // see demo-db
+        throw db::Error(QStringLiteral("A pasta %1 contém uma carga interrompida do banco de demonstração (incompleta, "
+                                       "inutilizável): apague-a (rm -r \"%1\") e crie o banco de novo com "
+                                       "\"auditoria demo-db\".")
+                            .arg(folder));
     std::string error;
     sqlite3 *handle =
         erpdb::sqlite::open(folder.toStdString(), false, erpdb::sqlite::kDefaultUser, &error, lockTimeoutSeconds * 1000);
@@ -34,7 +55,13 @@ std::unique_ptr<CliDatabase> CliDatabase::openSqlite(const QString &folder, int 
 
 std::unique_ptr<CliDatabase> CliDatabase::openPostgres(const QString &conninfo, int lockTimeoutSeconds)
 {
-    PGconn *handle = PQconnectdb(conninfo.toUtf8().constData());
+    // Bounded waits: the connection (unless the connection text sets its own
+    // connect_timeout, which comes later and wins) and every statement's answer.
+    const QByteArray text = conninfo.toUtf8();
+    const char *keys[] = {"connect_timeout", "dbname", nullptr};
+    const char *values[] = {kConnectTimeoutSeconds, text.constData(), nullptr};
+    PGconn *handle = PQconnectdbParams(keys, values, 1);
+    db::setAnswerTimeout((answerTimeoutSeconds() + lockTimeoutSeconds) * 1000);   // a lock may be awaited first
     if (PQstatus(handle) != CONNECTION_OK) {
         const QString message = QString::fromUtf8(PQerrorMessage(handle)).trimmed();
         PQfinish(handle);

@@ -8,6 +8,8 @@
 #include "erpdb/demo/DemoData.h"
 #include "erpdb/demo/PostgresSink.h"
 #include "erpdb/demo/SqliteSink.h"
+#include "io/Error.h"
+#include "io/TemporaryFolder.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -22,6 +24,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <memory>
 #include <stdexcept>
 
 namespace auditoria {
@@ -91,15 +94,16 @@ void fill(const demo::Options &options, demo::RowSink &sink)
     progress.summary();
 }
 
-// Removes everything inside `dir` (a folder that was empty or did not exist before).
-void clearFolder(const QString &dir, bool removeItself)
+// Written into a folder while a load fills it; removed just before the folder is moved
+// into place. A folder that still holds it holds an interrupted load.
+const char *const kUnfinishedMarker = "CARGA-INCOMPLETA.txt";
+
+// A folder left by an interrupted load: the marker, or a SQLite journal that no finished
+// load leaves behind.
+bool holdsInterruptedLoad(const QDir &dir)
 {
-    QDir d(dir);
-    if (removeItself)
-        d.removeRecursively();
-    else
-        for (const QFileInfo &entry : d.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
-            entry.isDir() ? QDir(entry.filePath()).removeRecursively() : QFile::remove(entry.filePath());
+    return dir.exists(QString::fromLatin1(kUnfinishedMarker)) ||
+           !dir.entryList({QStringLiteral("*-journal"), QStringLiteral("*-wal")}, QDir::Files | QDir::Hidden).isEmpty();
 }
 
 int toSqlite(const QString &folder, const demo::Options &options)
@@ -107,12 +111,35 @@ int toSqlite(const QString &folder, const demo::Options &options)
     const QFileInfo info(folder);
     if (info.exists() && !info.isDir())
         return failure(QStringLiteral("O destino não é uma pasta: %1").arg(folder));
-    const bool existed = info.exists();
-    if (existed && !QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+    if (info.exists() && holdsInterruptedLoad(QDir(folder)))
+        return failure(QStringLiteral("A pasta %1 contém uma carga interrompida do banco de demonstração (incompleta, "
+                                      "inutilizável): apague-a (rm -r \"%1\") e execute demo-db de novo.")
+                           .arg(folder));
+    if (info.exists() && !QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
         return failure(QStringLiteral("A pasta de destino não está vazia: %1").arg(folder));
+    const QString parent = info.absolutePath();
+    if (!QDir().mkpath(parent))
+        return failure(QStringLiteral("Não foi possível criar a pasta %1.").arg(parent));
+
+    // The load fills a temporary folder beside the target, which becomes the target only
+    // when complete: an interrupted load leaves no folder, or the old empty one.
+    std::unique_ptr<io::TemporaryFolder> work;
+    try {
+        work = std::make_unique<io::TemporaryFolder>(parent, info.fileName(), 0777);
+    } catch (const io::Error &e) {
+        return failure(e.message());
+    }
+    const QString marker = QDir(work->path()).filePath(QString::fromLatin1(kUnfinishedMarker));
+    {
+        QFile note(marker);
+        if (!note.open(QIODevice::WriteOnly) ||
+            note.write("Carga interrompida do banco de demonstração: apague esta pasta e execute "
+                       "\"auditoria demo-db\" de novo.\n") < 0)
+            return failure(QStringLiteral("Não foi possível gravar na pasta %1: %2").arg(parent, note.errorString()));
+    }
 
     std::string error;
-    sqlite3 *db = erpdb::sqlite::open(folder.toStdString(), true, {}, &error);
+    sqlite3 *db = erpdb::sqlite::open(QFile::encodeName(work->path()).toStdString(), true, {}, &error);
     QString problem;
     if (!db) {
         problem = QStringLiteral("Não foi possível criar o banco SQLite em %1: %2").arg(folder, QString::fromStdString(error));
@@ -128,11 +155,19 @@ int toSqlite(const QString &folder, const demo::Options &options)
             problem = QStringLiteral("Falha ao gravar os dados de demonstração: %1").arg(QString::fromUtf8(e.what()));
         }
     }
-    if (db)
+    if (db && sqlite3_close(db) != SQLITE_OK) {
+        if (problem.isEmpty())
+            problem = QStringLiteral("Falha ao fechar o banco SQLite: %1").arg(QString::fromUtf8(sqlite3_errmsg(db)));
         sqlite3_close_v2(db);
-    if (!problem.isEmpty()) {
-        clearFolder(folder, !existed);
-        return failure(problem);
+    }
+    if (!problem.isEmpty())
+        return failure(problem);   // the temporary folder goes with `work`
+    try {
+        if (!QFile::remove(marker))
+            throw io::Error(QStringLiteral("Não foi possível concluir a carga em %1.").arg(work->path()));
+        work->moveTo(info.absoluteFilePath());
+    } catch (const io::Error &e) {
+        return failure(e.message());
     }
     err() << "Banco de demonstração criado na pasta " << QDir(folder).absolutePath() << Qt::endl;
     return kExitOk;

@@ -3,6 +3,7 @@
 #include "Commands.h"
 
 #include "io/StandardDescriptors.h"
+#include "io/TempFileCleanup.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -56,8 +57,18 @@ void printVersion()
 
 int main(int argc, char **argv)
 {
+    io::handleSignals();
     io::reserveStandardDescriptors();
     auditoria::quietLibraryMessages();
+    // Names are handed to the system as UTF-8: a byte that is not would come out as
+    // another name (U+FFFD), so such an argument is refused instead.
+    for (int i = 1; i < argc; ++i) {
+        if (io::isUtf8(argv[i])) continue;
+        QTextStream(stderr) << "O argumento " << i << " não é um texto UTF-8 válido (\""
+                            << QString::fromUtf8(argv[i]) << "\"): renomeie o arquivo ou a pasta com um nome "
+                            << "UTF-8 e execute de novo." << Qt::endl;
+        return auditoria::kExitUsage;
+    }
     if (argc < 2) {
         printUsage(stderr);
         return auditoria::kExitUsage;

@@ -76,6 +76,14 @@ DeploymentSettings DeploymentSettings::load()
     if (!path.isEmpty()) {
         if (!QFileInfo::exists(path))
             throw SettingsError(QStringLiteral("Arquivo de configuração não encontrado: \"%1\"").arg(path));
+        // A FIFO or a device would block the reading (inside the host's loading of the
+        // module) or never end: it is refused before it is opened.
+        const QFileInfo info(path);
+        if (!info.isFile() && !info.isDir())
+            throw SettingsError(QStringLiteral("Não foi possível ler o arquivo de configuração \"%1\": não é um arquivo "
+                                               "comum (um FIFO ou um dispositivo); indique um arquivo .ini em "
+                                               "AUDITORIA_CONFIG.")
+                                    .arg(path));
         readFile(path, s);
     }
     for (const Item &item : kItems)

@@ -1,5 +1,6 @@
 #include "LockWait.h"
 
+#include <atomic>
 #include <mutex>
 
 namespace db {
@@ -8,6 +9,7 @@ namespace {
 
 std::mutex g_lock;
 WaitNotice g_notice;
+std::atomic<int> g_answerTimeout{0};
 
 } // namespace
 
@@ -33,6 +35,16 @@ void noticeWaiting()
         notice = g_notice;
     }
     if (notice) notice();
+}
+
+void setAnswerTimeout(int milliseconds)
+{
+    g_answerTimeout = milliseconds;
+}
+
+int answerTimeout()
+{
+    return g_answerTimeout;
 }
 
 } // namespace db

@@ -18,11 +18,18 @@ inline const QString kLockTimeoutState = QStringLiteral("55P03");
 Error lockTimeoutError(const QString &detail);
 inline bool isLockTimeout(const Error &e) { return e.sqlState() == kLockTimeoutState; }
 
-// Called (from the waiting thread) when a statement has waited one second: on SQLite
-// only for a lock another connection holds, on PostgreSQL for any answer that takes
-// that long (the server does not say why). Empty: nothing is said.
+// Called (from the waiting thread) when a statement has waited one second for a lock
+// another connection holds (on PostgreSQL asked of the server on a second connection).
+// Empty: nothing is said.
 using WaitNotice = std::function<void()>;
 void setWaitNotice(WaitNotice notice);
 void noticeWaiting();
+
+// The longest a PostgreSQL statement waits for the server's answer (milliseconds, 0: no
+// bound). Past it the statement is cancelled; a server that does not answer the cancel
+// either (stopped, or the network gone) has its connection cut. Either way the statement
+// fails with a db::Error that says so.
+void setAnswerTimeout(int milliseconds);
+int answerTimeout();
 
 } // namespace db

@@ -6,6 +6,9 @@
 #include <libpq-fe.h>
 #include <cerrno>
 #include <poll.h>
+#include <sys/socket.h>
+#include <memory>
+#include <vector>
 #include <atomic>
 #include <charconv>
 #include <string_view>
@@ -47,8 +50,83 @@ Error resultError(PGconn *conn, const PGresult *res)
     return Error(message, state);
 }
 
+// A second connection to the same server that tells whether a backend is waiting for a
+// lock (PostgreSQL says nothing on the waiting connection itself). Opened on first use.
+class LockProbe {
+public:
+    explicit LockProbe(PGconn *conn) : m_conn(conn) {}
+    ~LockProbe()
+    {
+        if (m_probe) PQfinish(m_probe);
+    }
+    bool waitsForLock()
+    {
+        if (!m_probe && !m_failed) {
+            PQconninfoOption *options = PQconninfo(m_conn);
+            std::vector<const char *> keys, values;
+            for (PQconninfoOption *o = options; o && o->keyword; ++o) {
+                if (!o->val || qstrcmp(o->keyword, "connect_timeout") == 0) continue;
+                keys.push_back(o->keyword);
+                values.push_back(o->val);
+            }
+            keys.push_back("connect_timeout");
+            values.push_back("2");
+            keys.push_back(nullptr);
+            values.push_back(nullptr);
+            m_probe = PQconnectdbParams(keys.data(), values.data(), 0);
+            PQconninfoFree(options);
+            m_failed = PQstatus(m_probe) != CONNECTION_OK;
+        }
+        if (m_failed) return false;
+        const QByteArray pid = QByteArray::number(PQbackendPID(m_conn));
+        const Result r(PQexec(m_probe, "SELECT count(*) FROM pg_locks WHERE NOT granted AND pid = " + pid));
+        return PQresultStatus(r.get()) == PGRES_TUPLES_OK && QByteArray(PQgetvalue(r.get(), 0, 0)) != "0";
+    }
+
+private:
+    PGconn *m_conn;
+    PGconn *m_probe = nullptr;
+    bool m_failed = false;
+};
+
+// Ends a wait that ran past the answer bound: asks the server to cancel the statement
+// and gives it a few seconds to say so; a server that does not answer even then has
+// stopped, and the connection is cut so that nothing waits on it any more.
+[[noreturn]] void giveUp(PGconn *conn, int boundMs)
+{
+    constexpr int kCancelGraceMs = 5000;
+    if (PGcancel *cancel = PQgetCancel(conn)) {
+        char error[256];
+        PQcancel(cancel, error, sizeof error);
+        PQfreeCancel(cancel);
+    }
+    QElapsedTimer grace;
+    grace.start();
+    while (PQisBusy(conn) && grace.elapsed() < kCancelGraceMs) {
+        pollfd p{PQsocket(conn), POLLIN, 0};
+        if (::poll(&p, 1, 250) < 0 && errno != EINTR) break;
+        if (!PQconsumeInput(conn)) break;
+    }
+    const bool answered = !PQisBusy(conn);
+    while (answered) {
+        PGresult *r = PQgetResult(conn);
+        if (!r) break;
+        PQclear(r);
+    }
+    if (!answered) ::shutdown(PQsocket(conn), SHUT_RDWR);   // later statements fail at once
+    const QString seconds = QString::number(boundMs / 1000.0, 'f', boundMs % 1000 ? 1 : 0);
+    throw Error(answered ? QStringLiteral("A consulta não terminou em %1 s (limite de espera da resposta do "
+                                          "servidor) e foi cancelada.")
+                               .arg(seconds)
+                         : QStringLiteral("O servidor PostgreSQL não respondeu em %1 s: ele parou ou a rede caiu. "
+                                          "Verifique o servidor e execute de novo.")
+                               .arg(seconds),
+                QStringLiteral("57014"));
+}
+
 // The result of the statement just sent, as PQexec gives it (the last result, or the
-// first failure), waiting on the socket so that a long wait can be told (noticeWaiting).
+// first failure), waiting on the socket so that a long wait can be told (noticeWaiting,
+// once the statement is seen waiting for a lock) and bounded (answerTimeout()).
 // Null when `sent` is false (libpq could not send; PQerrorMessage says why).
 PGresult *waitForResult(PGconn *conn, bool sent)
 {
@@ -56,16 +134,27 @@ PGresult *waitForResult(PGconn *conn, bool sent)
         return nullptr;
     QElapsedTimer since;
     since.start();
+    const int bound = answerTimeout();
     bool told = false;
+    qint64 nextProbe = 1000;
+    std::unique_ptr<LockProbe> probe;
     while (PQisBusy(conn)) {
         pollfd p{PQsocket(conn), POLLIN, 0};
         if (::poll(&p, 1, 250) < 0 && errno != EINTR)
             break;
         if (!PQconsumeInput(conn))
             break;
-        if (!told && since.elapsed() >= 1000 && PQisBusy(conn)) {
-            told = true;
-            noticeWaiting();
+        if (!PQisBusy(conn))
+            break;
+        if (bound > 0 && since.elapsed() >= bound)
+            giveUp(conn, bound);
+        if (!told && since.elapsed() >= nextProbe) {
+            nextProbe = since.elapsed() + 1000;
+            if (!probe) probe = std::make_unique<LockProbe>(conn);
+            if (probe->waitsForLock()) {
+                told = true;
+                noticeWaiting();
+            }
         }
     }
     PGresult *kept = nullptr;
@@ -283,7 +372,11 @@ public:
     ~ServerCursor() override
     {
         if (PQstatus(m_conn) == CONNECTION_OK)
-            PQclear(PQexec(m_conn, "CLOSE " + m_name));   // fails harmlessly if the transaction is gone
+            try {
+                PQclear(exec(m_conn, "CLOSE " + m_name));   // fails harmlessly if the transaction is gone
+            } catch (const Error &) {
+                // the server stopped answering: the connection is cut already
+            }
     }
 
     void fetchBatch()
@@ -338,8 +431,12 @@ public:
             (state != PQTRANS_IDLE && state != PQTRANS_INTRANS))
             return;   // nothing changed, or the aborted transaction's rollback restores it
         const char *values[] = {m_previous.constData()};
-        PQclear(waitForResult(m_conn, PQsendQueryParams(m_conn, "SELECT set_config('jit', $1, false)", 1, nullptr,
-                                                        values, nullptr, nullptr, 0) == 1));
+        try {
+            PQclear(waitForResult(m_conn, PQsendQueryParams(m_conn, "SELECT set_config('jit', $1, false)", 1, nullptr,
+                                                            values, nullptr, nullptr, 0) == 1));
+        } catch (const Error &) {
+            // the server stopped answering: the connection is cut already
+        }
     }
     JitOffForStatement(const JitOffForStatement &) = delete;
     JitOffForStatement &operator=(const JitOffForStatement &) = delete;

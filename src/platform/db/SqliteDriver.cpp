@@ -1,4 +1,7 @@
 #include "SqliteDriver.h"
+
+#include <QDir>
+#include <QFileInfo>
 #include "Error.h"
 #include "LockWait.h"
 #include "io/ReservedFiles.h"
@@ -16,6 +19,15 @@ Error sqliteError(sqlite3 *db)
     const int code = sqlite3_errcode(db);
     if (code == SQLITE_BUSY || code == SQLITE_LOCKED)   // the wait for another connection's lock ran out
         return lockTimeoutError(message);
+    if (code == SQLITE_FULL || code == SQLITE_IOERR) {
+        // The engine's own files (the sort's temporary files in TMPDIR above all) could
+        // not be written: a full folder or the process's file size limit.
+        const int error = sqlite3_system_errno(db);
+        return Error(QStringLiteral("O banco de dados não conseguiu gravar seus arquivos de trabalho (pasta temporária "
+                                    "\"%1\" cheia ou limite de tamanho de arquivo do processo): %2%3")
+                         .arg(QDir::tempPath(), message,
+                              error ? QStringLiteral(" (%1)").arg(qt_error_string(error)) : QString()));
+    }
     return Error(message);
 }
 
@@ -295,6 +307,10 @@ private:
         for (int i = 0; const char *name = sqlite3_db_name(db, i); ++i)
             if (const char *file = sqlite3_db_filename(db, name); file && *file)
                 files << QString::fromUtf8(file);
+        // A database folder's script that attaches its schema files (attach.sql beside
+        // main.db) is part of the database as well.
+        if (!files.isEmpty())
+            files << QFileInfo(files.first()).absoluteDir().filePath(QStringLiteral("attach.sql"));
         return files;
     }
 

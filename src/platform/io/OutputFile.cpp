@@ -30,20 +30,37 @@ QByteArray encoded(const QString &path)
     return QFile::encodeName(path);
 }
 
-// Creates a new file in `folder` with a name of its own, readable as a new file would be
-// (the process's umask applies). Returns the descriptor or -1 with errno set.
+// Creates a new file in `folder` with a name of its own (see temporaryName()), readable
+// as a new file would be (the process's umask applies), after removing the ones that
+// runs killed meanwhile left there. Returns the descriptor or -1 with errno set.
 int createTemporary(const QString &folder, const QString &baseName, QString *path)
 {
+    const QByteArray dir = encoded(folder);
+    const QByteArray base = encoded(baseName);
+    removeStaleTemporaries(dir, base);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString name = QStringLiteral(".%1.%2.tmp")
-                                 .arg(baseName)
-                                 .arg(QRandomGenerator::global()->generate() & 0xffffff, 6, 16, QLatin1Char('0'));
-        *path = QDir(folder).filePath(name);
-        const int fd = ::open(encoded(*path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const QByteArray name = dir + '/' + temporaryName(dir, base);
+        *path = QFile::decodeName(name);
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     errno = EEXIST;
     return -1;
+}
+
+// The file a symbolic link ends at, also when it does not exist (yet): a dangling link
+// as a target is followed, as the shell's ">" does. `path` itself when it is no link.
+QString linkEnd(const QString &path)
+{
+    QByteArray current = encoded(QFileInfo(path).absoluteFilePath());
+    for (int depth = 0; depth < 40; ++depth) {
+        char buffer[4096];
+        const ssize_t n = ::readlink(current.constData(), buffer, sizeof buffer - 1);
+        if (n < 0) return QFile::decodeName(current);
+        const QByteArray next(buffer, n);
+        current = next.startsWith('/') ? next : current.left(current.lastIndexOf('/') + 1) + next;
+    }
+    return QFile::decodeName(current);
 }
 
 void syncFolder(const QString &folder)
@@ -196,11 +213,27 @@ void OutputFile::open()
             openStraight(fd, true);
             return;
         }
+        // Replaced only where it could be written to, as cp and the shell's ">" would.
+        if (::faccessat(AT_FDCWD, encoded(m_target).constData(), W_OK, AT_EACCESS) != 0) fail(reason(errno));
         openTemporary(QFileInfo(m_target).canonicalFilePath());   // a symbolic link keeps pointing at the file
-        if (::fchmod(m_device->fd(), st.st_mode & 07777) != 0) fail(reason(errno));
+        keepOwnerAndMode(st);
         return;
     }
-    openTemporary(QFileInfo(m_target).absoluteFilePath());
+    openTemporary(linkEnd(m_target));
+}
+
+// The replacement gets the replaced file's permissions and, where the process may give
+// them (as root), its owner and group.
+void OutputFile::keepOwnerAndMode(const struct stat &st)
+{
+    const int fd = m_device->fd();
+    struct stat mine;
+    if (::fstat(fd, &mine) != 0) fail(reason(errno));
+    if ((mine.st_uid != st.st_uid || mine.st_gid != st.st_gid) && ::fchown(fd, st.st_uid, st.st_gid) != 0) {
+        if (::geteuid() == 0) fail(reason(errno));
+        ::fchown(fd, uid_t(-1), st.st_gid);   // a group of the user's own; otherwise the user's
+    }
+    if (::fchmod(fd, st.st_mode & 07777) != 0) fail(reason(errno));
 }
 
 void OutputFile::openStraight(int fd, bool ownsFd)

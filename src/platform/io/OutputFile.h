@@ -19,6 +19,8 @@
 #include <QString>
 #include <memory>
 
+struct stat;
+
 namespace io {
 
 class OutputDevice;
@@ -58,6 +60,7 @@ private:
     void fail(const QString &reason);
     void openStraight(int fd, bool ownsFd);
     void openTemporary(const QString &finalPath);
+    void keepOwnerAndMode(const struct stat &replaced);
 
     QString m_target;
     QString m_finalPath;      // the regular file to replace (symbolic links resolved)

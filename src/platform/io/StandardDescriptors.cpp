@@ -1,5 +1,8 @@
 #include "StandardDescriptors.h"
 
+#include <QByteArray>
+#include <QString>
+
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,6 +19,12 @@ void reserveStandardDescriptors()
             ::close(opened);
         }
     }
+}
+
+bool isUtf8(const char *text)
+{
+    const QByteArray bytes(text);
+    return QString::fromUtf8(bytes).toUtf8() == bytes;
 }
 
 } // namespace io

@@ -9,4 +9,8 @@ namespace io {
 // fails with "Bad file descriptor" instead of writing into a database or a socket.
 void reserveStandardDescriptors();
 
+// True when `text` (a program argument, a name from the system) is valid UTF-8: only such
+// names survive the way through QString unchanged.
+bool isUtf8(const char *text);
+
 } // namespace io

@@ -1,4 +1,5 @@
 #include "Application.h"
+#include "DestroyedWindowWatch.h"
 #include "Form.h"
 #include "Guard.h"
 #include "Messages.h"
@@ -31,6 +32,7 @@ Application::Application()
         throw std::runtime_error(
             "O programa hospedeiro criou uma aplicação Qt sem janelas; o módulo precisa de QApplication.");
     }
+    m_destroyedWindows = std::make_unique<DestroyedWindowWatch>();
     s_instance = this;
 }
 
@@ -40,6 +42,7 @@ Application::~Application()
     while (!m_components.isEmpty())
         delete m_components.takeLast().data();
     m_handle.reset();
+    m_destroyedWindows.reset();
     s_instance = nullptr;
     m_qapp.reset();
 }

@@ -15,6 +15,7 @@ class QObject;
 namespace ui {
 
 class Form;
+class DestroyedWindowWatch;
 
 // Receives every error that a handler of the module let through (see Guard.h).
 // `sender` is the object whose handler failed (may be null).
@@ -83,6 +84,7 @@ private:
 
     static Application *s_instance;
     std::unique_ptr<QApplication> m_qapp;
+    std::unique_ptr<DestroyedWindowWatch> m_destroyedWindows;
     std::unique_ptr<QWidget> m_handle;
     QList<QPointer<QWidget>> m_windows;
     QList<QPointer<QObject>> m_components;

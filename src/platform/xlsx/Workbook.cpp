@@ -1,13 +1,22 @@
 #include "Workbook.h"
-
-#include <clocale>
-#include <locale.h>
 #include "db/OutputFingerprint.h"
 #include "io/Error.h"
 #include "io/OutputFile.h"
+#include "io/TemporaryFolder.h"
+
 #include <QDir>
 #include <QFile>
 #include <xlsxwriter.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <clocale>
+#include <fcntl.h>
+#include <locale.h>
+#include <sys/resource.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace xlsx {
 
@@ -15,30 +24,29 @@ namespace {
 
 constexpr int kMaxPropertyLength = 255;   // the writer's limit for a custom property's text
 
-// libxlsxwriter writes numbers (cell values, column widths) with printf, which follows the
-// process's LC_NUMERIC: under a Brazilian locale "25,6" would land in the sheet's XML, which
-// no reader accepts. Each call into it runs with the C locale on this thread; the process's
-// locale (a host's too) stays as it is.
+QString describe(lxw_error e)
+{
+    return QString::fromUtf8(lxw_strerror(e));
+}
+
+// The library prints numbers with the C library's printf, which follows LC_NUMERIC: under
+// a Portuguese locale 25.6 would become "25,6", which no spreadsheet reads as a number.
+// Every call into it runs with the C conventions for numbers on this thread.
 class CNumbers {
 public:
-    CNumbers() : m_previous(uselocale(cLocale())) {}
-    ~CNumbers() { uselocale(m_previous); }
+    CNumbers() : m_previous(::uselocale(cLocale())) {}
+    ~CNumbers() { ::uselocale(m_previous); }
     CNumbers(const CNumbers &) = delete;
     CNumbers &operator=(const CNumbers &) = delete;
 
 private:
     static locale_t cLocale()
     {
-        static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
-        return c;
+        static const locale_t c = ::newlocale(LC_NUMERIC_MASK, "C", ::duplocale(LC_GLOBAL_LOCALE));
+        return c ? c : LC_GLOBAL_LOCALE;
     }
     locale_t m_previous;
 };
-
-QString describe(lxw_error e)
-{
-    return QString::fromUtf8(lxw_strerror(e));
-}
 
 void check(lxw_error e, const QString &what)
 {
@@ -46,39 +54,86 @@ void check(lxw_error e, const QString &what)
         throw Error(QStringLiteral("%1: %2").arg(what, describe(e)));
 }
 
+// Text as an XML document may hold it: characters XML 1.0 does not allow (U+FFFE, U+FFFF,
+// a surrogate without its pair, control characters other than tab and line breaks, which
+// the writer itself escapes) become U+FFFD, so that no text makes the sheet unreadable.
+QByteArray xmlText(const QString &text)
+{
+    QString clean;
+    clean.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            clean += c;
+            clean += text.at(++i);
+            continue;
+        }
+        const char16_t u = c.unicode();
+        const bool allowed = (u >= 0x20 || u == 0x09 || u == 0x0a || u == 0x0d) && !c.isSurrogate() && u != 0xfffe &&
+                             u != 0xffff;
+        clean += allowed ? c : QChar(QChar::ReplacementCharacter);
+    }
+    return clean.toUtf8();
+}
+
+// Runs `work` with the library's own English lines on standard error kept out of the
+// user's sight (they name its temporary files; the failure is reported in Portuguese).
+template <typename Work>
+auto withLibraryMessagesHeld(const QString &folder, Work work)
+{
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    const int sink = ::open(QFile::encodeName(folder + QStringLiteral("/mensagens")).constData(),
+                            O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (saved >= 0 && sink >= 0) ::dup2(sink, STDERR_FILENO);
+    if (sink >= 0) ::close(sink);
+    const auto result = work();
+    std::fflush(stderr);
+    if (saved >= 0) {
+        ::dup2(saved, STDERR_FILENO);
+        ::close(saved);
+    }
+    return result;
+}
+
 } // namespace
 
 void Sheet::writeText(int row, int column, const QString &text, Format format)
 {
-    const CNumbers cNumbers;
-    const QByteArray utf8 = (text.size() > kMaxTextLength ? text.left(kMaxTextLength) : text).toUtf8();
+    const CNumbers numbers;
+    const QByteArray utf8 = xmlText(text.size() > kMaxTextLength ? text.left(kMaxTextLength) : text);
     check(worksheet_write_string(m_sheet, lxw_row_t(row), lxw_col_t(column), utf8.constData(), format.m_format),
           QStringLiteral("Não foi possível escrever a célula (%1, %2)").arg(row + 1).arg(column + 1));
 }
 
 void Sheet::writeNumber(int row, int column, double value, Format format)
 {
-    const CNumbers cNumbers;
+    const CNumbers numbers;
+    if (!std::isfinite(value)) {   // no spreadsheet number: an empty cell, never "INF" or "NAN"
+        check(worksheet_write_blank(m_sheet, lxw_row_t(row), lxw_col_t(column), format.m_format),
+              QStringLiteral("Não foi possível escrever a célula (%1, %2)").arg(row + 1).arg(column + 1));
+        return;
+    }
     check(worksheet_write_number(m_sheet, lxw_row_t(row), lxw_col_t(column), value, format.m_format),
           QStringLiteral("Não foi possível escrever a célula (%1, %2)").arg(row + 1).arg(column + 1));
 }
 
 void Sheet::setColumnWidth(int column, double width, Format format)
 {
-    const CNumbers cNumbers;
+    const CNumbers numbers;
     check(worksheet_set_column(m_sheet, lxw_col_t(column), lxw_col_t(column), width, format.m_format),
           QStringLiteral("Não foi possível ajustar a coluna %1").arg(column + 1));
 }
 
 void Sheet::freezeRows(int rows)
 {
-    const CNumbers cNumbers;
+    const CNumbers numbers;
     worksheet_freeze_panes(m_sheet, lxw_row_t(rows), 0);
 }
 
 void Sheet::autoFilter(int firstRow, int firstColumn, int lastRow, int lastColumn)
 {
-    const CNumbers cNumbers;
+    const CNumbers numbers;
     check(worksheet_autofilter(m_sheet, lxw_row_t(firstRow), lxw_col_t(firstColumn), lxw_row_t(lastRow),
                                lxw_col_t(lastColumn)),
           QStringLiteral("Não foi possível aplicar o filtro"));
@@ -86,7 +141,6 @@ void Sheet::autoFilter(int firstRow, int firstColumn, int lastRow, int lastColum
 
 Workbook::Workbook(const QString &targetPath) : m_target(targetPath)
 {
-    const CNumbers cNumbers;
     // libxlsxwriter writes the assembled file to a path of its own: the output writer's,
     // which becomes the target only once the workbook is complete.
     m_output = std::make_unique<io::OutputFile>(targetPath);
@@ -95,8 +149,15 @@ Workbook::Workbook(const QString &targetPath) : m_target(targetPath)
     } catch (const io::Error &e) {
         throw Error(e.message());
     }
+    // The library's own temporary files (the rows, the parts being packed) go to a
+    // private folder that is removed with the workbook, also when a signal stops the run.
+    try {
+        m_scratch = std::make_unique<io::TemporaryFolder>(QDir::tempPath(), QStringLiteral("auditoria-planilha"));
+    } catch (const io::Error &e) {
+        throw Error(e.message());
+    }
     const QByteArray path = QFile::encodeName(m_temporary);
-    const QByteArray tmpdir = QFile::encodeName(QDir::tempPath());
+    const QByteArray tmpdir = QFile::encodeName(m_scratch->path());
     lxw_workbook_options options = {};
     options.constant_memory = LXW_TRUE;   // rows go to temporary files as they are written
     options.tmpdir = const_cast<char *>(tmpdir.constData());
@@ -108,29 +169,30 @@ Workbook::Workbook(const QString &targetPath) : m_target(targetPath)
 
 Workbook::~Workbook()
 {
-    const CNumbers cNumbers;
-    if (m_workbook)
-        workbook_close(m_workbook);   // frees it; the output writer discards the unfinished file
+    const CNumbers numbers;
+    if (m_workbook && m_scratch)   // frees it; the output writer discards the unfinished file
+        withLibraryMessagesHeld(m_scratch->path(), [this] { return workbook_close(m_workbook); });
 }
 
 Sheet Workbook::addSheet(const QString &name)
 {
-    const CNumbers cNumbers;
+    const CNumbers numbers;
     const QByteArray utf8 = name.toUtf8();
     lxw_worksheet *ws = workbook_add_worksheet(m_workbook, name.isEmpty() ? nullptr : utf8.constData());
     if (!ws)
         throw Error(QStringLiteral("Não foi possível criar a folha \"%1\" da planilha.").arg(name));
+    m_sheets.push_back(ws);
     return Sheet(ws);
 }
 
 Format Workbook::addFormat(const QString &numberFormat, bool bold)
 {
-    const CNumbers cNumbers;
+    const CNumbers numbers;
     lxw_format *f = workbook_add_format(m_workbook);
     if (!f)
         throw Error(QStringLiteral("Não foi possível criar um formato da planilha."));
     if (!numberFormat.isEmpty())
-        format_set_num_format(f, numberFormat.toUtf8().constData());
+        format_set_num_format(f, xmlText(numberFormat).constData());
     if (bold)
         format_set_bold(f);
     return Format(f);
@@ -149,9 +211,9 @@ Properties fingerprintProperties(const QString &title, const db::OutputFingerpri
 
 void Workbook::setProperties(const Properties &p)
 {
-    const CNumbers cNumbers;
-    const QByteArray title = p.title.toUtf8(), subject = p.subject.toUtf8(), author = p.author.toUtf8(),
-                     comments = p.comments.toUtf8(), keywords = p.keywords.toUtf8();
+    const CNumbers numbers;
+    const QByteArray title = xmlText(p.title), subject = xmlText(p.subject), author = xmlText(p.author),
+                     comments = xmlText(p.comments), keywords = xmlText(p.keywords);
     const auto text = [](const QByteArray &b) { return b.isEmpty() ? nullptr : const_cast<char *>(b.constData()); };
     lxw_doc_properties props = {};
     props.title = text(title);
@@ -161,20 +223,57 @@ void Workbook::setProperties(const Properties &p)
     props.keywords = text(keywords);
     check(workbook_set_properties(m_workbook, &props), QStringLiteral("Não foi possível gravar as propriedades"));
     for (const auto &[name, value] : p.custom) {
-        check(workbook_set_custom_property_string(m_workbook, name.toUtf8().constData(),
-                                                  value.left(kMaxPropertyLength).toUtf8().constData()),
+        check(workbook_set_custom_property_string(m_workbook, xmlText(name).constData(),
+                                                  xmlText(value.left(kMaxPropertyLength)).constData()),
               QStringLiteral("Não foi possível gravar a propriedade \"%1\"").arg(name));
     }
 }
 
+// The rows already in the library's temporary files, and room for packing them: the
+// library does not check its own writes there, so a full folder or a file size limit
+// would give a workbook that silently lacks rows.
+void Workbook::checkScratch()
+{
+    qint64 largest = 0;
+    for (lxw_worksheet *ws : m_sheets) {
+        FILE *rows = ws->optimize_tmpfile;
+        if (!rows) continue;
+        errno = 0;
+        if (std::fflush(rows) != 0 || std::ferror(rows)) {
+            const int error = errno ? errno : EIO;
+            throw Error(QStringLiteral("Não foi possível gravar a planilha \"%1\": a pasta temporária \"%2\" não "
+                                       "aceitou as linhas (%3).")
+                            .arg(m_target, QDir::tempPath(), qt_error_string(error)));
+        }
+        const qint64 size = qint64(::lseek(::fileno(rows), 0, SEEK_END));
+        largest = qMax(largest, size);
+    }
+    // Packing writes each sheet once more, whole, into a temporary file.
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && rlim_t(largest) + 65536 > limit.rlim_cur)
+        throw Error(QStringLiteral("Não foi possível gravar a planilha \"%1\": %2 (limite de tamanho de arquivo do "
+                                   "processo: %3 bytes).")
+                        .arg(m_target, qt_error_string(EFBIG))
+                        .arg(qulonglong(limit.rlim_cur)));
+    struct statvfs fs;
+    if (::statvfs(QFile::encodeName(m_scratch->path()).constData(), &fs) == 0 &&
+        qint64(fs.f_bavail) * qint64(fs.f_frsize) < largest + 65536)
+        throw Error(QStringLiteral("Não foi possível gravar a planilha \"%1\": %2 na pasta temporária \"%3\" "
+                                   "(são precisos %4 bytes).")
+                        .arg(m_target, qt_error_string(ENOSPC), QDir::tempPath())
+                        .arg(largest + 65536));
+}
+
 void Workbook::save()
 {
-    const CNumbers cNumbers;
+    const CNumbers numbers;
+    checkScratch();
     lxw_workbook *wb = m_workbook;
     m_workbook = nullptr;   // workbook_close frees it, also when it fails
-    const lxw_error e = workbook_close(wb);
+    const lxw_error e = withLibraryMessagesHeld(m_scratch->path(), [wb] { return workbook_close(wb); });
     if (e != LXW_NO_ERROR)
         throw Error(QStringLiteral("Não foi possível gravar a planilha \"%1\": %2").arg(m_target, describe(e)));
+    m_scratch.reset();
     try {
         m_output->commit();
     } catch (const io::Error &e) {

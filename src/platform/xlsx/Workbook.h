@@ -14,6 +14,7 @@ struct lxw_format;
 
 namespace io {
 class OutputFile;
+class TemporaryFolder;
 }
 namespace db {
 struct OutputFingerprint;
@@ -65,7 +66,9 @@ public:
 
     Sheet() = default;   // no sheet yet: Workbook::addSheet gives one
 
+    // Characters an XML text may not hold (U+FFFE, U+FFFF, lone surrogates) become U+FFFD.
     void writeText(int row, int column, const QString &text, Format format = {});
+    // A value that is no finite number (infinite, NaN) is written as an empty cell.
     void writeNumber(int row, int column, double value, Format format = {});
     // Width in characters of the default font; the format applies to the empty cells.
     void setColumnWidth(int column, double width, Format format = {});
@@ -102,8 +105,12 @@ public:
     const QString &targetPath() const { return m_target; }
 
 private:
+    void checkScratch();
+
     QString m_target;
     std::unique_ptr<io::OutputFile> m_output;
+    std::unique_ptr<io::TemporaryFolder> m_scratch;   // the library's temporary files
+    QList<lxw_worksheet *> m_sheets;
     QString m_temporary;   // where libxlsxwriter writes
     lxw_workbook *m_workbook = nullptr;
 };
