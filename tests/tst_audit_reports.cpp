@@ -125,6 +125,16 @@ QByteArray bmp(const QColor &colour)
 
 } // namespace
 
+// The statement each layout reads.
+static QStringList statementOf(audit::ReportKind kind, audit::Engine engine)
+{
+    switch (kind) {
+    case audit::ReportKind::Analitico: return audit::statementRelatorioAnalitico(engine);
+    case audit::ReportKind::Movimentos: return audit::statementRelatorioMovimentos(engine);
+    default: return audit::statementRelatorioSintetico(engine);
+    }
+}
+
 class TestAuditReports : public QObject {
     Q_OBJECT
 
@@ -223,8 +233,7 @@ std::vector<PageView> TestAuditReports::generate(audit::ReportKind kind, const a
     const audit::Engine engine = audit::engineOfDriver(m_base->driver());
     db::Query q(QStringLiteral("Data_Base"));
     q.setForwardOnly(true);
-    q.setSql(kind == audit::ReportKind::Analitico ? audit::statementRelatorioAnalitico(engine)
-                                                  : audit::statementRelatorioSintetico(engine));
+    q.setSql(statementOf(kind, engine));
     audit::bindParameters(q, filters);
     audit::AuditReport report(kind, q);
     report.setEcho(echo);
@@ -338,6 +347,9 @@ void TestAuditReports::pageFrame_data()
             << engine << int(audit::ReportKind::Analitico) << QStringLiteral("Auditoria Estoque - Analítico") << 11.1 << 276.0;
         QTest::newRow(qPrintable(engine + QStringLiteral(" synthetic")))
             << engine << int(audit::ReportKind::Sintetico) << QStringLiteral("Auditoria Estoque - Sintético") << 8.2 << 277.3;
+        QTest::newRow(qPrintable(engine + QStringLiteral(" movement types")))
+            << engine << int(audit::ReportKind::Movimentos) << QStringLiteral("Auditoria Estoque - Por Tipo de Movimento")
+            << 8.2 << 277.3;
     }
 }
 
@@ -360,8 +372,7 @@ void TestAuditReports::pageFrame()
     {
         const audit::Engine e = audit::engineOfDriver(m_base->driver());
         db::Query q(QStringLiteral("Data_Base"));
-        q.setSql(kind == int(audit::ReportKind::Analitico) ? audit::statementRelatorioAnalitico(e)
-                                                           : audit::statementRelatorioSintetico(e));
+        q.setSql(statementOf(audit::ReportKind(kind), e));
         Run run;
         run.product = QStringLiteral("1001");
         audit::bindParameters(q, run);
@@ -385,12 +396,17 @@ void TestAuditReports::pageFrame()
     const QString headings = kind == int(audit::ReportKind::Analitico)
         ? "*Produto*|*Descrição*|*Grupo*|*Família*|*NCM*|*Data*|*Almox.*|*E/S*|*Origem*|*Documento*|*Quantidade*|"
           "*C.M.P.*|*Total*|*Quantidade*|*C.M.P.*|*Total*"
+        : kind == int(audit::ReportKind::Movimentos)
+        ? "*Produto*|*Descrição*|*Almox.*|*Quantidade*|*Total*|*Quantidade*|*Total*|*Quantidade*|*Total*|*Quantidade*|"
+          "*Total*|*Quantidade*|*Total*|*Quantidade*|*Total*|*Quantidade*|*Total*|*Prod./MP*"
         : "*Produto*|*Descrição*|*Grupo*|*Família*|*NCM*|*Almox.*|*Quantidade*|*CMP*|*Total*|*Quantidade*|*CMP*|"
           "*Total*|*Quantidade*|*CMP*|*Total*|*Quantidade*|*CMP*|*Total*";
     QCOMPARE(at(6.35 + 46.8), QStringList{headings});
-    QCOMPARE(at(6.35 + 40.7), QStringList{kind == int(audit::ReportKind::Analitico)
-                                              ? QStringLiteral("*Saldo*")
-                                              : QStringLiteral("*Inicial*|*Entradas*|*Saídas*|*Saldo*")});
+    QCOMPARE(at(6.35 + 40.7),
+             QStringList{kind == int(audit::ReportKind::Analitico) ? QStringLiteral("*Saldo*")
+                         : kind == int(audit::ReportKind::Movimentos)
+                             ? QStringLiteral("*Saldo Inicial*|*Compras*|*Produção*|*Consumo*|*Serviços*|*Vendas*|*Saldo Final*|*Rendimento*")
+                             : QStringLiteral("*Inicial*|*Entradas*|*Saídas*|*Saldo*")});
 
     const QString user = engine == QLatin1String("sqlite") ? QStringLiteral("TALVO$ADMIN") : QString();
     const QStringList footer = page.rowsBetween(kSheetBottom - footerHeight, kSheetBottom);
@@ -528,6 +544,7 @@ void TestAuditReports::emptyResult_data()
     for (const QString &engine : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
         QTest::newRow(qPrintable(engine + QStringLiteral(" analytic"))) << engine << int(audit::ReportKind::Analitico);
         QTest::newRow(qPrintable(engine + QStringLiteral(" synthetic"))) << engine << int(audit::ReportKind::Sintetico);
+        QTest::newRow(qPrintable(engine + QStringLiteral(" movement types"))) << engine << int(audit::ReportKind::Movimentos);
     }
 }
 
@@ -555,8 +572,7 @@ void TestAuditReports::emptyResult()
     // The same report object with rows again prints them, without the line.
     db::Query q(QStringLiteral("Data_Base"));
     const audit::Engine e = audit::engineOfDriver(m_base->driver());
-    q.setSql(kind == int(audit::ReportKind::Analitico) ? audit::statementRelatorioAnalitico(e)
-                                                       : audit::statementRelatorioSintetico(e));
+    q.setSql(statementOf(audit::ReportKind(kind), e));
     audit::bindParameters(q, run);
     audit::AuditReport report(audit::ReportKind(kind), q);
     ViewSink empty;

@@ -101,9 +101,10 @@ void buildMovimentosLayout(Report &r, DataPipeline &pipeline)
                   QString::fromLatin1(m.heading), b.left + m.offset, 46.8, m.width, 7, Qt::AlignRight, true)
                 .setAutoSize(true);
     }
-    superHeading(h, QStringLiteral("ppLblMovimentosRendimento"), QStringLiteral("Produção"), kYieldLeft,
-                 kRightEdge - kYieldLeft);
-    label(h, QStringLiteral("ppLblMovimentosColunaRendimento"), QStringLiteral("Rendim."), kYieldLeft + 0.6, 46.8,
+    // The yield: output weight over the weight of raw material consumed.
+    label(h, QStringLiteral("ppLblMovimentosRendimento"), QStringLiteral("Rendimento"), kYieldLeft, kSuperHeadingTop,
+          kRightEdge - kYieldLeft, 6, Qt::AlignHCenter, true);
+    label(h, QStringLiteral("ppLblMovimentosColunaRendimento"), QStringLiteral("Prod./MP"), kYieldLeft + 0.6, 46.8,
           kRightEdge - kYieldLeft - 1.2, 7, Qt::AlignRight, true)
         .setAutoSize(true);
     verticalRules(h, QStringLiteral("ppLineMovimentosBloco"),
