@@ -61,13 +61,16 @@ Rows rowsOf(const QString &alias, QStringList (*statement)(audit::Engine), const
     return rows;
 }
 
-// Every numeric column of a summary row (null as NaN).
+// Every numeric column of a summary row (null as NaN; texts left out).
 void allColumns(db::Query &q, Figures &row)
 {
     for (int i = 0; i < q.fieldCount(); ++i) {
         const db::Field &field = q.field(i);
         const db::Value v = field.value();
-        row[field.name().toLower()] = v.isNull() ? std::nan("") : v.toDouble();
+        if (v.isNull())
+            row[field.name().toLower()] = std::nan("");
+        else if (v.type() == db::FieldType::Integer || v.type() == db::FieldType::Float)
+            row[field.name().toLower()] = v.toDouble();
     }
 }
 
@@ -84,7 +87,7 @@ QString keyText(const Key &k)
 
 #define COMPARE_FIGURE(actual, expected, what)                                                                     \
     QVERIFY2(near(actual, expected),                                                                               \
-             qPrintable(QStringLiteral("%1: %2 <> %3").arg(what).arg(actual, 0, 'f', 6).arg(expected, 0, 'f', 6)))
+             qPrintable(QStringLiteral("%1: %2 <> %3").arg(QString(what)).arg(actual, 0, 'f', 6).arg(expected, 0, 'f', 6)))
 
 } // namespace
 
@@ -246,7 +249,7 @@ void TestAuditMovementTypes::matchesSyntheticAndAnalytic()
 }
 
 // The summary's columns: the product's and warehouse's as the synthetic's, then weight and
-// value of each type and of the closing balance.
+// value of each type and of the closing balance, the yield last; the yield of the fixture.
 void TestAuditMovementTypes::columnsOfTheOutputs()
 {
     audit::AuditFilters f;
@@ -270,6 +273,17 @@ void TestAuditMovementTypes::columnsOfTheOutputs()
                     QVERIFY2(rows.columns.contains(prefix + type + part), qPrintable(prefix + type + part));
         QCOMPARE(rows.columns.mid(rows.columns.size() - 2),
                  (QStringList{QStringLiteral("rendimento_producao"), QStringLiteral("exibir_produto")}));
+    }
+    // Product 5001 put out 40 kg and consumed 40 + 1 kg in the period; 1001 consumed nothing.
+    for (const QString &alias : m_fixture->aliases()) {
+        const Rows rows = rowsOf(alias, &audit::statementRelatorioMovimentos, f, allColumns);
+        const Figures contrafile = rows.byKey.value({5001, 12});
+        COMPARE_FIGURE(contrafile.value(QStringLiteral("producao_peso")), 40.0, alias + QStringLiteral(": produção"));
+        COMPARE_FIGURE(contrafile.value(QStringLiteral("consumo_peso")), -41.0, alias + QStringLiteral(": consumo"));
+        COMPARE_FIGURE(contrafile.value(QStringLiteral("rendimento_producao")), 40.0 / 41.0, alias + QStringLiteral(": rendimento"));
+        for (auto it = rows.byKey.cbegin(); it != rows.byKey.cend(); ++it)
+            if (it.key().first == 1001)
+                QVERIFY(std::isnan(it.value().value(QStringLiteral("rendimento_producao"))));
     }
 }
 
