@@ -472,6 +472,13 @@ void TestAuditWindow::movementTypeRunsItsOwnReport()
     TF_RAuditoriaEstoque *w = openWindow();
     QCOMPARE(w->rbMovimentos->text(), QStringLiteral("Por tipo de movimento"));
     QVERIFY(w->rbSintetico->isChecked());
+    // Beside the other two, whole inside the window, its caption not cut.
+    QCOMPARE(w->rbMovimentos->y(), w->rbAnalitico->y());
+    QVERIFY(w->rbMovimentos->x() > w->rbAnalitico->geometry().right());
+    QVERIFY(w->rect().contains(w->rbMovimentos->geometry()));
+    QVERIFY(w->rbMovimentos->sizeHint().width() <= w->rbMovimentos->width());
+    if (const QString dir = qEnvironmentVariable("AUDITORIA_GRAB_DIR"); !dir.isEmpty() && engine == QLatin1String("sqlite"))
+        QVERIFY(w->grab().save(QDir(dir).filePath(QStringLiteral("audit-window-movimentos.png"))));
     w->cxDataInicial->setDate(QDate(2026, 3, 3));
     w->cxDataFinal->setDate(QDate(2026, 3, 31));
     typeInto(w->NumProduto, QStringLiteral("1001"));
