@@ -56,6 +56,13 @@ QStringList statementRelatorioMovimentos(Engine engine)
         << QStringLiteral("select x.sequencial_produto, x.codigo_almoxarifado, x.ordem, x.peso,")
         << QStringLiteral("       %1 valor_unitario").arg(movementCost(d))
         << QStringLiteral("  from movimento x")
+        // Two sums per movement, by source; the types are then read off a few rows per
+        // product and warehouse (a sum per type and movement would cost twice as much).
+        << QStringLiteral("), por_origem as (")
+        << QStringLiteral("select sequencial_produto, codigo_almoxarifado, ordem,")
+        << QStringLiteral("       %1 peso, %2 valor").arg(d.sum(QStringLiteral("peso")), d.sum(QStringLiteral("peso * valor_unitario")))
+        << QStringLiteral("  from movimento_valorizado")
+        << QStringLiteral(" group by sequencial_produto, codigo_almoxarifado, ordem")
         << QStringLiteral("), por_produto_almoxarifado as (")
         << QStringLiteral("select sequencial_produto, codigo_almoxarifado,");
     QStringList sums;
@@ -63,13 +70,13 @@ QStringList statementRelatorioMovimentos(Engine engine)
         const QString when = sourceNumberIn(sourceNumbersOf(sources, t.type));
         sums << QStringLiteral("       %1 %2_peso").arg(d.sum(QStringLiteral("case when %1 then peso else 0 end").arg(when)), t.column)
              << QStringLiteral("       %1 %2_valor")
-                    .arg(d.sum(QStringLiteral("case when %1 then peso * valor_unitario else 0 end").arg(when)), t.column);
+                    .arg(d.sum(QStringLiteral("case when %1 then valor else 0 end").arg(when)), t.column);
     }
     out << sums.join(QStringLiteral(",\n")).split(QLatin1Char('\n'));
     QStringList typeColumns;
     for (const SummedType &t : kSummedTypes)
         typeColumns << QStringLiteral("x.%1_peso, x.%1_valor").arg(t.column);
-    out << QStringLiteral("  from movimento_valorizado")
+    out << QStringLiteral("  from por_origem")
         << QStringLiteral(" group by sequencial_produto, codigo_almoxarifado")
         << QStringLiteral("), por_almoxarifado as (")
         << summaryDescriptiveSelect(d)

@@ -128,21 +128,26 @@ select p.sequencial_produto, m.codigo_material, ipl.codigo_almoxarifado codigo_a
 select x.sequencial_produto, x.codigo_almoxarifado, x.ordem, x.peso,
        talvo_mat_custo_medio(x.codigo_material, x.data_custo, x.codigo_empresa) valor_unitario
   from movimento x
+), por_origem as (
+select sequencial_produto, codigo_almoxarifado, ordem,
+       soma_compensada(peso) peso, soma_compensada(peso * valor_unitario) valor
+  from movimento_valorizado
+ group by sequencial_produto, codigo_almoxarifado, ordem
 ), por_produto_almoxarifado as (
 select sequencial_produto, codigo_almoxarifado,
        soma_compensada(case when ordem = 1 then peso else 0 end) saldo_inicial_peso,
-       soma_compensada(case when ordem = 1 then peso * valor_unitario else 0 end) saldo_inicial_valor,
+       soma_compensada(case when ordem = 1 then valor else 0 end) saldo_inicial_valor,
        soma_compensada(case when ordem = 2 then peso else 0 end) compras_peso,
-       soma_compensada(case when ordem = 2 then peso * valor_unitario else 0 end) compras_valor,
+       soma_compensada(case when ordem = 2 then valor else 0 end) compras_valor,
        soma_compensada(case when ordem = 3 then peso else 0 end) producao_peso,
-       soma_compensada(case when ordem = 3 then peso * valor_unitario else 0 end) producao_valor,
+       soma_compensada(case when ordem = 3 then valor else 0 end) producao_valor,
        soma_compensada(case when ordem = 4 then peso else 0 end) consumo_peso,
-       soma_compensada(case when ordem = 4 then peso * valor_unitario else 0 end) consumo_valor,
+       soma_compensada(case when ordem = 4 then valor else 0 end) consumo_valor,
        soma_compensada(case when ordem = 5 then peso else 0 end) servicos_peso,
-       soma_compensada(case when ordem = 5 then peso * valor_unitario else 0 end) servicos_valor,
+       soma_compensada(case when ordem = 5 then valor else 0 end) servicos_valor,
        soma_compensada(case when ordem between 6 and 7 then peso else 0 end) vendas_peso,
-       soma_compensada(case when ordem between 6 and 7 then peso * valor_unitario else 0 end) vendas_valor
-  from movimento_valorizado
+       soma_compensada(case when ordem between 6 and 7 then valor else 0 end) vendas_valor
+  from por_origem
  group by sequencial_produto, codigo_almoxarifado
 ), por_almoxarifado as (
 select cast(p.codigo_produto as integer) codigo_produto, m.codigo_material, p.descricao descricao_produto,
