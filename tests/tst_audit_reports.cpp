@@ -156,6 +156,7 @@ private slots:
     void numberFormat();
     void emptyResult_data();
     void emptyResult();
+    void movementTypeRows();
     void logoOncePerReportObject_data();
     void logoOncePerReportObject();
     void filterEcho_data();
@@ -546,6 +547,26 @@ void TestAuditReports::emptyResult_data()
         QTest::newRow(qPrintable(engine + QStringLiteral(" synthetic"))) << engine << int(audit::ReportKind::Sintetico);
         QTest::newRow(qPrintable(engine + QStringLiteral(" movement types"))) << engine << int(audit::ReportKind::Movimentos);
     }
+}
+
+// The summary by movement type of product 5001 in its three warehouses: the product's
+// identity and its yield (40 kg put out over 40 + 1 kg consumed, three decimals) on its
+// first row only, the bold subtotal, the grand totals equal to it.
+void TestAuditReports::movementTypeRows()
+{
+    useEngine(QStringLiteral("sqlite"));
+    Run run;
+    run.product = QStringLiteral("5001");
+    const std::vector<PageView> pages = generate(audit::ReportKind::Movimentos, run);
+    QCOMPARE(pages.size(), size_t(1));
+    const QStringList rows = pages.front().rowsBetween(kBodyTop, kSheetBottom - 8.2);
+    QCOMPARE(rows, (QStringList{
+        "5001|Contrafilé|10|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|-5,00|-110,00|-5,00|-110,00|0,976",
+        "11|30,00|600,00|0,00|0,00|0,00|0,00|0,00|0,00|-30,00|-660,00|0,00|0,00|0,00|-60,00",
+        "12|0,00|0,00|0,00|0,00|40,00|800,00|-41,00|-902,00|0,00|0,00|0,00|0,00|-1,00|-102,00",
+        "*30,00*|*600,00*|*0,00*|*0,00*|*40,00*|*800,00*|*-41,00*|*-902,00*|*-30,00*|*-660,00*|*-5,00*|*-110,00*|"
+        "*-6,00*|*-272,00*",
+        "30,00|600,00|0,00|0,00|40,00|800,00|-41,00|-902,00|-30,00|-660,00|-5,00|-110,00|-6,00|-272,00"}));
 }
 
 // No row: one page with the header, the echo, the headings, the line saying so and the
