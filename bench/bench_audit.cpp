@@ -1,8 +1,8 @@
 // Times the two stock audit statements and the stock reconciliation on a loaded database
 // against their floor: a plain count over the same seven movement sources with the same
 // joins and filters, the least any correct statement must spend reading the movements.
-// The reconciliation is also compared with the synthetic statement (every pair, as the
-// PDF reads it).
+// The reconciliation (every pair, as the PDF reads it) and the summary by movement type are
+// also compared with the synthetic statement.
 //
 //   bench_audit (--sqlite DIR | --postgres CONNINFO) [--company N] [--year YYYY] [--product CODE]
 //               [--period month|year]
@@ -41,7 +41,7 @@ namespace {
 QTextStream out(stdout);
 
 struct Case {
-    QString statement;   // analytic | synthetic | reconciliation | floor
+    QString statement;   // analytic | synthetic | movimentos | reconciliation | floor
     QString period;      // month | year
     QString product;     // "0" or a code
 };
@@ -118,6 +118,7 @@ int runCase(const QCommandLineParser &p, const Case &c)
     };
     q.setSql(c.statement == QLatin1String("analytic")         ? audit::statementRelatorioAnalitico(engine)
              : c.statement == QLatin1String("synthetic")      ? audit::statementRelatorioSintetico(engine)
+             : c.statement == QLatin1String("movimentos")     ? audit::statementRelatorioMovimentos(engine)
              : reconciliation                                 ? audit::statementConciliacao(engine)
                                                               : audit::statementContagemMovimentos(engine));
     if (p.isSet(QStringLiteral("print"))) {
@@ -229,7 +230,8 @@ int main(int argc, char **argv)
             const QStringList floor = runChild(QStringLiteral("floor"));
             double syntheticSeconds = 0, syntheticCpu = 0;
             for (const QString &statement :
-                 {QStringLiteral("analytic"), QStringLiteral("synthetic"), QStringLiteral("reconciliation")}) {
+                 {QStringLiteral("analytic"), QStringLiteral("synthetic"), QStringLiteral("movimentos"),
+                  QStringLiteral("reconciliation")}) {
                 const QStringList r = runChild(statement);
                 if (r.size() < 5 || floor.size() < 5) {
                     out << engine << ' ' << statement << ' ' << period << " failed: " << r.join(QLatin1Char(' '))
@@ -252,8 +254,9 @@ int main(int argc, char **argv)
                     syntheticSeconds = s;
                     syntheticCpu = cpu;
                 }
-                if (statement == QLatin1String("reconciliation") && syntheticSeconds > 0 && syntheticCpu > 0)
-                    out << "          reconciliation / synthetic: " << QString::number(s / syntheticSeconds, 'f', 2)
+                if (statement != QLatin1String("synthetic") && statement != QLatin1String("analytic") &&
+                    syntheticSeconds > 0 && syntheticCpu > 0)
+                    out << "          " << statement << " / synthetic: " << QString::number(s / syntheticSeconds, 'f', 2)
                         << " wall, " << QString::number(cpu / syntheticCpu, 'f', 2) << " cpu" << Qt::endl;
             }
         }

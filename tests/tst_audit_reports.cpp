@@ -129,6 +129,16 @@ QByteArray bmp(const QColor &colour)
 
 } // namespace
 
+// The statement each layout reads.
+static QStringList statementOf(audit::ReportKind kind, audit::Engine engine)
+{
+    switch (kind) {
+    case audit::ReportKind::Analitico: return audit::statementRelatorioAnalitico(engine);
+    case audit::ReportKind::Movimentos: return audit::statementRelatorioMovimentos(engine);
+    default: return audit::statementRelatorioSintetico(engine);
+    }
+}
+
 class TestAuditReports : public QObject {
     Q_OBJECT
 
@@ -150,6 +160,7 @@ private slots:
     void numberFormat();
     void emptyResult_data();
     void emptyResult();
+    void movementTypeRows();
     void logoOncePerReportObject_data();
     void logoOncePerReportObject();
     void filterEcho_data();
@@ -230,8 +241,7 @@ std::vector<PageView> TestAuditReports::generate(audit::ReportKind kind, const a
     const audit::Engine engine = audit::engineOfDriver(m_base->driver());
     db::Query q(QStringLiteral("Data_Base"));
     q.setForwardOnly(true);
-    q.setSql(kind == audit::ReportKind::Analitico ? audit::statementRelatorioAnalitico(engine)
-                                                  : audit::statementRelatorioSintetico(engine));
+    q.setSql(statementOf(kind, engine));
     audit::bindParameters(q, filters);
     audit::AuditReport report(kind, q);
     report.setEcho(echo);
@@ -345,6 +355,9 @@ void TestAuditReports::pageFrame_data()
             << engine << int(audit::ReportKind::Analitico) << QStringLiteral("Auditoria Estoque - Analítico") << 11.1 << 276.0;
         QTest::newRow(qPrintable(engine + QStringLiteral(" synthetic")))
             << engine << int(audit::ReportKind::Sintetico) << QStringLiteral("Auditoria Estoque - Sintético") << 8.2 << 277.3;
+        QTest::newRow(qPrintable(engine + QStringLiteral(" movement types")))
+            << engine << int(audit::ReportKind::Movimentos) << QStringLiteral("Auditoria Estoque - Por Tipo de Movimento")
+            << 8.2 << 277.3;
     }
 }
 
@@ -367,8 +380,7 @@ void TestAuditReports::pageFrame()
     {
         const audit::Engine e = audit::engineOfDriver(m_base->driver());
         db::Query q(QStringLiteral("Data_Base"));
-        q.setSql(kind == int(audit::ReportKind::Analitico) ? audit::statementRelatorioAnalitico(e)
-                                                           : audit::statementRelatorioSintetico(e));
+        q.setSql(statementOf(audit::ReportKind(kind), e));
         Run run;
         run.product = QStringLiteral("1001");
         audit::bindParameters(q, run);
@@ -392,12 +404,17 @@ void TestAuditReports::pageFrame()
     const QString headings = kind == int(audit::ReportKind::Analitico)
         ? "*Produto*|*Descrição*|*Grupo*|*Família*|*NCM*|*Data*|*Almox.*|*E/S*|*Origem*|*Documento*|*Quantidade*|"
           "*C.M.P.*|*Total*|*Quantidade*|*C.M.P.*|*Total*"
+        : kind == int(audit::ReportKind::Movimentos)
+        ? "*Produto*|*Descrição*|*Almox.*|*Quantidade*|*Total*|*Quantidade*|*Total*|*Quantidade*|*Total*|*Quantidade*|"
+          "*Total*|*Quantidade*|*Total*|*Quantidade*|*Total*|*Quantidade*|*Total*|*Prod./MP*"
         : "*Produto*|*Descrição*|*Grupo*|*Família*|*NCM*|*Almox.*|*Quantidade*|*CMP*|*Total*|*Quantidade*|*CMP*|"
           "*Total*|*Quantidade*|*CMP*|*Total*|*Quantidade*|*CMP*|*Total*";
     QCOMPARE(at(6.35 + 46.8), QStringList{headings});
-    QCOMPARE(at(6.35 + 40.7), QStringList{kind == int(audit::ReportKind::Analitico)
-                                              ? QStringLiteral("*Saldo*")
-                                              : QStringLiteral("*Inicial*|*Entradas*|*Saídas*|*Saldo*")});
+    QCOMPARE(at(6.35 + 40.7),
+             QStringList{kind == int(audit::ReportKind::Analitico) ? QStringLiteral("*Saldo*")
+                         : kind == int(audit::ReportKind::Movimentos)
+                             ? QStringLiteral("*Saldo Inicial*|*Compras*|*Produção*|*Consumo*|*Serviços*|*Vendas*|*Saldo Final*|*Rendimento*")
+                             : QStringLiteral("*Inicial*|*Entradas*|*Saídas*|*Saldo*")});
 
     const QString user = engine == QLatin1String("sqlite") ? QStringLiteral("TALVO$ADMIN") : QString();
     const QStringList footer = page.rowsBetween(kSheetBottom - footerHeight, kSheetBottom);
@@ -535,7 +552,28 @@ void TestAuditReports::emptyResult_data()
     for (const QString &engine : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
         QTest::newRow(qPrintable(engine + QStringLiteral(" analytic"))) << engine << int(audit::ReportKind::Analitico);
         QTest::newRow(qPrintable(engine + QStringLiteral(" synthetic"))) << engine << int(audit::ReportKind::Sintetico);
+        QTest::newRow(qPrintable(engine + QStringLiteral(" movement types"))) << engine << int(audit::ReportKind::Movimentos);
     }
+}
+
+// The summary by movement type of product 5001 in its three warehouses: the product's
+// identity and its yield (40 kg put out over 40 + 1 kg consumed, three decimals) on its
+// first row only, the bold subtotal, the grand totals equal to it.
+void TestAuditReports::movementTypeRows()
+{
+    useEngine(QStringLiteral("sqlite"));
+    Run run;
+    run.product = QStringLiteral("5001");
+    const std::vector<PageView> pages = generate(audit::ReportKind::Movimentos, run);
+    QCOMPARE(pages.size(), size_t(1));
+    const QStringList rows = pages.front().rowsBetween(kBodyTop, kSheetBottom - 8.2);
+    QCOMPARE(rows, (QStringList{
+        "5001|Contrafilé|10|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|-5,00|-110,00|-5,00|-110,00|0,976",
+        "11|30,00|600,00|0,00|0,00|0,00|0,00|0,00|0,00|-30,00|-660,00|0,00|0,00|0,00|-60,00",
+        "12|0,00|0,00|0,00|0,00|40,00|800,00|-41,00|-902,00|0,00|0,00|0,00|0,00|-1,00|-102,00",
+        "*30,00*|*600,00*|*0,00*|*0,00*|*40,00*|*800,00*|*-41,00*|*-902,00*|*-30,00*|*-660,00*|*-5,00*|*-110,00*|"
+        "*-6,00*|*-272,00*",
+        "30,00|600,00|0,00|0,00|40,00|800,00|-41,00|-902,00|-30,00|-660,00|-5,00|-110,00|-6,00|-272,00"}));
 }
 
 // No row: one page with the header, the echo, the headings, the line saying so and the
@@ -562,8 +600,7 @@ void TestAuditReports::emptyResult()
     // The same report object with rows again prints them, without the line.
     db::Query q(QStringLiteral("Data_Base"));
     const audit::Engine e = audit::engineOfDriver(m_base->driver());
-    q.setSql(kind == int(audit::ReportKind::Analitico) ? audit::statementRelatorioAnalitico(e)
-                                                       : audit::statementRelatorioSintetico(e));
+    q.setSql(statementOf(audit::ReportKind(kind), e));
     audit::bindParameters(q, run);
     audit::AuditReport report(audit::ReportKind(kind), q);
     ViewSink empty;

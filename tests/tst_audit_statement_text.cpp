@@ -21,6 +21,7 @@ struct NamedStatement {
 const NamedStatement kStatements[] = {
     {"analitico", &audit::statementRelatorioAnalitico},
     {"sintetico", &audit::statementRelatorioSintetico},
+    {"movimentos", &audit::statementRelatorioMovimentos},
     {"contagem_movimentos", &audit::statementContagemMovimentos},
     {"conciliacao", &audit::statementConciliacao},
 };

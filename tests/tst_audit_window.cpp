@@ -4,6 +4,7 @@
 #include "support/AuditFixtureDatabases.h"
 #include "support/NextModal.h"
 
+#include "audit/AuditStatements.h"
 #include "audit/U_RAuditoriaEstoque.h"
 #include "data/U_Datamodule_Library.h"
 #include "db/Database.h"
@@ -81,6 +82,8 @@ private slots:
     void searchesByF3();
     void runBindsTheFilters_data() { addEngines(); }
     void runBindsTheFilters();
+    void movementTypeRunsItsOwnReport_data() { addEngines(); }
+    void movementTypeRunsItsOwnReport();
     void printLeavesTheQueryOpen();
     void printFromThePreviewShowsThePreviewedRows_data() { addEngines(); }
     void printFromThePreviewShowsThePreviewedRows();
@@ -122,7 +125,9 @@ void TestAuditWindow::init()
     m_onPreview = nullptr;
     // The preview shows nothing here: it records what the run bound.
     TF_Print_Form5::setPreviewHook([this](report::Report *r) {
-        db::Query &q = m_window->rbSintetico->isChecked() ? m_window->Q_RelatorioSintetico : m_window->Q_RelatorioAnalitico;
+        db::Query &q = m_window->rbSintetico->isChecked()    ? m_window->Q_RelatorioSintetico
+                       : m_window->rbMovimentos->isChecked() ? m_window->Q_RelatorioMovimentos
+                                                             : m_window->Q_RelatorioAnalitico;
         QVERIFY(q.isActive());
         m_runs << Run{r,
                       q.paramByName(QStringLiteral("p_codigo_produto")).value().toText(),
@@ -460,6 +465,43 @@ void TestAuditWindow::runBindsTheFilters()
     QCOMPARE(echo.produto, QStringLiteral("0 - < Todos >"));   // entering the field wrote "0"
     QCOMPARE(echo.contaEstoque, QStringLiteral("11031 - ESTOQUE CARNES"));
     QCOMPARE(echo.periodo, QStringLiteral("31/03/2026 a 03/03/2026"));
+}
+
+// The third choice runs the summary by movement type through its own query and layout.
+void TestAuditWindow::movementTypeRunsItsOwnReport()
+{
+    QFETCH(QString, engine);
+    if (!useEngine(engine))
+        QSKIP("AUDITORIA_PG_CONNINFO is not set");
+    TF_RAuditoriaEstoque *w = openWindow();
+    QCOMPARE(w->rbMovimentos->text(), QStringLiteral("Por tipo de movimento"));
+    QVERIFY(w->rbSintetico->isChecked());
+    // Beside the other two, whole inside the window, its caption not cut.
+    QCOMPARE(w->rbMovimentos->y(), w->rbAnalitico->y());
+    QVERIFY(w->rbMovimentos->x() > w->rbAnalitico->geometry().right());
+    QVERIFY(w->rect().contains(w->rbMovimentos->geometry()));
+    QVERIFY(w->rbMovimentos->sizeHint().width() <= w->rbMovimentos->width());
+    if (const QString dir = qEnvironmentVariable("AUDITORIA_GRAB_DIR"); !dir.isEmpty() && engine == QLatin1String("sqlite"))
+        QVERIFY(w->grab().save(QDir(dir).filePath(QStringLiteral("audit-window-movimentos.png"))));
+    w->cxDataInicial->setDate(QDate(2026, 3, 3));
+    w->cxDataFinal->setDate(QDate(2026, 3, 31));
+    typeInto(w->NumProduto, QStringLiteral("1001"));
+    w->rbMovimentos->setChecked(true);
+    QVERIFY(!w->rbSintetico->isChecked() && !w->rbAnalitico->isChecked());
+    bool sawRows = false;
+    m_onPreview = [w, &sawRows] {
+        const audit::Engine e = audit::engineOfDriver(db::Database::byAlias(QStringLiteral("Data_Base")).driver());
+        QCOMPARE(w->Q_RelatorioMovimentos.sql(), audit::statementRelatorioMovimentos(e));
+        sawRows = !w->Q_RelatorioMovimentos.eof();
+    };
+    w->B_Visualiza->click();
+    QCOMPARE((*m_messages)->count(), 0);
+    QCOMPARE(m_runs.size(), 1);
+    QCOMPARE(m_runs.first().report, &w->ppReport_Movimentos);
+    QCOMPARE(m_runs.first().product, QStringLiteral("1001"));
+    QVERIFY(sawRows);
+    QVERIFY(!w->Q_RelatorioMovimentos.isActive());
+    QVERIFY(!w->Q_RelatorioSintetico.isActive());
 }
 
 // "&Imprime" leaves the query open (here the print dialog is cancelled); the next run

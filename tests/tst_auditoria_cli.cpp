@@ -52,6 +52,9 @@ private slots:
     void productCodeReadAsANumber();
     void outputsSayWhatTheyWrote_data();
     void outputsSayWhatTheyWrote();
+    void movementTypeKind_data();
+    void movementTypeKind();
+    void unknownKindRefused();
     void helpAndVersion_data();
     void helpAndVersion();
     void noLibraryLinesOnStandardError();
@@ -100,6 +103,7 @@ void TestAuditoriaCli::refusedBeforeWriting_data()
         {"csv", {"report", "--csv", "OUT"}},
         {"xlsx", {"report", "--xlsx", "OUT"}},
         {"pdf", {"report", "--kind", "analytic", "--pdf", "OUT"}},
+        {"movement types pdf", {"report", "--kind", "movimentos", "--pdf", "OUT"}},
         {"fingerprint", {"report", "--fingerprint"}},
         {"reconcile csv", {"reconcile", "--csv", "OUT"}},
         {"reconcile pdf", {"reconcile", "--pdf", "OUT"}},
@@ -170,6 +174,70 @@ void TestAuditoriaCli::productCodeReadAsANumber()
     QVERIFY2(text.contains(QStringLiteral("1001 - Traseiro Resfriado")), qPrintable(text.left(2000)));
     QVERIFY(!text.contains(QStringLiteral("Nenhuma movimentação encontrada")));
     QFile::remove(pdf);
+}
+
+void TestAuditoriaCli::movementTypeKind_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::newRow("sqlite") << QStringLiteral("sqlite");
+    QTest::newRow("postgres") << QStringLiteral("postgres");
+}
+
+// --kind movimentos: the CSV's columns beside the product's and warehouse's, the kind named
+// in the fingerprint, the printed report's title and blocks.
+void TestAuditoriaCli::movementTypeKind()
+{
+    QFETCH(QString, engine);
+    const QStringList database = m_databases->databaseArgs(engine);
+    if (database.isEmpty())
+        QSKIP("AUDITORIA_PG_CONNINFO is not set");
+    const QStringList common = QStringList{QStringLiteral("report")} + database + kPeriod +
+                               QStringList{QStringLiteral("--kind"), QStringLiteral("movimentos")};
+    const Result csv = testsupport::runAuditoria(common + QStringList{"--csv", "-"});
+    QVERIFY2(csv.exitCode == 0, qPrintable(csv.err));
+    const QStringList lines = csv.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY(lines.size() > 2);
+    const QStringList header = lines.first().split(QLatin1Char(','));
+    const QStringList measures{"saldo_inicial_peso", "saldo_inicial_valor", "compras_peso", "compras_valor",
+                               "producao_peso",      "producao_valor",      "consumo_peso", "consumo_valor",
+                               "servicos_peso",      "servicos_valor",      "vendas_peso",  "vendas_valor",
+                               "saldo_final_peso",   "saldo_final_valor"};
+    const qsizetype first = header.indexOf(QStringLiteral("saldo_inicial_peso"));
+    QVERIFY2(first > header.indexOf(QStringLiteral("codigo_almoxarifado")), qPrintable(lines.first()));
+    QVERIFY(header.indexOf(QStringLiteral("codigo_produto")) == 0);
+    QStringList found;
+    for (const QString &column : header)
+        if (measures.contains(column)) found << column;
+    QCOMPARE(found, measures);
+
+    const Result fingerprint = testsupport::runAuditoria(common + QStringList{"--fingerprint"});
+    QCOMPARE(fingerprint.exitCode, 0);
+    QVERIFY2(fingerprintItem(fingerprint.out, QStringLiteral("Filtros")).endsWith(QStringLiteral(" tipo=movimentos")),
+             qPrintable(fingerprint.out));
+    QCOMPARE(fingerprintItem(fingerprint.out, QStringLiteral("Linhas")).toInt(), lines.size() - 1);
+
+    const QString pdf = m_out.filePath(engine + QStringLiteral("-movimentos.pdf"));
+    const Result printed = testsupport::runAuditoria(common + QStringList{"--pdf", pdf});
+    QVERIFY2(printed.exitCode == 0, qPrintable(printed.err));
+    const QString text = pdfText(pdf);
+    for (const QString &caption : {QStringLiteral("Auditoria Estoque - Por Tipo de Movimento"), QStringLiteral("Compras"),
+                                   QStringLiteral("Produção"), QStringLiteral("Consumo"), QStringLiteral("Serviços"),
+                                   QStringLiteral("Vendas"), QStringLiteral("Saldo Final"), QStringLiteral("Rendimento")})
+        QVERIFY2(text.contains(caption), qPrintable(caption + QStringLiteral(" in:\n") + text.left(3000)));
+    QFile::remove(pdf);
+}
+
+// An unknown kind: exit 2, the kinds named, nothing written.
+void TestAuditoriaCli::unknownKindRefused()
+{
+    const QString target = m_out.filePath(QStringLiteral("unknown-kind.csv"));
+    const Result r = testsupport::runAuditoria(QStringList{QStringLiteral("report")} +
+                                               m_databases->databaseArgs(QStringLiteral("sqlite")) + kPeriod +
+                                               QStringList{"--kind", "vendas", "--csv", target});
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY2(r.err.contains(QStringLiteral("Tipo de relatório inválido: vendas (use synthetic, analytic ou movimentos).")),
+             qPrintable(r.err));
+    QVERIFY(!QFile::exists(target));
 }
 
 void TestAuditoriaCli::outputsSayWhatTheyWrote_data()

@@ -117,7 +117,7 @@ void TestAuditoriaReportXlsx::workbookMatchesCsv_data()
     QTest::addColumn<QString>("engine");
     QTest::addColumn<QString>("kind");
     for (const QString &engine : {QStringLiteral("sqlite"), QStringLiteral("postgres")})
-        for (const QString &kind : {QStringLiteral("analytic"), QStringLiteral("synthetic")})
+        for (const QString &kind : {QStringLiteral("analytic"), QStringLiteral("synthetic"), QStringLiteral("movimentos")})
             QTest::newRow(qPrintable(engine + QLatin1Char(' ') + kind)) << engine << kind;
 }
 

@@ -13,12 +13,13 @@ int runReport(const QStringList &arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Executa o relatório de auditoria de estoque (sintético ou analítico) de uma empresa e período\n"
+        "Executa o relatório de auditoria de estoque (sintético, analítico ou por tipo de movimento) de uma\nempresa e período "
         "e grava as linhas em CSV ou numa planilha, o relatório impresso em PDF, ou mostra a impressão\n"
         "digital das linhas."));
     const FilterOptions filterOptions;
     const QCommandLineOption kindOption(QStringLiteral("kind"),
-                                        QStringLiteral("Tipo do relatório: synthetic (sintético, o padrão) ou analytic (analítico)."),
+                                        QStringLiteral("Tipo do relatório: synthetic (sintético, o padrão), analytic (analítico) ou\n"
+                                                       "movimentos (por tipo de movimento: compras, produção, consumo, serviços e vendas)."),
                                         QStringLiteral("tipo"), QStringLiteral("synthetic"));
     const OutputOptions outputOptions(
         true, QStringLiteral("Arquivo CSV de saída (\"-\" para a saída padrão)."),
@@ -42,9 +43,14 @@ int runReport(const QStringList &arguments)
         status >= 0)
         return status;
     const QString kind = parser.value(kindOption);
-    if (kind != QLatin1String("synthetic") && kind != QLatin1String("analytic"))
-        return usage(QStringLiteral("Tipo de relatório inválido: %1 (use synthetic ou analytic).").arg(kind));
-    request.kind = kind == QLatin1String("synthetic") ? audit::ReportKind::Sintetico : audit::ReportKind::Analitico;
+    if (kind == QLatin1String("synthetic"))
+        request.kind = audit::ReportKind::Sintetico;
+    else if (kind == QLatin1String("analytic"))
+        request.kind = audit::ReportKind::Analitico;
+    else if (kind == QLatin1String("movimentos"))
+        request.kind = audit::ReportKind::Movimentos;
+    else
+        return usage(QStringLiteral("Tipo de relatório inválido: %1 (use synthetic, analytic ou movimentos).").arg(kind));
     QString problem;
     const OutputChoice output = outputOptions.read(parser, &problem);
     if (!problem.isEmpty()) return usage(problem);

@@ -35,17 +35,37 @@ private:
     int m_pages = 0;
 };
 
+// The names of the pipeline and the report of each kind.
+QString pipelineName(ReportKind kind)
+{
+    switch (kind) {
+    case ReportKind::Analitico: return QStringLiteral("ppRelatorioAnalitico");
+    case ReportKind::Movimentos: return QStringLiteral("ppRelatorioMovimentos");
+    default: return QStringLiteral("ppRelatorioSntético");
+    }
+}
+
+QString reportName(ReportKind kind)
+{
+    switch (kind) {
+    case ReportKind::Analitico: return QStringLiteral("ppReport_Analitico");
+    case ReportKind::Movimentos: return QStringLiteral("ppReport_Movimentos");
+    default: return QStringLiteral("ppReport_Sintetico");
+    }
+}
+
 } // namespace
 
 AuditReport::AuditReport(ReportKind kind, db::Query &query)
     : m_kind(kind),
       m_query(query),
-      m_pipeline(kind == ReportKind::Analitico ? QStringLiteral("ppRelatorioAnalitico") : QStringLiteral("ppRelatorioSntético"),
-                 query),
-      m_report(kind == ReportKind::Analitico ? QStringLiteral("ppReport_Analitico") : QStringLiteral("ppReport_Sintetico"))
+      m_pipeline(pipelineName(kind), query),
+      m_report(reportName(kind))
 {
     if (kind == ReportKind::Analitico)
         buildAnaliticoLayout(m_report, m_pipeline);
+    else if (kind == ReportKind::Movimentos)
+        buildMovimentosLayout(m_report, m_pipeline);
     else
         buildSinteticoLayout(m_report, m_pipeline);
     m_report.beforePrint = [this](report::Report &r) {

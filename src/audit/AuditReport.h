@@ -1,6 +1,6 @@
 #pragma once
 // A stock audit report ready to generate without the stock audit window: one of the two
-// layouts over an audit query, with the print-start and row handlers wired as the window
+// layouts over an audit query (synthetic, analytic or by movement type), with the print-start and row handlers wired as the window
 // wires them, the logo and user read by LogotipoEmpresa and UsuarioAtual over the
 // module's database, and a filter echo given by the caller. Used by the command line.
 #include "AuditReportLayouts.h"
@@ -27,6 +27,7 @@ public:
 
     ReportKind kind() const { return m_kind; }
     report::Report &report() { return m_report; }
+    db::Query &query() { return m_query; }
     report::DataPipeline &pipeline() { return m_pipeline; }
 
     const FilterEcho &echo() const { return m_echo; }

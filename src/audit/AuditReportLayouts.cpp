@@ -42,7 +42,10 @@ const Names &namesOf(ReportKind kind)
                                  QStringLiteral("ppImage2"), QStringLiteral("pplblsinteticousuario")};
     static const Names conciliacao{QStringLiteral("Conciliacao"), QStringLiteral("Conciliação de Estoque"),
                                    QStringLiteral("ppImage3"), QStringLiteral("pplblconciliacaousuario")};
+    static const Names movimentos{QStringLiteral("Movimentos"), QStringLiteral("Auditoria Estoque - Por Tipo de Movimento"),
+                                  QStringLiteral("ppImage4"), QStringLiteral("pplblmovimentosusuario")};
     if (kind == ReportKind::Conciliacao) return conciliacao;
+    if (kind == ReportKind::Movimentos) return movimentos;
     return kind == ReportKind::Analitico ? analitico : sintetico;
 }
 
@@ -543,11 +546,12 @@ void showProductOfRow(Report &r, ReportKind kind, const DataPipeline &pipeline)
 {
     const qint64 position = pipeline.value(QStringLiteral("exibir_produto")).toInt();
     const QString prefix = QStringLiteral("ppDBText") + namesOf(kind).infix;
-    for (const char *part : {"Produto", "ProdutoDescricao", "Grupo", "Familia", "NCM"})
+    for (const char *part : {"Produto", "ProdutoDescricao", "Grupo", "Familia", "NCM", "Rendimento"})
         if (Element *e = r.detail().find(prefix + QString::fromLatin1(part)))
             e->setVisible(position == 1 || (kind == ReportKind::Analitico && r.atPageTop()));
-    if (kind == ReportKind::Sintetico)
-        if (Band *subtotal = r.findBand(QStringLiteral("ppGroupFooterBand1")))
+    if (kind == ReportKind::Sintetico || kind == ReportKind::Movimentos)
+        if (Band *subtotal = r.findBand(kind == ReportKind::Sintetico ? QStringLiteral("ppGroupFooterBand1")
+                                                                      : QStringLiteral("ppGroupFooterBand4")))
             subtotal->setVisible(position > 1);
 }
 

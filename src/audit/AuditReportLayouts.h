@@ -24,7 +24,9 @@ class Report;
 
 namespace audit {
 
-enum class ReportKind { Analitico, Sintetico, Conciliacao };
+// Movimentos: the summary by movement type (one row per product and warehouse, as the
+// synthetic report), laid out by buildMovimentosLayout.
+enum class ReportKind { Analitico, Sintetico, Conciliacao, Movimentos };
 
 // The texts of the header's filter echo, as the stock audit window shows its filters.
 struct FilterEcho {
@@ -45,6 +47,7 @@ inline const QString kSemMovimento = QStringLiteral("Nenhuma movimentação enco
 // groups and elements with the names that the handlers use.
 void buildAnaliticoLayout(report::Report &ppReport_Analitico, report::DataPipeline &ppRelatorioAnalitico);
 void buildSinteticoLayout(report::Report &ppReport_Sintetico, report::DataPipeline &ppRelatorioSintetico);
+void buildMovimentosLayout(report::Report &ppReport_Movimentos, report::DataPipeline &ppRelatorioMovimentos);
 
 // The company logo for the header; none when there is none (LogotipoEmpresa).
 using LogoSource = std::function<std::optional<QImage>()>;

@@ -92,7 +92,7 @@ QString AuditRun::filtersText() const
 {
     return m_request.kind == ReportKind::Conciliacao
                ? describeFilters(m_request.filters, m_request.reconciliation)
-               : describeFilters(m_request.filters, m_request.kind == ReportKind::Sintetico);
+               : describeFilters(m_request.filters, m_request.kind);
 }
 
 QString AuditRun::databaseText() const
@@ -111,6 +111,10 @@ void AuditRun::bind(db::Query &query, bool everyPair) const
         break;
     case ReportKind::Analitico:
         query.setSql(statementRelatorioAnalitico(engine));
+        bindParameters(query, m_request.filters);
+        break;
+    case ReportKind::Movimentos:
+        query.setSql(statementRelatorioMovimentos(engine));
         bindParameters(query, m_request.filters);
         break;
     case ReportKind::Conciliacao: {

@@ -23,6 +23,10 @@ Engine engineOfDriver(const QString &driver);
 
 QStringList statementRelatorioAnalitico(Engine engine);
 QStringList statementRelatorioSintetico(Engine engine);
+// The summary by movement type: the synthetic report's rows (product and warehouse) with
+// the period's movements summed by their type (purchases, production output and
+// consumption, service notes, sales) in weight and value; see docs/audit-reports.md.
+QStringList statementRelatorioMovimentos(Engine engine);
 
 // The least work any correct statement must do: one count over the seven movement
 // sources with the same joins and filters (benchmarks compare the statements to it).

@@ -20,6 +20,13 @@ QString describeFilters(const AuditFilters &f, bool synthetic)
            (synthetic ? QStringLiteral("sintético") : QStringLiteral("analítico"));
 }
 
+QString describeFilters(const AuditFilters &f, ReportKind kind)
+{
+    if (kind == ReportKind::Movimentos)
+        return describeCommon(f) + QStringLiteral(" tipo=movimentos");
+    return describeFilters(f, kind == ReportKind::Sintetico);
+}
+
 QString describeFilters(const AuditFilters &f, const ReconciliationOptions &o)
 {
     return describeCommon(f) + QStringLiteral(" tolerância=") + QString::number(o.tolerance, 'g', 12) +

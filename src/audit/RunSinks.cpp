@@ -31,6 +31,7 @@ QString workbookTitle(ReportKind kind)
     case ReportKind::Sintetico: return QStringLiteral("Auditoria de estoque - sintético");
     case ReportKind::Analitico: return QStringLiteral("Auditoria de estoque - analítico");
     case ReportKind::Conciliacao: return QStringLiteral("Conciliação de estoque");
+    case ReportKind::Movimentos: return QStringLiteral("Auditoria de estoque - por tipo de movimento");
     }
     return {};
 }

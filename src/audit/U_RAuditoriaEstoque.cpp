@@ -125,6 +125,7 @@ TF_RAuditoriaEstoque::TF_RAuditoriaEstoque(QWidget *parent)
     : TF_Print_Form5(parent),
       ppReport_Analitico(Analitico.report()),
       ppReport_Sintetico(Sintetico.report()),
+      ppReport_Movimentos(Movimentos.report()),
       relogioServidor(DataHoraServidor),
       relogioLocal(agoraLocal)
 {
@@ -166,6 +167,9 @@ TF_RAuditoriaEstoque::TF_RAuditoriaEstoque(QWidget *parent)
     rbAnalitico = new QRadioButton(QStringLiteral("Analítico"), this);
     rbAnalitico->setObjectName(QStringLiteral("rbAnalitico"));
     rbAnalitico->setGeometry(xField + 100, 232, 90, 18);
+    rbMovimentos = new QRadioButton(QStringLiteral("Por tipo de movimento"), this);
+    rbMovimentos->setObjectName(QStringLiteral("rbMovimentos"));
+    rbMovimentos->setGeometry(xField + 200, 232, 170, 18);
 
     QWidget::setTabOrder(dbLookEmpresa, cxDataInicial);
     QWidget::setTabOrder(cxDataInicial, cxDataFinal);
@@ -174,13 +178,16 @@ TF_RAuditoriaEstoque::TF_RAuditoriaEstoque(QWidget *parent)
     QWidget::setTabOrder(NumProduto, NumConta);
     QWidget::setTabOrder(NumConta, rbSintetico);
     QWidget::setTabOrder(rbSintetico, rbAnalitico);
+    QWidget::setTabOrder(rbAnalitico, rbMovimentos);
 
     // Rows stream from the database to the pages; printing from the preview runs the
     // statement again.
     Q_RelatorioAnalitico.setForwardOnly(true);
     Q_RelatorioSintetico.setForwardOnly(true);
+    Q_RelatorioMovimentos.setForwardOnly(true);
     Analitico.setEchoSource([this] { return ecoDosFiltros(); });
     Sintetico.setEchoSource([this] { return ecoDosFiltros(); });
+    Movimentos.setEchoSource([this] { return ecoDosFiltros(); });
 
     // Bindings of the layout. The base binds B_Visualiza to B_VisualizaClick; B_Imprime
     // reaches the same handler.
@@ -382,11 +389,16 @@ audit::FilterEcho TF_RAuditoriaEstoque::ecoDosFiltros() const
 void TF_RAuditoriaEstoque::B_VisualizaClick(QObject *Sender)
 {
     TF_Print_Form5::B_VisualizaClick(Sender);
-    const bool sintetico = rbSintetico->isChecked();
-    db::Query &query = sintetico ? Q_RelatorioSintetico : Q_RelatorioAnalitico;
-    report::Report &relatorio = sintetico ? ppReport_Sintetico : ppReport_Analitico;
+    const audit::ReportKind tipo = rbSintetico->isChecked()    ? audit::ReportKind::Sintetico
+                                   : rbMovimentos->isChecked() ? audit::ReportKind::Movimentos
+                                                               : audit::ReportKind::Analitico;
+    audit::AuditReport &auditoria = tipo == audit::ReportKind::Sintetico    ? Sintetico
+                                    : tipo == audit::ReportKind::Movimentos ? Movimentos
+                                                                            : Analitico;
+    db::Query &query = auditoria.query();
+    report::Report &relatorio = auditoria.report();
     audit::RunRequest pedido;
-    pedido.kind = sintetico ? audit::ReportKind::Sintetico : audit::ReportKind::Analitico;
+    pedido.kind = tipo;
     pedido.filters = filtros();
     pedido.fromWindow = true;
     audit::AuditRun execucao(pedido);
@@ -395,7 +407,7 @@ void TF_RAuditoriaEstoque::B_VisualizaClick(QObject *Sender)
     query.open();
     // One reading of the rows per run: the second pass and a print from the preview show
     // the rows the preview showed.
-    (sintetico ? Sintetico : Analitico).readQueryOnce();
+    auditoria.readQueryOnce();
     if (Sender == B_Imprime) {
         // The query stays open until the next run closes it.
         relatorio.setAllowPrintToFile(true);

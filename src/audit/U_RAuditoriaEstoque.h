@@ -45,17 +45,21 @@ public:
     QLabel *lblConta;
     QRadioButton *rbSintetico;
     QRadioButton *rbAnalitico;
+    QRadioButton *rbMovimentos;   // the summary by movement type
 
     // The companies the user may see; its current row follows the combo's selection.
     db::Query Q_Empresa{QStringLiteral("Data_Base")};
     db::Query Q_RelatorioAnalitico{QStringLiteral("Data_Base")};
     db::Query Q_RelatorioSintetico{QStringLiteral("Data_Base")};
+    db::Query Q_RelatorioMovimentos{QStringLiteral("Data_Base")};
     // The two layouts with their pipelines (ppRelatorioAnalitico, ppRelatorioSntético) and
     // the print-start and row handlers wired.
     audit::AuditReport Analitico{audit::ReportKind::Analitico, Q_RelatorioAnalitico};
     audit::AuditReport Sintetico{audit::ReportKind::Sintetico, Q_RelatorioSintetico};
+    audit::AuditReport Movimentos{audit::ReportKind::Movimentos, Q_RelatorioMovimentos};
     report::Report &ppReport_Analitico;
     report::Report &ppReport_Sintetico;
+    report::Report &ppReport_Movimentos;
 
     // The clocks the modal opening compares (days since 30/12/1899): the database
     // server's (DataHoraServidor) and the local one. Replaceable for tests.

@@ -2,6 +2,8 @@
 
 #include "StatementPieces.h"
 
+#include <algorithm>
+
 namespace audit::statements {
 
 namespace {
@@ -73,6 +75,7 @@ QList<MovementSource> movementSources(const Dialect &d, MovementScope scope)
     list << MovementSource{
         .ordem = 1,
         .measure = Measure::OpeningBalance,
+        .type = MovementType::OpeningBalance,
         .driving = QStringLiteral("talvo_mat.saldo_estoque ss"),
         .joins = {QStringLiteral("talvo_mat.almoxarifado a on a.codigo_almoxarifado = ss.codigo_almoxarifado"),
                   QStringLiteral("talvo_fis.empresa e on e.codigo_empresa = a.codigo_empresa"),
@@ -110,6 +113,7 @@ QList<MovementSource> movementSources(const Dialect &d, MovementScope scope)
     list << MovementSource{
         .ordem = 2,
         .measure = Measure::Entries,
+        .type = MovementType::Purchases,
         .driving = QStringLiteral("talvo_nfe.nota_fiscal nfe"),
         .joins = {QStringLiteral("talvo_mat.nota_entrada ne on ne.id_nota_fiscal = nfe.id_nota_fiscal"),
                   QStringLiteral("talvo_mat.item_entrada ie on ie.sequencial_nota_entrada = ne.sequencial_nota_entrada"),
@@ -138,6 +142,7 @@ QList<MovementSource> movementSources(const Dialect &d, MovementScope scope)
     list << MovementSource{
         .ordem = 3,
         .measure = Measure::Entries,
+        .type = MovementType::ProductionOutput,
         .driving = QStringLiteral("talvo_cst.industrial id"),
         .joins = {QStringLiteral("talvo_pcp.linha_producao lp on lp.id_linha_producao = id.id_linha_producao"),
                   QStringLiteral("talvo_mat.almoxarifado a on a.codigo_almoxarifado = lp.codigo_almoxarifado_producao"),
@@ -161,6 +166,7 @@ QList<MovementSource> movementSources(const Dialect &d, MovementScope scope)
     list << MovementSource{
         .ordem = 4,
         .measure = Measure::Exits,
+        .type = MovementType::ProductionConsumption,
         .driving = QStringLiteral("talvo_cst.industrial id"),
         .joins = {QStringLiteral("talvo_pcp.linha_producao lp on lp.id_linha_producao = id.id_linha_producao"),
                   QStringLiteral("talvo_mat.almoxarifado a on a.codigo_almoxarifado = lp.codigo_almoxarifado_producao"),
@@ -184,6 +190,7 @@ QList<MovementSource> movementSources(const Dialect &d, MovementScope scope)
     list << MovementSource{
         .ordem = 5,
         .measure = Measure::Exits,
+        .type = MovementType::ServiceNotes,
         .driving = QStringLiteral("talvo_nfe.nota_fiscal nfe"),
         .joins = {QStringLiteral("talvo_mat.nota_saida ns on ns.id_nota_fiscal = nfe.id_nota_fiscal"),
                   QStringLiteral("talvo_mat.item_nota_servico ins on ins.sequencial_nota_saida = ns.sequencial_nota_saida"),
@@ -208,6 +215,7 @@ QList<MovementSource> movementSources(const Dialect &d, MovementScope scope)
     list << MovementSource{
         .ordem = 6,
         .measure = Measure::Exits,
+        .type = MovementType::Sales,
         .driving = QStringLiteral("talvo_nfe.nota_fiscal nfe"),
         .joins = {QStringLiteral("talvo_mat.nota_saida ns on ns.id_nota_fiscal = nfe.id_nota_fiscal"),
                   QStringLiteral("talvo_ven.item_pedido ip on ip.sequencial_pedido = ns.sequencial_pedido"),
@@ -232,6 +240,7 @@ QList<MovementSource> movementSources(const Dialect &d, MovementScope scope)
     list << MovementSource{
         .ordem = 7,
         .measure = Measure::Exits,
+        .type = MovementType::Sales,
         .driving = QStringLiteral("talvo_nfe.nota_fiscal nfe"),
         .joins = {QStringLiteral("talvo_mat.nota_saida ns on ns.id_nota_fiscal = nfe.id_nota_fiscal"),
                   QStringLiteral("talvo_ven.item_pedido ip on ip.sequencial_pedido = ns.sequencial_pedido"),
@@ -267,6 +276,43 @@ QStringList movementSet(const Dialect &d, const QList<MovementSource> &sources, 
         out << sourceLines(d, sources[i], columns);
     }
     return out;
+}
+
+namespace {
+
+template <typename Test>
+QList<int> numbersWhere(const QList<MovementSource> &sources, Test test)
+{
+    QList<int> numbers;
+    for (const MovementSource &s : sources)
+        if (test(s)) numbers << s.ordem;
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
+} // namespace
+
+QList<int> sourceNumbersOf(const QList<MovementSource> &sources, Measure measure)
+{
+    return numbersWhere(sources, [measure](const MovementSource &s) { return s.measure == measure; });
+}
+
+QList<int> sourceNumbersOf(const QList<MovementSource> &sources, MovementType type)
+{
+    return numbersWhere(sources, [type](const MovementSource &s) { return s.type == type; });
+}
+
+QString sourceNumberIn(const QList<int> &numbers)
+{
+    if (numbers.isEmpty())
+        return QStringLiteral("1 = 0");
+    if (numbers.size() == 1)
+        return QStringLiteral("ordem = %1").arg(numbers.first());
+    if (numbers.last() - numbers.first() == numbers.size() - 1)
+        return QStringLiteral("ordem between %1 and %2").arg(numbers.first()).arg(numbers.last());
+    QStringList list;
+    for (int n : numbers) list << QString::number(n);
+    return QStringLiteral("ordem in (%1)").arg(list.join(QStringLiteral(", ")));
 }
 
 } // namespace audit::statements

@@ -12,10 +12,14 @@ namespace audit::statements {
 // What a source's rows add to in the synthetic report.
 enum class Measure { OpeningBalance, Entries, Exits };
 
+// What kind of movement a source's rows are, as the summary by movement type sums them.
+enum class MovementType { OpeningBalance, Purchases, ProductionOutput, ProductionConsumption, ServiceNotes, Sales };
+
 // What one movement source puts in each column of the movement set, and where it reads it.
 struct MovementSource {
     int ordem = 0;                  // the source's number (column ordem): the output order's tie-breaker
     Measure measure = Measure::Entries;
+    MovementType type = MovementType::Purchases;
     QString driving;                // the table the source is read from, filtered by company and period
     QStringList joins;              // "table alias on condition" in reading order; products as p, warehouses as a
     QStringList where;              // conditions besides the shared ones
@@ -56,5 +60,15 @@ QList<MovementSource> movementSources(const Dialect &d, MovementScope scope = {}
 
 // The sources' selects joined by "union all".
 QStringList movementSet(const Dialect &d, const QList<MovementSource> &sources, MovementColumns columns);
+
+// The numbers (`ordem`, ascending) of the sources whose rows add to `measure`, or are of
+// `type`. The sums test a row's number: a text comparison per row and measure cost SQLite
+// more than the sums themselves.
+QList<int> sourceNumbersOf(const QList<MovementSource> &sources, Measure measure);
+QList<int> sourceNumbersOf(const QList<MovementSource> &sources, MovementType type);
+
+// The test that a row's source number is one of `numbers` (ascending): a range where they
+// follow each other (SQLite probes a temporary index for an IN list of more than two).
+QString sourceNumberIn(const QList<int> &numbers);
 
 } // namespace audit::statements

@@ -71,6 +71,26 @@ QString movementCost(const Dialect &d)
     return d.custoMedio(QStringLiteral("x.codigo_material"), QStringLiteral("x.data_custo"), QStringLiteral("x.codigo_empresa"));
 }
 
+const QStringList &summaryDescriptiveColumns()
+{
+    static const QStringList columns{
+        QStringLiteral("codigo_produto"), QStringLiteral("codigo_material"), QStringLiteral("descricao_produto"),
+        QStringLiteral("codigo_grupo"), QStringLiteral("nome_grupo"), QStringLiteral("codigo_familia"),
+        QStringLiteral("nome_familia"), QStringLiteral("codigo_almoxarifado"), QStringLiteral("codigo_ncm"),
+        QStringLiteral("conta_estoque"), QStringLiteral("codigo_empenho"), QStringLiteral("conta"),
+        QStringLiteral("conta_descricao")};
+    return columns;
+}
+
+QStringList summaryDescriptiveSelect(const Dialect &d)
+{
+    return {QStringLiteral("select %1 codigo_produto, m.codigo_material, p.descricao descricao_produto,")
+                .arg(d.textToNumber(QStringLiteral("p.codigo_produto"))),
+            QStringLiteral("       g.codigo_grupo, g.nome nome_grupo, f.codigo_familia, f.nome nome_familia,"),
+            QStringLiteral("       x.codigo_almoxarifado, cf.codigo_ncm, gc.conta_estoque, g.codigo_empenho,"),
+            QStringLiteral("       c.conta, c.descricao conta_descricao,")};
+}
+
 QString averageCost(const QString &value, const QString &weight)
 {
     return QStringLiteral("case when abs(%2) < 0.0000005 then 0 else %1 / %2 end").arg(value, weight);

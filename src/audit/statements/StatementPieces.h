@@ -30,6 +30,12 @@ QStringList fromLines(const Dialect &d, const QString &driving, const QStringLis
 // only products with a production-planning group and family.
 QStringList productJoins(const Dialect &d, const QString &driving, bool planningGroup, bool family);
 
+// The product's descriptive and accounting columns of a summary per product and warehouse
+// (codigo_produto ... conta_descricao), by name, and the select lines that give them from
+// productJoins over a relation x with codigo_almoxarifado (each line ends with a comma).
+const QStringList &summaryDescriptiveColumns();
+QStringList summaryDescriptiveSelect(const Dialect &d);
+
 // The average cost of the movement row x on its cost date.
 QString movementCost(const Dialect &d);
 

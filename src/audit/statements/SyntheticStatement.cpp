@@ -10,13 +10,6 @@ using namespace statements;
 
 namespace {
 
-const QStringList kDescriptiveColumns{
-    QStringLiteral("codigo_produto"), QStringLiteral("codigo_material"), QStringLiteral("descricao_produto"),
-    QStringLiteral("codigo_grupo"), QStringLiteral("nome_grupo"), QStringLiteral("codigo_familia"),
-    QStringLiteral("nome_familia"), QStringLiteral("codigo_almoxarifado"), QStringLiteral("codigo_ncm"),
-    QStringLiteral("conta_estoque"), QStringLiteral("codigo_empenho"), QStringLiteral("conta"),
-    QStringLiteral("conta_descricao")};
-
 // The measures the movements are summed into, each with the column prefix it is written
 // under; the closing balance is their sum.
 struct SummedMeasure {
@@ -29,38 +22,12 @@ const QList<SummedMeasure> kSummedMeasures{{Measure::OpeningBalance, QStringLite
 const QStringList kMeasureColumns{QStringLiteral("saldo_inicial"), QStringLiteral("entradas"), QStringLiteral("saidas"),
                                   QStringLiteral("saldo_final")};
 
-// The numbers (`ordem`, ascending) of the sources whose rows add to `measure`. The sums test
-// a row's number: a text comparison per row and measure cost SQLite more than the sums themselves.
-QList<int> sourceNumbersOf(const QList<MovementSource> &sources, Measure measure)
-{
-    QList<int> numbers;
-    for (const MovementSource &s : sources)
-        if (s.measure == measure) numbers << s.ordem;
-    std::sort(numbers.begin(), numbers.end());
-    return numbers;
-}
-
-// The test that a row's source number is one of `numbers` (ascending): a range where they
-// follow each other (SQLite probes a temporary index for an IN list of more than two).
-QString sourceNumberIn(const QList<int> &numbers)
-{
-    if (numbers.isEmpty())
-        return QStringLiteral("1 = 0");
-    if (numbers.size() == 1)
-        return QStringLiteral("ordem = %1").arg(numbers.first());
-    if (numbers.last() - numbers.first() == numbers.size() - 1)
-        return QStringLiteral("ordem between %1 and %2").arg(numbers.first()).arg(numbers.last());
-    QStringList list;
-    for (int n : numbers) list << QString::number(n);
-    return QStringLiteral("ordem in (%1)").arg(list.join(QStringLiteral(", ")));
-}
-
 } // namespace
 
 QStringList statementRelatorioSintetico(Engine engine)
 {
     const Dialect d{engine};
-    const QString groupColumns = kDescriptiveColumns.join(QStringLiteral(", "));
+    const QString groupColumns = summaryDescriptiveColumns().join(QStringLiteral(", "));
     // The movements are summed by product and warehouse on narrow rows; the product's
     // descriptive and accounting columns (and the filters on them) are joined to the sums,
     // a few thousand rows, instead of to every movement. Each row's cost is read in exactly
@@ -86,11 +53,7 @@ QStringList statementRelatorioSintetico(Engine engine)
     out << QStringLiteral("  from movimento_valorizado")
         << QStringLiteral(" group by sequencial_produto, codigo_almoxarifado")
         << QStringLiteral("), por_almoxarifado as (")
-        << QStringLiteral("select %1 codigo_produto, m.codigo_material, p.descricao descricao_produto,")
-               .arg(d.textToNumber(QStringLiteral("p.codigo_produto")))
-        << QStringLiteral("       g.codigo_grupo, g.nome nome_grupo, f.codigo_familia, f.nome nome_familia,")
-        << QStringLiteral("       x.codigo_almoxarifado, cf.codigo_ncm, gc.conta_estoque, g.codigo_empenho,")
-        << QStringLiteral("       c.conta, c.descricao conta_descricao,")
+        << summaryDescriptiveSelect(d)
         << QStringLiteral("       x.saldo_inicial_peso, x.saldo_inicial_valor, x.entradas_peso, x.entradas_valor,")
         << QStringLiteral("       x.saidas_peso, x.saidas_valor")
         << productJoins(d, QStringLiteral("por_produto_almoxarifado x"), true, true)
