@@ -158,6 +158,13 @@ const SheetShape &shapeOf(ReportKind kind)
 
 constexpr double kMaxWidth = 50;   // characters
 
+// A column's width for texts of `characters`: the default font is proportional, and
+// capitals and digits are wider than its average character.
+double shownWidth(double characters)
+{
+    return std::min(characters * 1.15 + 2, kMaxWidth);
+}
+
 // "A", "B", … "Z", "AA"… for a 0-based column.
 QString columnName(int column)
 {
@@ -198,7 +205,7 @@ struct Sums {
 
 struct Formats {
     xlsx::Format text, code, date, weight, money, unitCost;
-    xlsx::Format title, caption, superHeading, heading;
+    xlsx::Format title, caption, superHeading, heading, headCount, headMoney;
     xlsx::Format totalText, totalCode, totalWeight, totalMoney, totalUnitCost;
 
     explicit Formats(xlsx::Workbook &book)
@@ -215,6 +222,8 @@ struct Formats {
         title = book.addFormat(QString(), true);
         caption = book.addFormat(QString(), true);
         superHeading = book.addFormat(QString(), true, true, false);
+        headCount = book.addFormat(QStringLiteral("#,##0"), false, false, false, true);
+        headMoney = book.addFormat(moneyFormat, false, false, false, true);
         heading = book.addFormat(QString(), true, false, false);
         totalText = book.addFormat(QString(), true, false, true);
         totalCode = book.addFormat(QStringLiteral("0"), true, false, true);
@@ -267,12 +276,15 @@ public:
     void writeHead(const QList<SheetHeadLine> &head)
     {
         m_sheet.writeText(m_row++, 0, QString::fromUtf8(m_shape.title), m_formats.title);
+        // The caption over the first two columns (the code's is narrow), the value after it.
         for (const SheetHeadLine &line : head) {
-            m_sheet.writeText(m_row, 0, line.first, m_formats.caption);
+            m_sheet.mergeColumns(m_row, 0, 1, line.first, m_formats.caption);
             const db::FieldType type = line.second.type();
-            writeValue(m_row, 1, line.second,
-                       type == db::FieldType::Integer ? Cell::Code : (type == db::FieldType::Float ? Cell::Money : Cell::Text),
-                       false, false);
+            if (type == db::FieldType::Integer || type == db::FieldType::Float)
+                m_sheet.writeNumber(m_row, 2, line.second.toDouble(),
+                                    type == db::FieldType::Integer ? m_formats.headCount : m_formats.headMoney);
+            else
+                writeValue(m_row, 2, line.second, Cell::Text, false, false);
             ++m_row;
         }
         ++m_row;   // a blank row before the headings
@@ -309,12 +321,16 @@ public:
     {
         if (m_rows == 0) {
             m_sheet.writeText(m_row++, 0, QString::fromUtf8(m_shape.emptyText));
+            finishSheet();
         } else if (m_shape.grandTotal) {
-            // The filter covers the rows and their subtotals, not the grand total.
-            m_filterEnd = m_row - 1;
+            // The filter covers the rows and their subtotals, not the grand total; it is
+            // set while its last row is the sheet's current one (rows stream to disk).
+            if (m_row == xlsx::Sheet::kMaxRows) startSheet();
+            finishSheet();
             totalRow(m_grand, db::Value(), QString::fromUtf8(kGrandCaption));
+        } else {
+            finishSheet();
         }
-        finishSheet();
         if (!summary.isEmpty()) {
             ++m_row;
             for (const SheetHeadLine &line : summary) {
@@ -326,7 +342,7 @@ public:
             }
         }
         for (size_t c = 0; c < m_widths.size(); ++c)
-            m_sheet.setColumnWidth(int(c), std::min(m_widths[c] + 1, kMaxWidth));
+            m_sheet.setColumnWidth(int(c), shownWidth(m_widths[c]));
     }
 
     qint64 rows() const { return m_rows; }
@@ -365,15 +381,14 @@ private:
 
     void finishSheet()
     {
-        const int last = m_filterEnd >= 0 ? m_filterEnd : m_row - 1;
-        m_sheet.autoFilter(m_headingRow, 0, std::max(last, m_headingRow), int(m_shape.columns.size()) - 1);
+        m_sheet.autoFilter(m_headingRow, 0, std::max(m_row - 1, m_headingRow), int(m_shape.columns.size()) - 1);
     }
 
     void startSheet()
     {
         finishSheet();
         for (size_t c = 0; c < m_widths.size(); ++c)
-            m_sheet.setColumnWidth(int(c), std::min(m_widths[c] + 1, kMaxWidth));
+            m_sheet.setColumnWidth(int(c), shownWidth(m_widths[c]));
         ++m_sheetIndex;
         m_currentName = QStringLiteral("%1 (%2)").arg(QString::fromUtf8(m_shape.sheetName)).arg(m_sheetIndex + 1);
         m_sheet = m_book.addSheet(m_currentName);
@@ -475,7 +490,6 @@ private:
     int m_sheetIndex = 0;
     int m_row = 0;
     int m_headingRow = 0;
-    int m_filterEnd = -1;   // last row under the filter, when not the sheet's last
     std::vector<int> m_fields;       // statement column of each sheet column
     std::vector<int> m_sumField;     // statement column summed on the totals, or -1
     std::vector<int> m_sumColumn;    // sheet column that SUBTOTAL sums, or -1

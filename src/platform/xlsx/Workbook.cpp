@@ -127,11 +127,13 @@ Format Workbook::addFormat(const QString &numberFormat, bool bold)
     return Format(f);
 }
 
-Format Workbook::addFormat(const QString &numberFormat, bool bold, bool centred, bool ruleAbove)
+Format Workbook::addFormat(const QString &numberFormat, bool bold, bool centred, bool ruleAbove, bool left)
 {
     Format f = addFormat(numberFormat, bold);
     if (centred)
         format_set_align(f.m_format, LXW_ALIGN_CENTER);
+    else if (left)
+        format_set_align(f.m_format, LXW_ALIGN_LEFT);
     if (ruleAbove)
         format_set_top(f.m_format, LXW_BORDER_THIN);
     return f;

@@ -101,8 +101,9 @@ public:
     Sheet addSheet(const QString &name = QString());
     // A number format such as "#,##0.00" or "dd/mm/yyyy"; bold for titles.
     Format addFormat(const QString &numberFormat, bool bold = false);
-    // The same, centred, and with a thin rule above the cell when `ruleAbove`.
-    Format addFormat(const QString &numberFormat, bool bold, bool centred, bool ruleAbove);
+    // The same, centred, with a thin rule above the cell when `ruleAbove`, aligned to the
+    // left when `left` (numbers align to the right by default).
+    Format addFormat(const QString &numberFormat, bool bold, bool centred, bool ruleAbove, bool left = false);
     void setProperties(const Properties &properties);
 
     // Assembles the workbook and hands it to the target. Throws Error; the target is left
