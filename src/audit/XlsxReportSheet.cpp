@@ -369,6 +369,7 @@ private:
             m_sheet.writeText(m_row, c, QString::fromUtf8(m_shape.columns[size_t(c)].heading), m_formats.heading);
         ++m_row;
         m_sheet.freezeRows(m_row);
+        m_sheet.printLandscapeOnePageWide();   // as the report prints
         m_sheetNames << m_currentName;
     }
 

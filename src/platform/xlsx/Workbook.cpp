@@ -71,6 +71,13 @@ void Sheet::setRowLevel(int row, int level)
           QStringLiteral("Não foi possível agrupar a linha %1").arg(row + 1));
 }
 
+void Sheet::printLandscapeOnePageWide()
+{
+    worksheet_set_landscape(m_sheet);
+    worksheet_set_paper(m_sheet, 9);   // A4
+    worksheet_fit_to_pages(m_sheet, 1, 0);
+}
+
 void Sheet::mergeColumns(int row, int firstColumn, int lastColumn, const QString &text, Format format)
 {
     const QByteArray utf8 = text.left(kMaxTextLength).toUtf8();

@@ -78,6 +78,8 @@ public:
     // The row's outline level (0 none, up to 7): a spreadsheet folds the rows of a level
     // into the summary row below them. Set before the row's cells are written.
     void setRowLevel(int row, int level);
+    // Prints on A4 landscape pages, every column on the width of one page.
+    void printLandscapeOnePageWide();
     // One text over the cells of a row from `firstColumn` to `lastColumn`.
     void mergeColumns(int row, int firstColumn, int lastColumn, const QString &text, Format format = {});
 
