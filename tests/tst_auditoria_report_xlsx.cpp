@@ -10,7 +10,10 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QRegularExpression>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QtTest>
 #include <memory>
 
@@ -75,6 +78,7 @@ private slots:
     void reportSheetLikeThePrintedReport();
     void spreadsheetCsvAsBrazilianSpreadsheetReadsIt_data();
     void spreadsheetCsvAsBrazilianSpreadsheetReadsIt();
+    void spreadsheetCsvOpenedByLibreOffice();
     void fingerprintOfEveryOutput_data();
     void fingerprintOfEveryOutput();
     void unwritableWorkbook();
@@ -408,6 +412,62 @@ void TestAuditoriaReportXlsx::spreadsheetCsvAsBrazilianSpreadsheetReadsIt()
         QVERIFY(dates > 0);
     // A decimal number is written with a comma, never with a full stop.
     QVERIFY(sheet.join(QLatin1Char('\n')).contains(QRegularExpression(QStringLiteral(";-?\\d+,\\d+(;|$)"))));
+}
+
+// The spreadsheet CSV opened by LibreOffice as a Brazilian user opens it (language
+// Portuguese (Brazil), ";" between cells, UTF-8), then read back: every figure of the --csv
+// a number (882.288 kg stays 882.288), every date a date, the texts with their accents.
+void TestAuditoriaReportXlsx::spreadsheetCsvOpenedByLibreOffice()
+{
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        QSKIP("LibreOffice (soffice) is not installed");
+    const QStringList database = databaseArgs(QStringLiteral("sqlite"));
+    const QString csv = m_out.filePath(QStringLiteral("lo.csv"));
+    const QString sheetCsv = m_out.filePath(QStringLiteral("lo-planilha.csv"));
+    QCOMPARE(run(database + filterArgs(QStringLiteral("analytic")) + QStringList{"--csv", csv}).exitCode, 0);
+    QCOMPARE(run(database + filterArgs(QStringLiteral("analytic")) + QStringList{"--csv-planilha", sheetCsv}).exitCode, 0);
+    QTemporaryDir profile, out;
+    QProcess office;
+    office.start(soffice, {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
+                           QStringLiteral("--headless"), QStringLiteral("--infilter=CSV:59,34,76,1,,1046"),
+                           QStringLiteral("--convert-to"), QStringLiteral("xlsx"), QStringLiteral("--outdir"), out.path(),
+                           sheetCsv});
+    QVERIFY(office.waitForFinished(180000));
+    const QString converted = out.filePath(QStringLiteral("lo-planilha.xlsx"));
+    QVERIFY2(QFile::exists(converted), office.readAllStandardError().constData());
+    const QJsonObject book = testsupport::readXlsx(converted);
+    const QJsonArray cells = testsupport::xlsxCells(book, book.value("sheets").toArray().first().toString());
+    const QStringList lines = QString::fromUtf8(fileBytes(csv)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList header = csvCells(lines.first());
+    int numbers = 0, dates = 0, accents = 0;
+    for (int row = 1; row < lines.size(); ++row) {
+        const QStringList expected = csvCells(lines.at(row));
+        for (int c = 0; c < expected.size(); ++c) {
+            const QJsonArray cell = testsupport::xlsxTypedValue(cells, row + 1, c + 1);
+            const QString where = QStringLiteral("row %1, %2: \"%3\" vs %4").arg(row + 1).arg(header.at(c), expected.at(c),
+                QString::fromUtf8(QJsonDocument(cell).toJson(QJsonDocument::Compact)));
+            bool isNumber = false;
+            const double x = expected.at(c).toDouble(&isNumber);
+            if (expected.at(c).isEmpty()) {
+                QVERIFY2(cell.isEmpty(), qPrintable(where));
+            } else if (QDate::fromString(expected.at(c), Qt::ISODate).isValid()) {
+                ++dates;
+                QVERIFY2(cell.at(0).toString() == QLatin1String("d") && cell.at(1).toString().startsWith(expected.at(c)),
+                         qPrintable(where));
+            } else if (isNumber && !expected.at(c).startsWith(QLatin1Char('0'))) {
+                ++numbers;
+                QVERIFY2(cell.at(0).toString() == QLatin1String("n") && qAbs(cell.at(1).toDouble() - x) < 1e-8,
+                         qPrintable(where));
+            } else if (!isNumber) {
+                QVERIFY2(cell.at(1).toString() == expected.at(c), qPrintable(where));
+                if (expected.at(c).contains(QRegularExpression(QStringLiteral("[ÁÉÍÓÚÂÊÔÃÕÇáéíóúâêôãõç]")))) ++accents;
+            }
+        }
+    }
+    QVERIFY(numbers > 0);
+    QVERIFY(dates > 0);
+    QVERIFY(accents > 0);
 }
 
 void TestAuditoriaReportXlsx::fingerprintOfEveryOutput_data()
