@@ -10,7 +10,10 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QRegularExpression>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QtTest>
 #include <memory>
 
@@ -71,6 +74,11 @@ private slots:
     void cleanupTestCase();
     void workbookMatchesCsv_data();
     void workbookMatchesCsv();
+    void reportSheetLikeThePrintedReport_data();
+    void reportSheetLikeThePrintedReport();
+    void spreadsheetCsvAsBrazilianSpreadsheetReadsIt_data();
+    void spreadsheetCsvAsBrazilianSpreadsheetReadsIt();
+    void spreadsheetCsvOpenedByLibreOffice();
     void fingerprintOfEveryOutput_data();
     void fingerprintOfEveryOutput();
     void unwritableWorkbook();
@@ -138,11 +146,15 @@ void TestAuditoriaReportXlsx::workbookMatchesCsv()
     const QStringList lines = QString::fromUtf8(fileBytes(csv)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QVERIFY(lines.size() > 3);
     const QJsonObject book = testsupport::readXlsx(xlsx);
-    QCOMPARE(book.value("sheets").toArray(), QJsonArray{QStringLiteral("Auditoria")});
-    const QJsonArray cells = testsupport::xlsxCells(book, QStringLiteral("Auditoria"));
+    // The report's sheet first, then the rows as the CSV has them on "Dados".
+    QCOMPARE(book.value("sheets").toArray(),
+             (QJsonArray{kind == QLatin1String("analytic") ? QStringLiteral("Auditoria Analítica")
+                                                           : QStringLiteral("Auditoria Sintética"),
+                         QStringLiteral("Dados")}));
+    const QJsonArray cells = testsupport::xlsxCells(book, QStringLiteral("Dados"));
     const QStringList header = csvCells(lines.first());
-    QCOMPARE(book.value("freeze").toObject().value("Auditoria").toString(), QStringLiteral("A2"));
-    const QString filter = book.value("filter").toObject().value("Auditoria").toString();
+    QCOMPARE(book.value("freeze").toObject().value("Dados").toString(), QStringLiteral("A2"));
+    const QString filter = book.value("filter").toObject().value("Dados").toString();
     QVERIFY2(filter.startsWith(QStringLiteral("A1:")) && filter.endsWith(QString::number(lines.size())),
              qPrintable(filter));
     int numbers = 0, dates = 0;
@@ -180,9 +192,282 @@ void TestAuditoriaReportXlsx::workbookMatchesCsv()
     if (kind == QLatin1String("analytic"))
         QVERIFY(dates > 0);
     // Columns fit what they hold: none is narrower than its title.
-    const QJsonObject widths = book.value("widths").toObject().value("Auditoria").toObject();
+    const QJsonObject widths = book.value("widths").toObject().value("Dados").toObject();
     QCOMPARE(widths.size(), header.size());
     QVERIFY(widths.value("A").toDouble() >= header.at(0).size());
+}
+
+void TestAuditoriaReportXlsx::reportSheetLikeThePrintedReport_data()
+{
+    workbookMatchesCsv_data();
+}
+
+// The first sheet as the printed report: its headings in order, the fingerprint on the
+// first rows, a subtotal row per product where the report prints one (SUBTOTAL formulas
+// whose stored values are the report's product totals, the product's rows grouped under
+// it), and a grand total equal to the report's.
+void TestAuditoriaReportXlsx::reportSheetLikeThePrintedReport()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, kind);
+    const QStringList database = databaseArgs(engine);
+    if (database.isEmpty())
+        QSKIP("AUDITORIA_PG_CONNINFO is not set");
+    const bool analytic = kind == QLatin1String("analytic");
+    const QString csv = m_out.filePath(engine + kind + QStringLiteral("-sheet.csv"));
+    const QString xlsx = m_out.filePath(engine + kind + QStringLiteral("-sheet.xlsx"));
+    QCOMPARE(run(database + filterArgs(kind) + QStringList{"--csv", csv}).exitCode, 0);
+    const Result r = run(database + filterArgs(kind) + QStringList{"--xlsx", xlsx});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+
+    // The statement's rows by product, from the CSV.
+    const QStringList lines = QString::fromUtf8(fileBytes(csv)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList header = csvCells(lines.first());
+    QList<QStringList> rows;
+    for (int i = 1; i < lines.size(); ++i) rows << csvCells(lines.at(i));
+    QVERIFY(rows.size() > 3);
+    const auto field = [&](const QStringList &row, const char *name) {
+        const int i = header.indexOf(QString::fromLatin1(name));
+        return i < 0 ? qQNaN() : row.at(i).toDouble();
+    };
+
+    const QString sheet = analytic ? QStringLiteral("Auditoria Analítica") : QStringLiteral("Auditoria Sintética");
+    const QJsonObject book = testsupport::readXlsx(xlsx);
+    QCOMPARE(book.value("sheets").toArray().first().toString(), sheet);
+    const QJsonArray cells = testsupport::xlsxCells(book, sheet);
+    const auto value = [&](int row, int column) {
+        const QJsonArray cell = testsupport::xlsxTypedValue(cells, row, column);
+        return cell.isEmpty() ? QVariant() : cell.at(1).toVariant();
+    };
+    QCOMPARE(value(1, 1).toString(), analytic ? QStringLiteral("Auditoria Estoque - Analítico")
+                                              : QStringLiteral("Auditoria Estoque - Sintético"));
+    int headings = -1;
+    QHash<QString, QVariant> head;
+    for (int row = 2; row < 40 && headings < 0; ++row) {
+        if (value(row, 1).toString() == QLatin1String("Produto")) headings = row;
+        else head.insert(value(row, 1).toString(), value(row, 3));
+    }
+    QVERIFY(headings > 0);
+    QCOMPARE(head.value(QStringLiteral("Linhas:")).toLongLong(), qint64(rows.size()));
+    const QJsonObject custom = book.value("custom").toObject();
+    QCOMPARE(head.value(QStringLiteral("SHA-256 das linhas:")).toString(), custom.value("SHA-256 das linhas").toString());
+    QCOMPARE(head.value(QStringLiteral("Período:")).toString(), QStringLiteral("01/03/2026 a 30/04/2026"));
+    QVERIFY(head.value(QStringLiteral("Banco de dados:")).toString().startsWith(
+        engine == QLatin1String("sqlite") ? QStringLiteral("SQLite ") : QStringLiteral("PostgreSQL ")));
+
+    QStringList expected{"Produto", "Descrição", "Grupo", "Família", "NCM"};
+    if (analytic)
+        expected << QStringList{"Data", "Almox.", "E/S", "Origem", "Documento", "Quantidade", "C.M.P.", "Total",
+                                "Quantidade", "C.M.P.", "Total"};
+    else {
+        expected << "Almox.";
+        for (int block = 0; block < 4; ++block) expected << QStringList{"Quantidade", "CMP", "Total"};
+    }
+    for (int c = 0; c < expected.size(); ++c)
+        QCOMPARE(value(headings, c + 1).toString(), expected.at(c));
+    QCOMPARE(value(headings - 1, analytic ? 14 : 7).toString(), analytic ? QStringLiteral("Saldo") : QStringLiteral("Inicial"));
+    QCOMPARE(book.value("freeze").toObject().value(sheet).toString(), QStringLiteral("A%1").arg(headings + 1));
+    QVERIFY(book.value("filter").toObject().value(sheet).toString().startsWith(QStringLiteral("A%1:").arg(headings)));
+
+    // Stored values of the formulas, by row and column.
+    QHash<QPair<int, int>, double> stored;
+    QHash<QPair<int, int>, QString> formulas;
+    for (const QJsonValue &f : book.value("formulas").toObject().value(sheet).toArray()) {
+        const QJsonArray a = f.toArray();
+        stored.insert({a.at(0).toInt(), a.at(1).toInt()}, a.at(3).toDouble());
+        formulas.insert({a.at(0).toInt(), a.at(1).toInt()}, a.at(2).toString());
+    }
+    const QJsonObject levels = book.value("levels").toObject().value(sheet).toObject();
+
+    // The totals each product's footer prints, and the report's grand totals: column of the
+    // sheet, the product total's field (analytic: the closing balance of its last row) and the
+    // grand total's field (analytic: the sum of the closing balances).
+    struct Checked { int column; const char *product; const char *grand; };
+    QList<Checked> checked;
+    if (analytic)
+        checked = {{14, "saldo_peso", "saldo_peso"}, {15, "saldo_valor_medio", nullptr}, {16, "saldo_valor", "saldo_valor"}};
+    QList<QByteArray> productFields, grandFields;   // keep the names the list points at
+    if (!analytic) {
+        for (const char *m : {"saldo_inicial", "entradas", "saidas", "saldo_final"})
+            for (const char *part : {"_peso", "_cmp", "_valor"}) {
+                productFields << "total_pr_" + QByteArray(m) + part;
+                grandFields << "total_" + QByteArray(m) + part;
+            }
+        for (int i = 0; i < productFields.size(); ++i)
+            checked.append({7 + i, productFields[i].constData(), grandFields[i].constData()});
+    }
+
+    int row = headings + 1;
+    int subtotals = 0;
+    QHash<int, double> grand;   // analytic: the sum of the closing balances
+    for (int first = 0; first < rows.size();) {
+        int last = first;
+        const QString product = rows[first].at(header.indexOf(QStringLiteral("codigo_produto")));
+        while (last + 1 < rows.size() && rows[last + 1].at(header.indexOf(QStringLiteral("codigo_produto"))) == product) ++last;
+        const int count = last - first + 1;
+        const bool hasSubtotal = analytic || count > 1;
+        for (int i = first; i <= last; ++i, ++row) {
+            QCOMPARE(value(row, 1).toString(), product);
+            QCOMPARE(levels.value(QString::number(row)).toInt(), hasSubtotal ? 1 : 0);
+        }
+        if (hasSubtotal) {
+            ++subtotals;
+            const QString where = QStringLiteral("product %1, row %2").arg(product).arg(row);
+            QVERIFY2(value(row, 2).toString() == QLatin1String("Total do produto"), qPrintable(where));
+            QVERIFY2(levels.value(QString::number(row)).toInt() == 0, qPrintable(where));
+            for (const Checked &c : checked) {
+                const QPair<int, int> at{row, c.column};
+                QVERIFY2(stored.contains(at), qPrintable(where));
+                const double printed = field(rows[last], c.product);
+                QVERIFY2(qAbs(stored.value(at) - printed) < 0.0005,
+                         qPrintable(where + QStringLiteral(" column %1: %2 vs %3").arg(c.column).arg(stored.value(at)).arg(printed)));
+                const QByteArray name(c.product);
+                const bool averageCost = name.endsWith("_cmp") || name.endsWith("_medio");
+                QVERIFY2(formulas.value(at).startsWith(averageCost ? QStringLiteral("=IF(") : QStringLiteral("=SUBTOTAL(9,")),
+                         qPrintable(formulas.value(at)));
+                if (c.grand) {
+                    grand[c.column] += printed;
+                }
+            }
+            ++row;
+        } else {
+            for (const Checked &c : checked)
+                if (c.grand) grand[c.column] += field(rows[last], c.product);
+        }
+        first = last + 1;
+    }
+    QVERIFY(subtotals > 0);
+    QCOMPARE(value(row, 2).toString(), QStringLiteral("Total geral"));
+    for (const Checked &c : checked) {
+        if (!c.grand) continue;
+        const double printed = analytic ? grand.value(c.column) : field(rows.first(), c.grand);
+        const double got = stored.value({row, c.column});
+        QVERIFY2(qAbs(got - printed) < 0.005, qPrintable(QStringLiteral("column %1: %2 vs %3").arg(c.column).arg(got).arg(printed)));
+    }
+
+    // Weights to the gram, money to the cent, dates as dates.
+    const int weight = analytic ? 11 : 7, money = analytic ? 13 : 9;
+    QCOMPARE(testsupport::xlsxCell(cells, headings + 1, weight).at(4).toString(), QStringLiteral("#,##0.000;-#,##0.000"));
+    QCOMPARE(testsupport::xlsxCell(cells, headings + 1, money).at(4).toString(), QStringLiteral("#,##0.00;-#,##0.00"));
+    if (analytic) {
+        QCOMPARE(testsupport::xlsxCell(cells, headings + 1, 6).at(2).toString(), QStringLiteral("d"));
+        QCOMPARE(testsupport::xlsxCell(cells, headings + 1, 6).at(4).toString(), QStringLiteral("dd/mm/yyyy"));
+    }
+}
+
+void TestAuditoriaReportXlsx::spreadsheetCsvAsBrazilianSpreadsheetReadsIt_data()
+{
+    workbookMatchesCsv_data();
+}
+
+// The spreadsheet CSV opened as a spreadsheet set up for Brazil opens it: UTF-8 after its
+// byte-order mark, cells split at ";", a number with a decimal comma is a number, a date
+// dd/mm/yyyy a date; every cell equal to the --csv cell of the same rows.
+void TestAuditoriaReportXlsx::spreadsheetCsvAsBrazilianSpreadsheetReadsIt()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, kind);
+    const QStringList database = databaseArgs(engine);
+    if (database.isEmpty())
+        QSKIP("AUDITORIA_PG_CONNINFO is not set");
+    const QString csv = m_out.filePath(engine + kind + QStringLiteral("-m.csv"));
+    const QString sheetCsv = m_out.filePath(engine + kind + QStringLiteral("-planilha.csv"));
+    QCOMPARE(run(database + filterArgs(kind) + QStringList{"--csv", csv}).exitCode, 0);
+    const Result r = run(database + filterArgs(kind) + QStringList{"--csv-planilha", sheetCsv});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QVERIFY2(r.err.contains(QStringLiteral("gravadas em ") + sheetCsv), qPrintable(r.err));
+
+    const QByteArray bytes = fileBytes(sheetCsv);
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+    const QStringList machine = QString::fromUtf8(fileBytes(csv)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList sheet = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QCOMPARE(sheet.size(), machine.size());
+    const QLocale brazil(QLocale::Portuguese, QLocale::Brazil);
+    int numbers = 0, dates = 0, accents = 0;
+    for (int i = 0; i < sheet.size(); ++i) {
+        QStringList cells = sheet.at(i).split(QLatin1Char(';'));   // no text of the fixture holds ';'
+        const QStringList expected = csvCells(machine.at(i));
+        QCOMPARE(cells.size(), expected.size());
+        for (int c = 0; c < cells.size(); ++c) {
+            const QString &cell = cells.at(c);
+            const QString where = QStringLiteral("line %1, column %2: \"%3\" vs \"%4\"").arg(i + 1).arg(c + 1).arg(cell, expected.at(c));
+            bool isNumber = false;
+            const double x = brazil.toDouble(cell, &isNumber);
+            const QDate d = QDate::fromString(cell, QStringLiteral("dd/MM/yyyy"));
+            if (i > 0 && isNumber && !cell.contains(QLatin1Char('.'))) {
+                ++numbers;
+                QVERIFY2(qAbs(x - expected.at(c).toDouble()) < 1e-8, qPrintable(where));
+            } else if (i > 0 && d.isValid()) {
+                ++dates;
+                QVERIFY2(expected.at(c).startsWith(d.toString(Qt::ISODate)), qPrintable(where));
+            } else {
+                QVERIFY2(cell == expected.at(c), qPrintable(where));
+                if (cell.contains(QRegularExpression(QStringLiteral("[ÁÉÍÓÚÂÊÔÃÕÇáéíóúâêôãõç]")))) ++accents;
+            }
+        }
+    }
+    QVERIFY(numbers > 0);
+    QVERIFY(accents > 0);
+    if (kind == QLatin1String("analytic"))
+        QVERIFY(dates > 0);
+    // A decimal number is written with a comma, never with a full stop.
+    QVERIFY(sheet.join(QLatin1Char('\n')).contains(QRegularExpression(QStringLiteral(";-?\\d+,\\d+(;|$)"))));
+}
+
+// The spreadsheet CSV opened by LibreOffice as a Brazilian user opens it (language
+// Portuguese (Brazil), ";" between cells, UTF-8), then read back: every figure of the --csv
+// a number (882.288 kg stays 882.288), every date a date, the texts with their accents.
+void TestAuditoriaReportXlsx::spreadsheetCsvOpenedByLibreOffice()
+{
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        QSKIP("LibreOffice (soffice) is not installed");
+    const QStringList database = databaseArgs(QStringLiteral("sqlite"));
+    const QString csv = m_out.filePath(QStringLiteral("lo.csv"));
+    const QString sheetCsv = m_out.filePath(QStringLiteral("lo-planilha.csv"));
+    QCOMPARE(run(database + filterArgs(QStringLiteral("analytic")) + QStringList{"--csv", csv}).exitCode, 0);
+    QCOMPARE(run(database + filterArgs(QStringLiteral("analytic")) + QStringList{"--csv-planilha", sheetCsv}).exitCode, 0);
+    QTemporaryDir profile, out;
+    QProcess office;
+    office.start(soffice, {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
+                           QStringLiteral("--headless"), QStringLiteral("--infilter=CSV:59,34,76,1,,1046"),
+                           QStringLiteral("--convert-to"), QStringLiteral("xlsx"), QStringLiteral("--outdir"), out.path(),
+                           sheetCsv});
+    QVERIFY(office.waitForFinished(180000));
+    const QString converted = out.filePath(QStringLiteral("lo-planilha.xlsx"));
+    QVERIFY2(QFile::exists(converted), office.readAllStandardError().constData());
+    const QJsonObject book = testsupport::readXlsx(converted);
+    const QJsonArray cells = testsupport::xlsxCells(book, book.value("sheets").toArray().first().toString());
+    const QStringList lines = QString::fromUtf8(fileBytes(csv)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList header = csvCells(lines.first());
+    int numbers = 0, dates = 0, accents = 0;
+    for (int row = 1; row < lines.size(); ++row) {
+        const QStringList expected = csvCells(lines.at(row));
+        for (int c = 0; c < expected.size(); ++c) {
+            const QJsonArray cell = testsupport::xlsxTypedValue(cells, row + 1, c + 1);
+            const QString where = QStringLiteral("row %1, %2: \"%3\" vs %4").arg(row + 1).arg(header.at(c), expected.at(c),
+                QString::fromUtf8(QJsonDocument(cell).toJson(QJsonDocument::Compact)));
+            bool isNumber = false;
+            const double x = expected.at(c).toDouble(&isNumber);
+            if (expected.at(c).isEmpty()) {
+                QVERIFY2(cell.isEmpty(), qPrintable(where));
+            } else if (QDate::fromString(expected.at(c), Qt::ISODate).isValid()) {
+                ++dates;
+                QVERIFY2(cell.at(0).toString() == QLatin1String("d") && cell.at(1).toString().startsWith(expected.at(c)),
+                         qPrintable(where));
+            } else if (isNumber && !expected.at(c).startsWith(QLatin1Char('0'))) {
+                ++numbers;
+                QVERIFY2(cell.at(0).toString() == QLatin1String("n") && qAbs(cell.at(1).toDouble() - x) < 1e-8,
+                         qPrintable(where));
+            } else if (!isNumber) {
+                QVERIFY2(cell.at(1).toString() == expected.at(c), qPrintable(where));
+                if (expected.at(c).contains(QRegularExpression(QStringLiteral("[ÁÉÍÓÚÂÊÔÃÕÇáéíóúâêôãõç]")))) ++accents;
+            }
+        }
+    }
+    QVERIFY(numbers > 0);
+    QVERIFY(dates > 0);
+    QVERIFY(accents > 0);
 }
 
 void TestAuditoriaReportXlsx::fingerprintOfEveryOutput_data()

@@ -65,6 +65,7 @@ private slots:
     void outputsShareTheFingerprint();
 
 private:
+    void checkReconciliationSheet(const QJsonObject &book);
     QStringList rows(const QString &alias, const audit::AuditFilters &f, const audit::ReconciliationOptions &o);
     QByteArray csv(const QString &alias, const audit::AuditFilters &f);
     int runCommand(const QStringList &arguments, QByteArray *errorOutput = nullptr);
@@ -356,8 +357,59 @@ void TestReconciliation::pdfReadBack()
     QVERIFY(!page.contains(QStringLiteral("Picanha")));   // material 401 agrees: not listed
 }
 
-// The workbook read back with openpyxl: every column of the CSV as its header, one row per
-// pair with findings, the finding codes in their column.
+// The first sheet of the workbook as the printed report: the summary on the first rows, the
+// printed headings, one row per pair with findings with the texts of its findings, the
+// value per finding and overall after the rows.
+void TestReconciliation::checkReconciliationSheet(const QJsonObject &book)
+{
+    const QString sheet = QStringLiteral("Conciliação");
+    const QJsonArray cells = testsupport::xlsxCells(book, sheet);
+    const auto text = [&](int row, int column) {
+        const QJsonArray cell = testsupport::xlsxTypedValue(cells, row, column);
+        return cell.isEmpty() ? QString() : cell.at(1).toVariant().toString();
+    };
+    const auto rowOf = [&](int column, const QString &value) {
+        for (int row = 1; row < 200; ++row)
+            if (text(row, column) == value) return row;
+        return -1;
+    };
+    QCOMPARE(text(1, 1), QStringLiteral("Conciliação de Estoque"));
+    const auto headValue = [&](const QString &caption) {
+        const int row = rowOf(1, caption);
+        return row < 0 ? QJsonArray() : testsupport::xlsxTypedValue(cells, row, 3);
+    };
+    QCOMPARE(headValue(QStringLiteral("Materiais/almoxarifados verificados:")), (QJsonArray{"n", 7}));
+    QCOMPARE(headValue(QStringLiteral("Com achados:")), (QJsonArray{"n", 6}));
+    QCOMPARE(qRound(headValue(QStringLiteral("Valor em jogo (diferenças em valor absoluto):")).at(1).toDouble() * 100), 8000);
+    QVERIFY(headValue(QStringLiteral("Tolerância de peso:")).at(1).toString().startsWith(QStringLiteral("0,001")) ||
+            headValue(QStringLiteral("Tolerância de peso:")).at(1).toString().startsWith(QStringLiteral("0.001")));
+    QCOMPARE(headValue(QStringLiteral("Linhas:")), (QJsonArray{"n", 6}));
+    const int headings = rowOf(1, QStringLiteral("Produto"));
+    QVERIFY(headings > 0);
+    const QStringList expected{"Produto", "Descrição", "Produtos", "Mat.", "Almox.", "Quantidade", "Total",
+                               "Registrado", "Quantidade", "Valor", "Data", "Movimentos", "Registrado", "Achados"};
+    for (int c = 0; c < expected.size(); ++c)
+        QCOMPARE(text(headings, c + 1), expected.at(c));
+    QCOMPARE(text(headings - 1, 6), QStringLiteral("Saldo dos movimentos"));
+    QCOMPARE(text(headings - 1, 9), QStringLiteral("Diferença no último dia"));
+    QCOMPARE(book.value("freeze").toObject().value(sheet).toString(), QStringLiteral("A%1").arg(headings + 1));
+    QCOMPARE(book.value("filter").toObject().value(sheet).toString(), QStringLiteral("A%1:N%2").arg(headings).arg(headings + 6));
+    QStringList findings;
+    for (int row = headings + 1; row <= headings + 6; ++row) findings << text(row, 14);
+    for (const audit::ReconciliationFinding &f : audit::reconciliationFindings())
+        QVERIFY2(findings.join(QLatin1Char('|')).contains(f.text), qPrintable(f.text));
+    // Weights to the gram, money to the cent.
+    QCOMPARE(testsupport::xlsxCell(cells, headings + 1, 6).at(4).toString(), QStringLiteral("#,##0.000;-#,##0.000"));
+    QCOMPARE(testsupport::xlsxCell(cells, headings + 1, 7).at(4).toString(), QStringLiteral("#,##0.00;-#,##0.00"));
+    const int total = rowOf(2, QStringLiteral("Total geral"));
+    QVERIFY(total > headings + 6);
+    QCOMPARE(qRound(testsupport::xlsxTypedValue(cells, total, 10).at(1).toDouble() * 100), 8000);
+    for (const audit::ReconciliationFinding &f : audit::reconciliationFindings())
+        QVERIFY2(rowOf(2, f.code + QStringLiteral(" - ") + f.text) > headings + 6, qPrintable(f.code));
+}
+
+// The workbook read back with openpyxl: on "Dados", every column of the CSV as its header,
+// one row per pair with findings, the finding codes in their column.
 void TestReconciliation::workbookReadBack()
 {
     const QString xlsx = m_fixture->sqliteFile(QStringLiteral("conciliacao.xlsx"));
@@ -368,7 +420,9 @@ void TestReconciliation::workbookReadBack()
                                   &err);
     QVERIFY2(status == 3, err.constData());
     const QJsonObject book = testsupport::readXlsx(xlsx);
-    const QJsonArray cells = testsupport::xlsxCells(book, QStringLiteral("Auditoria"));
+    QCOMPARE(book.value("sheets").toArray(), (QJsonArray{QStringLiteral("Conciliação"), QStringLiteral("Dados")}));
+    checkReconciliationSheet(book);
+    const QJsonArray cells = testsupport::xlsxCells(book, QStringLiteral("Dados"));
     const QStringList header = QString::fromUtf8(csv(QStringLiteral("fixture_sqlite"), march(4)).split('\n').first())
                                    .split(QLatin1Char(','));
     for (int column = 0; column < header.size(); ++column)

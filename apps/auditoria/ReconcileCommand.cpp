@@ -68,7 +68,7 @@ int runReconcile(const QStringList &arguments)
                                            "  2  uso incorreto (opção inválida, período invertido, almoxarifado, produto ou\n"
                                            "     conta que não existem); nada é gravado\n");
     if (const int status = filterOptions.parse(parser, arguments, QStringLiteral("reconcile"),
-                                               QStringLiteral("Uso: auditoria reconcile (--sqlite PASTA | --postgres CONEXÃO) --company N --from DATA --to DATA [opções] (--csv ARQUIVO | --pdf ARQUIVO | --xlsx ARQUIVO)"),
+                                               QStringLiteral("Uso: auditoria reconcile (--sqlite PASTA | --postgres CONEXÃO) --company N --from DATA --to DATA [opções] (--csv ARQUIVO | --csv-planilha ARQUIVO | --pdf ARQUIVO | --xlsx ARQUIVO)"),
                                                &request.filters, helpEnd);
         status >= 0)
         return status;

@@ -38,7 +38,7 @@ int runReport(const QStringList &arguments)
                                            "  2  uso incorreto (opção inválida, período invertido, almoxarifado, produto ou\n"
                                            "     conta que não existem); nada é gravado\n");
     if (const int status = filterOptions.parse(parser, arguments, QStringLiteral("report"),
-                                               QStringLiteral("Uso: auditoria report (--sqlite PASTA | --postgres CONEXÃO) --company N --from DATA --to DATA [opções] (--csv ARQUIVO | --pdf ARQUIVO | --xlsx ARQUIVO | --fingerprint)"),
+                                               QStringLiteral("Uso: auditoria report (--sqlite PASTA | --postgres CONEXÃO) --company N --from DATA --to DATA [opções] (--csv ARQUIVO | --csv-planilha ARQUIVO | --pdf ARQUIVO | --xlsx ARQUIVO | --fingerprint)"),
                                                &request.filters, helpEnd);
         status >= 0)
         return status;

@@ -17,6 +17,7 @@ std::unique_ptr<audit::RunSink> makeSink(const OutputChoice &output)
 {
     switch (output.kind) {
     case OutputKind::Csv: return std::make_unique<audit::CsvSink>(output.path);
+    case OutputKind::SpreadsheetCsv: return std::make_unique<audit::SpreadsheetCsvSink>(output.path);
     case OutputKind::Pdf: return std::make_unique<audit::PdfSink>(output.path);
     case OutputKind::Xlsx: return std::make_unique<audit::XlsxSink>(output.path);
     case OutputKind::Fingerprint: return std::make_unique<audit::FingerprintSink>();
@@ -56,6 +57,10 @@ OutputOptions::OutputOptions(bool withFingerprint, const QString &csvHelp, const
                              const QString &xlsxHelp)
     : m_withFingerprint(withFingerprint),
       m_csv(QStringLiteral("csv"), csvHelp, QStringLiteral("arquivo")),
+      m_spreadsheetCsv(QStringLiteral("csv-planilha"),
+                       QStringLiteral("Grava as linhas em CSV para planilha (UTF-8 com BOM, ponto e vírgula, vírgula "
+                                      "decimal, datas dd/mm/aaaa); \"-\" é a saída padrão."),
+                       QStringLiteral("arquivo")),
       m_pdf(QStringLiteral("pdf"), pdfHelp, QStringLiteral("arquivo")),
       m_xlsx(QStringLiteral("xlsx"), xlsxHelp, QStringLiteral("arquivo")),
       m_fingerprint(QStringLiteral("fingerprint"),
@@ -65,7 +70,7 @@ OutputOptions::OutputOptions(bool withFingerprint, const QString &csvHelp, const
 
 void OutputOptions::addTo(QCommandLineParser &parser) const
 {
-    parser.addOptions({m_csv, m_pdf, m_xlsx});
+    parser.addOptions({m_csv, m_spreadsheetCsv, m_pdf, m_xlsx});
     if (m_withFingerprint) parser.addOption(m_fingerprint);
 }
 
@@ -80,16 +85,17 @@ OutputChoice OutputOptions::read(const QCommandLineParser &parser, QString *prob
         choice.path = kind == OutputKind::Fingerprint ? QString() : parser.value(option);
     };
     take(m_csv, OutputKind::Csv);
+    take(m_spreadsheetCsv, OutputKind::SpreadsheetCsv);
     take(m_pdf, OutputKind::Pdf);
     take(m_xlsx, OutputKind::Xlsx);
     if (m_withFingerprint) take(m_fingerprint, OutputKind::Fingerprint);
     problem->clear();
     if (chosen != 1)
         *problem = m_withFingerprint
-                       ? QStringLiteral("Informe a saída: --csv ARQUIVO, --pdf ARQUIVO ou --xlsx ARQUIVO (\"-\" para a "
-                                        "saída padrão), ou --fingerprint (apenas uma delas).")
-                       : QStringLiteral("Informe a saída: --csv ARQUIVO, --pdf ARQUIVO ou --xlsx ARQUIVO (\"-\" para a "
-                                        "saída padrão; apenas uma).");
+                       ? QStringLiteral("Informe a saída: --csv ARQUIVO, --csv-planilha ARQUIVO, --pdf ARQUIVO ou --xlsx "
+                                        "ARQUIVO (\"-\" para a saída padrão), ou --fingerprint (apenas uma delas).")
+                       : QStringLiteral("Informe a saída: --csv ARQUIVO, --csv-planilha ARQUIVO, --pdf ARQUIVO ou --xlsx "
+                                        "ARQUIVO (\"-\" para a saída padrão; apenas uma).");
     else if (choice.kind != OutputKind::Fingerprint && choice.path.isEmpty())
         *problem = QStringLiteral("Informe o arquivo de saída (\"-\" para a saída padrão).");
     return choice;
@@ -98,11 +104,14 @@ OutputChoice OutputOptions::read(const QCommandLineParser &parser, QString *prob
 QString OutputOptions::helpText() const
 {
     QString text = QStringLiteral("Saídas (uma delas):\n"
-                                  "  --csv ARQUIVO    as linhas em CSV (UTF-8, vírgula, ponto decimal)\n"
-                                  "  --pdf ARQUIVO    o relatório como é impresso (A4 paisagem)\n"
-                                  "  --xlsx ARQUIVO   uma planilha do Excel\n");
+                                  "  --csv ARQUIVO            as linhas em CSV (UTF-8, vírgula, ponto decimal)\n"
+                                  "  --csv-planilha ARQUIVO   as linhas em CSV para planilha (ponto e vírgula,\n"
+                                  "                           vírgula decimal, dd/mm/aaaa, UTF-8 com BOM)\n"
+                                  "  --pdf ARQUIVO            o relatório como é impresso (A4 paisagem)\n"
+                                  "  --xlsx ARQUIVO           uma planilha do Excel: o relatório com subtotais,\n"
+                                  "                           e as linhas na folha \"Dados\"\n");
     if (m_withFingerprint)
-        text += QStringLiteral("  --fingerprint    a impressão digital das linhas, sem arquivo\n");
+        text += QStringLiteral("  --fingerprint            a impressão digital das linhas, sem arquivo\n");
     text += QStringLiteral("ARQUIVO \"-\" é a saída padrão. Um arquivo só é substituído quando completo.\n");
     return text;
 }

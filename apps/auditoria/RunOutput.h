@@ -1,6 +1,6 @@
 #pragma once
 // The outputs of the commands that run the audit (report, reconcile): the options that
-// choose one (--csv, --pdf, --xlsx and, for report, --fingerprint), the sink of the run
+// choose one (--csv, --csv-planilha, --pdf, --xlsx and, for report, --fingerprint), the sink of the run
 // that writes it, and the line on standard error that says what was written where.
 #include "audit/AuditRun.h"
 
@@ -9,7 +9,7 @@
 
 namespace auditoria {
 
-enum class OutputKind { Csv, Pdf, Xlsx, Fingerprint };
+enum class OutputKind { Csv, SpreadsheetCsv, Pdf, Xlsx, Fingerprint };
 
 struct OutputChoice {
     OutputKind kind = OutputKind::Csv;
@@ -28,7 +28,7 @@ public:
 
 private:
     bool m_withFingerprint;
-    QCommandLineOption m_csv, m_pdf, m_xlsx, m_fingerprint;
+    QCommandLineOption m_csv, m_spreadsheetCsv, m_pdf, m_xlsx, m_fingerprint;
 };
 
 // Runs `request` into the chosen output: the run's checks (a company the user may not see

@@ -19,4 +19,10 @@ namespace audit {
 // errorString() (the output writer's device puts the whole message there).
 qint64 writeCsv(db::Query &q, QIODevice &out, const std::function<void(qint64)> &progress = {});
 
+// The same rows as a CSV that a spreadsheet set up for Brazil opens into columns: UTF-8
+// with a byte-order mark, ";" between cells, numbers with a decimal comma (no thousands
+// separator, at most eight decimals), dates as dd/mm/yyyy (with hh:mm:ss when not
+// midnight), texts quoted when they hold ";", quotes or line breaks.
+qint64 writeSpreadsheetCsv(db::Query &q, QIODevice &out, const std::function<void(qint64)> &progress = {});
+
 } // namespace audit

@@ -4,6 +4,8 @@
 #include "CsvExport.h"
 #include "ReconciliationReport.h"
 #include "XlsxExport.h"
+#include "XlsxReportSheet.h"
+#include "AuditStatements.h"
 
 #include <db/FormatSettings.h>
 #include <db/OutputFingerprint.h>
@@ -86,6 +88,74 @@ void CsvSink::write(const AuditRun &, db::Query &rows, const RunProgress &progre
     m_out.commit();
 }
 
+SpreadsheetCsvSink::SpreadsheetCsvSink(const QString &path) : m_out(path) {}
+
+void SpreadsheetCsvSink::open(const AuditRun &)
+{
+    m_out.open();
+}
+
+void SpreadsheetCsvSink::write(const AuditRun &, db::Query &rows, const RunProgress &progress, RunResult &result)
+{
+    result.rows = writeSpreadsheetCsv(rows, m_out.device(), rowsProgress(progress));
+    m_out.commit();
+}
+
+namespace {
+
+// The first rows of the report's sheet: the filters as the printed header echoes them, the
+// fingerprint, and the reconciliation's summary.
+QList<SheetHeadLine> sheetHead(const AuditRun &run, const db::OutputFingerprint &fingerprint, db::Query &q)
+{
+    const FilterEcho &echo = run.echo();
+    QList<SheetHeadLine> head{{QStringLiteral("Empresa:"), echo.empresa},
+                              {QStringLiteral("Almoxarifado:"), echo.almoxarifado},
+                              {QStringLiteral("Produto:"), echo.produto},
+                              {QStringLiteral("Conta Estoque:"), echo.contaEstoque},
+                              {QStringLiteral("Período:"), echo.periodo}};
+    for (const auto &[name, text] : fingerprint.properties())
+        head.append({name + QLatin1Char(':'), name == QLatin1String("Linhas") ? db::Value(fingerprint.rows) : db::Value(text)});
+    if (run.kind() != ReportKind::Conciliacao)
+        return head;
+    const auto value = [&q](const char *field) {
+        return q.eof() ? db::Value(qint64(0)) : q.currentValue(q.fieldByName(QString::fromLatin1(field)).index());
+    };
+    head.append({QStringLiteral("Materiais/almoxarifados verificados:"), value("pares_verificados")});
+    head.append({QStringLiteral("Com achados:"), value("pares_com_achados")});
+    head.append({QStringLiteral("Valor em jogo (diferenças em valor absoluto):"), value("valor_em_jogo")});
+    head.append({QStringLiteral("Tolerância de peso:"),
+                 report::formatNumber(run.request().reconciliation.tolerance, QStringLiteral("#,0.000###"),
+                                      db::FormatSettings::module()) +
+                     QStringLiteral(" kg")});
+    return head;
+}
+
+// The reconciliation's totals after its rows: the value of the differences per finding and
+// overall (the same on every row of the statement).
+QList<SheetHeadLine> sheetSummary(const AuditRun &run, db::Query &q)
+{
+    if (run.kind() != ReportKind::Conciliacao || q.eof())
+        return {};
+    QList<SheetHeadLine> summary{{QStringLiteral("Valor das diferenças por achado (em valor absoluto)"), db::Value()}};
+    for (const ReconciliationFinding &f : reconciliationFindings())
+        summary.append({f.code + QStringLiteral(" - ") + f.text, q.currentValue(q.fieldByName(f.totalColumn).index())});
+    summary.append({QStringLiteral("Total geral"), q.currentValue(q.fieldByName(QStringLiteral("valor_em_jogo")).index())});
+    return summary;
+}
+
+// Takes the query back to its first row: a forward-only one runs its statement again.
+void rewind(db::Query &q)
+{
+    if (q.forwardOnly()) {
+        q.close();
+        q.open();
+    } else {
+        q.first();
+    }
+}
+
+} // namespace
+
 XlsxSink::XlsxSink(const QString &path) : m_path(path) {}
 XlsxSink::~XlsxSink() = default;
 
@@ -96,10 +166,30 @@ void XlsxSink::open(const AuditRun &)
 
 void XlsxSink::write(const AuditRun &run, db::Query &q, const RunProgress &progress, RunResult &result)
 {
+    // The reconciliation reads every pair for its summary and shows the rows asked for.
+    const bool every = run.request().reconciliation.all;
+    std::function<bool(const db::Query &)> keep;
+    if (run.kind() == ReportKind::Conciliacao && !every) {
+        const int findings = q.fieldByName(QStringLiteral("quantidade_achados")).index();
+        keep = [findings](const db::Query &row) { return row.currentValue(findings).toInt() > 0; };
+    }
+    const xlsx::Sheet report = m_book->addSheet(reportSheetName(run.kind()));
     db::RowFingerprint rows;
-    result.rows = writeXlsx(q, *m_book, rows, rowsProgress(progress));
-    m_book->setProperties(xlsx::fingerprintProperties(
-        workbookTitle(run.kind()), db::makeFingerprint(run.filtersText(), run.databaseText(), rows)));
+    result.rows = writeXlsx(q, *m_book, rows, rowsProgress(progress), QStringLiteral("Dados"), keep);
+    const db::OutputFingerprint fingerprint = db::makeFingerprint(run.filtersText(), run.databaseText(), rows);
+
+    rewind(q);
+    const QList<SheetHeadLine> head = sheetHead(run, fingerprint, q);
+    const QList<SheetHeadLine> summary = sheetSummary(run, q);
+    db::RowFingerprint again;
+    writeReportSheet(run.kind(), q, *m_book, report, head, summary, again, keep, [&](qint64 n) {
+        if (progress) progress(QStringLiteral("%1 linhas do relatório").arg(n));
+    });
+    if (again.rows() != rows.rows() || db::makeFingerprint(QString(), QString(), again).sha256 != fingerprint.sha256)
+        throw xlsx::Error(QStringLiteral("As linhas mudaram no banco de dados enquanto a planilha era gravada; "
+                                         "nada foi gravado. Gere a planilha de novo."));
+    xlsx::Properties properties = xlsx::fingerprintProperties(workbookTitle(run.kind()), fingerprint);
+    m_book->setProperties(properties);
     if (progress) progress(QStringLiteral("%1 linhas; gravando a planilha").arg(result.rows));
     m_book->save();
 }

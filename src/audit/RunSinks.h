@@ -3,7 +3,9 @@
 // writes them through the one output writer, so a failed or interrupted output leaves the
 // target as it was.
 //  - CsvSink: the rows as CSV (header line, db::csvCell cells);
-//  - XlsxSink: the rows as a workbook, with the fingerprint in its document properties;
+//  - SpreadsheetCsvSink: the rows as CSV for a Brazilian spreadsheet (";", decimal comma);
+//  - XlsxSink: the report as a workbook, the rows on its sheet "Dados", with the
+//    fingerprint on its first rows and in its document properties;
 //  - FingerprintSink: the fingerprint of the rows on standard output, no file;
 //  - PdfSink: the printed report (the audit layouts, or the reconciliation's), with the
 //    fingerprint of the rows it shows in the file's metadata.
@@ -29,12 +31,30 @@ private:
     io::OutputFile m_out;
 };
 
+// The rows as a CSV for a spreadsheet set up for Brazil (writeSpreadsheetCsv).
+class SpreadsheetCsvSink : public RunSink {
+public:
+    explicit SpreadsheetCsvSink(const QString &path);
+    void open(const AuditRun &run) override;
+    void write(const AuditRun &run, db::Query &rows, const RunProgress &progress, RunResult &result) override;
+
+private:
+    io::OutputFile m_out;
+};
+
+// The workbook: the first sheet shaped like the printed report (XlsxReportSheet.h), the
+// sheet "Dados" with the rows as --csv has them; the fingerprint of those rows on the first
+// sheet's first rows and in the document properties. The rows are read twice (first for
+// "Dados" and the fingerprint, then for the report's sheet, whose first rows carry it);
+// rows that changed in between fail the output.
 class XlsxSink : public RunSink {
 public:
     explicit XlsxSink(const QString &path);
     ~XlsxSink() override;
     void open(const AuditRun &run) override;
     void write(const AuditRun &run, db::Query &rows, const RunProgress &progress, RunResult &result) override;
+    // The reconciliation's summary counts every pair; the sheets show the rows --csv has.
+    bool readsEveryPair() const override { return true; }
 
 private:
     QString m_path;

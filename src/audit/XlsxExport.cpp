@@ -33,13 +33,15 @@ int shownLength(double x, int decimals)
 struct Sheets {
     xlsx::Workbook &book;
     QStringList header;
+    QString name;
     xlsx::Format bold;
     xlsx::Sheet sheet;
     int count = 0;
     int row = 0;   // next row of the current sheet
     std::vector<double> widths;
 
-    Sheets(xlsx::Workbook &b, const QStringList &h) : book(b), header(h), bold(b.addFormat(QString(), true))
+    Sheets(xlsx::Workbook &b, const QStringList &h, const QString &n)
+        : book(b), header(h), name(n), bold(b.addFormat(QString(), true))
     {
         startSheet();
     }
@@ -47,7 +49,7 @@ struct Sheets {
     void startSheet()
     {
         ++count;
-        sheet = book.addSheet(count == 1 ? QStringLiteral("Auditoria") : QStringLiteral("Auditoria (%1)").arg(count));
+        sheet = book.addSheet(count == 1 ? name : QStringLiteral("%1 (%2)").arg(name).arg(count));
         widths.assign(header.size(), 0);
         for (int c = 0; c < header.size(); ++c) {
             sheet.writeText(0, c, header.at(c), bold);
@@ -70,7 +72,8 @@ struct Sheets {
 } // namespace
 
 qint64 writeXlsx(db::Query &q, xlsx::Workbook &book, db::RowFingerprint &rows,
-                 const std::function<void(qint64)> &progress)
+                 const std::function<void(qint64)> &progress, const QString &sheetName,
+                 const std::function<bool(const db::Query &)> &keep)
 {
     QStringList header;
     for (int i = 0; i < q.fieldCount(); ++i) header << q.field(i).name();
@@ -81,9 +84,10 @@ qint64 writeXlsx(db::Query &q, xlsx::Workbook &book, db::RowFingerprint &rows,
     const xlsx::Format date = book.addFormat(QStringLiteral("dd/mm/yyyy"));
     const xlsx::Format dateTime = book.addFormat(QStringLiteral("dd/mm/yyyy hh:mm:ss"));
 
-    Sheets sheets(book, header);
+    Sheets sheets(book, header, sheetName);
     qint64 written = 0;
     for (; !q.eof(); q.next()) {
+        if (keep && !keep(q)) continue;
         if (sheets.row == xlsx::Sheet::kMaxRows) {
             sheets.finishSheet();
             sheets.startSheet();

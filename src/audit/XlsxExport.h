@@ -3,8 +3,8 @@
 // a bold header row that stays in view, an autofilter over the columns, numbers with the
 // decimals the printed report shows (the full value stays in the cell), dates as dates,
 // column widths that fit what they hold. Rows stream to disk as they are read (flat memory);
-// rows beyond one sheet's limit continue on "Auditoria (2)", "Auditoria (3)"… with the
-// same header.
+// rows beyond one sheet's limit continue on "<name> (2)", "<name> (3)"… with the same
+// header.
 #include <QString>
 #include <functional>
 
@@ -18,10 +18,14 @@ class Workbook;
 
 namespace audit {
 
-// Reads the query from its current row to the end into `book`, adding each row to
-// `rows`. `progress` (optional) is called every 10,000 rows. Returns the rows written.
-// The caller sets the document properties and saves the workbook.
+// Reads the query from its current row to the end into `book`, on a sheet named
+// `sheetName` (continued on "<sheetName> (2)"…), adding each row to `rows`. Rows for which
+// `keep` (optional) is false are skipped. `progress` (optional) is called every 10,000
+// rows. Returns the rows written. The caller sets the document properties and saves the
+// workbook.
 qint64 writeXlsx(db::Query &q, xlsx::Workbook &book, db::RowFingerprint &rows,
-                 const std::function<void(qint64)> &progress = {});
+                 const std::function<void(qint64)> &progress = {},
+                 const QString &sheetName = QStringLiteral("Auditoria"),
+                 const std::function<bool(const db::Query &)> &keep = {});
 
 } // namespace audit

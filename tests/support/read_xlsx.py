@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Prints a workbook as JSON for the test suites: the sheet names in order and, per sheet,
 every cell as [row, column, type, value] (type: n number, d date, s text), the column
-widths that were set, the frozen cell, the autofilter range and the document properties."""
+widths that were set, the frozen cell, the autofilter range and the document properties;
+the outline level of every grouped row ("levels": {row: level}) and every formula with the
+value stored with it ("formulas": [row, column, formula, stored value])."""
 import json
 import sys
 import zipfile
@@ -11,7 +13,9 @@ import openpyxl
 
 # A file object: openpyxl judges a path by its extension, and an export may have none.
 book = openpyxl.load_workbook(open(sys.argv[1], "rb"))
-out = {"sheets": book.sheetnames, "cells": {}, "widths": {}, "freeze": {}, "filter": {}}
+stored = openpyxl.load_workbook(open(sys.argv[1], "rb"), data_only=True)
+out = {"sheets": book.sheetnames, "cells": {}, "widths": {}, "freeze": {}, "filter": {}, "levels": {},
+       "formulas": {}}
 for ws in book.worksheets:
     cells = []
     for row in ws.iter_rows():
@@ -28,6 +32,11 @@ for ws in book.worksheets:
     out["widths"][ws.title] = {k: d.width for k, d in ws.column_dimensions.items() if d.customWidth}
     out["freeze"][ws.title] = ws.freeze_panes
     out["filter"][ws.title] = ws.auto_filter.ref
+    out["levels"][ws.title] = {str(r): d.outline_level for r, d in ws.row_dimensions.items() if d.outline_level}
+    values = stored[ws.title]
+    out["formulas"][ws.title] = [[c.row, c.column, c.value, values.cell(c.row, c.column).value]
+                                 for row in ws.iter_rows() for c in row
+                                 if isinstance(c.value, str) and c.value.startswith("=")]
 p = book.properties
 out["properties"] = {"title": p.title, "subject": p.subject, "creator": p.creator,
                      "description": p.description, "keywords": p.keywords}

@@ -139,6 +139,36 @@ void Sheet::autoFilter(int firstRow, int firstColumn, int lastRow, int lastColum
           QStringLiteral("Não foi possível aplicar o filtro"));
 }
 
+void Sheet::writeFormula(int row, int column, const QString &formula, double value, Format format)
+{
+    check(worksheet_write_formula_num(m_sheet, lxw_row_t(row), lxw_col_t(column), formula.toUtf8().constData(),
+                                      format.m_format, value),
+          QStringLiteral("Não foi possível escrever a fórmula da célula (%1, %2)").arg(row + 1).arg(column + 1));
+}
+
+void Sheet::setRowLevel(int row, int level)
+{
+    lxw_row_col_options options = {};
+    options.level = uint8_t(level);
+    check(worksheet_set_row_opt(m_sheet, lxw_row_t(row), LXW_DEF_ROW_HEIGHT, nullptr, &options),
+          QStringLiteral("Não foi possível agrupar a linha %1").arg(row + 1));
+}
+
+void Sheet::printLandscapeOnePageWide()
+{
+    worksheet_set_landscape(m_sheet);
+    worksheet_set_paper(m_sheet, 9);   // A4
+    worksheet_fit_to_pages(m_sheet, 1, 0);
+}
+
+void Sheet::mergeColumns(int row, int firstColumn, int lastColumn, const QString &text, Format format)
+{
+    const QByteArray utf8 = text.left(kMaxTextLength).toUtf8();
+    check(worksheet_merge_range(m_sheet, lxw_row_t(row), lxw_col_t(firstColumn), lxw_row_t(row), lxw_col_t(lastColumn),
+                                utf8.constData(), format.m_format),
+          QStringLiteral("Não foi possível juntar as células da linha %1").arg(row + 1));
+}
+
 Workbook::Workbook(const QString &targetPath) : m_target(targetPath)
 {
     // libxlsxwriter writes the assembled file to a path of its own: the output writer's,
@@ -196,6 +226,18 @@ Format Workbook::addFormat(const QString &numberFormat, bool bold)
     if (bold)
         format_set_bold(f);
     return Format(f);
+}
+
+Format Workbook::addFormat(const QString &numberFormat, bool bold, bool centred, bool ruleAbove, bool left)
+{
+    Format f = addFormat(numberFormat, bold);
+    if (centred)
+        format_set_align(f.m_format, LXW_ALIGN_CENTER);
+    else if (left)
+        format_set_align(f.m_format, LXW_ALIGN_LEFT);
+    if (ruleAbove)
+        format_set_top(f.m_format, LXW_BORDER_THIN);
+    return f;
 }
 
 Properties fingerprintProperties(const QString &title, const db::OutputFingerprint &fingerprint)

@@ -75,6 +75,16 @@ public:
     // Keeps the first `rows` rows in view while scrolling.
     void freezeRows(int rows);
     void autoFilter(int firstRow, int firstColumn, int lastRow, int lastColumn);
+    // A formula ("=SUBTOTAL(9,K5:K9)") with the value it gives, which programs that show
+    // a workbook without calculating it (viewers, readers of files) show.
+    void writeFormula(int row, int column, const QString &formula, double value, Format format = {});
+    // The row's outline level (0 none, up to 7): a spreadsheet folds the rows of a level
+    // into the summary row below them. Set before the row's cells are written.
+    void setRowLevel(int row, int level);
+    // Prints on A4 landscape pages, every column on the width of one page.
+    void printLandscapeOnePageWide();
+    // One text over the cells of a row from `firstColumn` to `lastColumn`.
+    void mergeColumns(int row, int firstColumn, int lastColumn, const QString &text, Format format = {});
 
 private:
     friend class Workbook;
@@ -96,6 +106,9 @@ public:
     Sheet addSheet(const QString &name = QString());
     // A number format such as "#,##0.00" or "dd/mm/yyyy"; bold for titles.
     Format addFormat(const QString &numberFormat, bool bold = false);
+    // The same, centred, with a thin rule above the cell when `ruleAbove`, aligned to the
+    // left when `left` (numbers align to the right by default).
+    Format addFormat(const QString &numberFormat, bool bold, bool centred, bool ruleAbove, bool left = false);
     void setProperties(const Properties &properties);
 
     // Assembles the workbook and hands it to the target. Throws Error; the target is left
