@@ -148,8 +148,9 @@ void TestAuditoriaReportXlsx::workbookMatchesCsv()
     const QJsonObject book = testsupport::readXlsx(xlsx);
     // The report's sheet first, then the rows as the CSV has them on "Dados".
     QCOMPARE(book.value("sheets").toArray(),
-             (QJsonArray{kind == QLatin1String("analytic") ? QStringLiteral("Auditoria Analítica")
-                                                           : QStringLiteral("Auditoria Sintética"),
+             (QJsonArray{kind == QLatin1String("analytic")     ? QStringLiteral("Auditoria Analítica")
+                         : kind == QLatin1String("movimentos") ? QStringLiteral("Por Tipo de Movimento")
+                                                               : QStringLiteral("Auditoria Sintética"),
                          QStringLiteral("Dados")}));
     const QJsonArray cells = testsupport::xlsxCells(book, QStringLiteral("Dados"));
     const QStringList header = csvCells(lines.first());
@@ -199,7 +200,11 @@ void TestAuditoriaReportXlsx::workbookMatchesCsv()
 
 void TestAuditoriaReportXlsx::reportSheetLikeThePrintedReport_data()
 {
-    workbookMatchesCsv_data();
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("kind");
+    for (const QString &engine : {QStringLiteral("sqlite"), QStringLiteral("postgres")})
+        for (const QString &kind : {QStringLiteral("analytic"), QStringLiteral("synthetic")})
+            QTest::newRow(qPrintable(engine + QLatin1Char(' ') + kind)) << engine << kind;
 }
 
 // The first sheet as the printed report: its headings in order, the fingerprint on the

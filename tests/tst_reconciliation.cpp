@@ -378,12 +378,12 @@ void TestReconciliation::checkReconciliationSheet(const QJsonObject &book)
         const int row = rowOf(1, caption);
         return row < 0 ? QJsonArray() : testsupport::xlsxTypedValue(cells, row, 3);
     };
-    QCOMPARE(headValue(QStringLiteral("Materiais/almoxarifados verificados:")), (QJsonArray{"n", 7}));
-    QCOMPARE(headValue(QStringLiteral("Com achados:")), (QJsonArray{"n", 6}));
-    QCOMPARE(qRound(headValue(QStringLiteral("Valor em jogo (diferenças em valor absoluto):")).at(1).toDouble() * 100), 8000);
+    QCOMPARE(headValue(QStringLiteral("Materiais/almoxarifados verificados:")), (QJsonArray{"n", 9}));
+    QCOMPARE(headValue(QStringLiteral("Com achados:")), (QJsonArray{"n", 8}));
+    QCOMPARE(qRound(headValue(QStringLiteral("Valor em jogo (diferenças em valor absoluto):")).at(1).toDouble() * 100), 17000);
     QVERIFY(headValue(QStringLiteral("Tolerância de peso:")).at(1).toString().startsWith(QStringLiteral("0,001")) ||
             headValue(QStringLiteral("Tolerância de peso:")).at(1).toString().startsWith(QStringLiteral("0.001")));
-    QCOMPARE(headValue(QStringLiteral("Linhas:")), (QJsonArray{"n", 6}));
+    QCOMPARE(headValue(QStringLiteral("Linhas:")), (QJsonArray{"n", 8}));
     const int headings = rowOf(1, QStringLiteral("Produto"));
     QVERIFY(headings > 0);
     const QStringList expected{"Produto", "Descrição", "Produtos", "Mat.", "Almox.", "Quantidade", "Total",
@@ -393,19 +393,19 @@ void TestReconciliation::checkReconciliationSheet(const QJsonObject &book)
     QCOMPARE(text(headings - 1, 6), QStringLiteral("Saldo dos movimentos"));
     QCOMPARE(text(headings - 1, 9), QStringLiteral("Diferença no último dia"));
     QCOMPARE(book.value("freeze").toObject().value(sheet).toString(), QStringLiteral("A%1").arg(headings + 1));
-    QCOMPARE(book.value("filter").toObject().value(sheet).toString(), QStringLiteral("A%1:N%2").arg(headings).arg(headings + 6));
+    QCOMPARE(book.value("filter").toObject().value(sheet).toString(), QStringLiteral("A%1:N%2").arg(headings).arg(headings + 8));
     QStringList findings;
-    for (int row = headings + 1; row <= headings + 6; ++row) findings << text(row, 14);
+    for (int row = headings + 1; row <= headings + 8; ++row) findings << text(row, 14);
     for (const audit::ReconciliationFinding &f : audit::reconciliationFindings())
         QVERIFY2(findings.join(QLatin1Char('|')).contains(f.text), qPrintable(f.text));
     // Weights to the gram, money to the cent.
     QCOMPARE(testsupport::xlsxCell(cells, headings + 1, 6).at(4).toString(), QStringLiteral("#,##0.000;-#,##0.000"));
     QCOMPARE(testsupport::xlsxCell(cells, headings + 1, 7).at(4).toString(), QStringLiteral("#,##0.00;-#,##0.00"));
     const int total = rowOf(2, QStringLiteral("Total geral"));
-    QVERIFY(total > headings + 6);
-    QCOMPARE(qRound(testsupport::xlsxTypedValue(cells, total, 10).at(1).toDouble() * 100), 8000);
+    QVERIFY(total > headings + 8);
+    QCOMPARE(qRound(testsupport::xlsxTypedValue(cells, total, 10).at(1).toDouble() * 100), 17000);
     for (const audit::ReconciliationFinding &f : audit::reconciliationFindings())
-        QVERIFY2(rowOf(2, f.code + QStringLiteral(" - ") + f.text) > headings + 6, qPrintable(f.code));
+        QVERIFY2(rowOf(2, f.code + QStringLiteral(" - ") + f.text) > headings + 8, qPrintable(f.code));
 }
 
 // The workbook read back with openpyxl: on "Dados", every column of the CSV as its header,

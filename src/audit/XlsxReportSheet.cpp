@@ -116,6 +116,45 @@ SheetShape syntheticShape()
     return shape;
 }
 
+// The summary by movement type: per product and warehouse, the opening balance, each type
+// of movement and the closing balance as weight and value, and the production yield; the
+// product subtotals and the totals as the synthetic report has them.
+SheetShape movementTypeShape()
+{
+    SheetShape shape{"Por Tipo de Movimento",
+                     "Auditoria Estoque - Por Tipo de Movimento",
+                     {
+                         {"", "Produto", "codigo_produto", Cell::Code},
+                         {"", "Descrição", "descricao_produto", Cell::Text},
+                         {"", "Grupo", "nome_grupo", Cell::Text},
+                         {"", "Família", "nome_familia", Cell::Text},
+                         {"", "NCM", "codigo_ncm", Cell::Code},
+                         {"", "Almox.", "codigo_almoxarifado", Cell::Code},
+                     },
+                     ProductTotals::WhenSeveralRows,
+                     true,
+                     "Nenhuma movimentação encontrada para os filtros informados."};
+    static const struct {
+        const char *superHeading;
+        const char *peso, *valor;
+    } blocks[] = {
+        {"Saldo inicial", "saldo_inicial_peso", "saldo_inicial_valor"},
+        {"Compras", "compras_peso", "compras_valor"},
+        {"Produção", "producao_peso", "producao_valor"},
+        {"Consumo", "consumo_peso", "consumo_valor"},
+        {"Serviços", "servicos_peso", "servicos_valor"},
+        {"Vendas", "vendas_peso", "vendas_valor"},
+        {"Saldo final", "saldo_final_peso", "saldo_final_valor"},
+    };
+    for (const auto &b : blocks) {
+        shape.columns.push_back({b.superHeading, "Quantidade", b.peso, Cell::Weight, {b.peso}});
+        shape.columns.push_back({b.superHeading, "Total", b.valor, Cell::Money, {b.valor}});
+    }
+    // Output over consumption of the product, printed on its rows; no sum of it makes sense.
+    shape.columns.push_back({"Rendimento", "Prod./MP", "rendimento_producao", Cell::UnitCost});
+    return shape;
+}
+
 // The reconciliation: one row per material and warehouse, as printed; its summary comes on
 // the first rows and its totals per finding after the rows.
 SheetShape reconciliationShape()
@@ -148,9 +187,11 @@ const SheetShape &shapeOf(ReportKind kind)
     static const SheetShape analytic = analyticShape();
     static const SheetShape synthetic = syntheticShape();
     static const SheetShape reconciliation = reconciliationShape();
+    static const SheetShape movementTypes = movementTypeShape();
     switch (kind) {
     case ReportKind::Analitico: return analytic;
     case ReportKind::Sintetico: return synthetic;
+    case ReportKind::Movimentos: return movementTypes;
     case ReportKind::Conciliacao: break;
     }
     return reconciliation;

@@ -29,25 +29,6 @@ QString describe(lxw_error e)
     return QString::fromUtf8(lxw_strerror(e));
 }
 
-// The library prints numbers with the C library's printf, which follows LC_NUMERIC: under
-// a Portuguese locale 25.6 would become "25,6", which no spreadsheet reads as a number.
-// Every call into it runs with the C conventions for numbers on this thread.
-class CNumbers {
-public:
-    CNumbers() : m_previous(::uselocale(cLocale())) {}
-    ~CNumbers() { ::uselocale(m_previous); }
-    CNumbers(const CNumbers &) = delete;
-    CNumbers &operator=(const CNumbers &) = delete;
-
-private:
-    static locale_t cLocale()
-    {
-        static const locale_t c = ::newlocale(LC_NUMERIC_MASK, "C", ::duplocale(LC_GLOBAL_LOCALE));
-        return c ? c : LC_GLOBAL_LOCALE;
-    }
-    locale_t m_previous;
-};
-
 void check(lxw_error e, const QString &what)
 {
     if (e != LXW_NO_ERROR)
@@ -100,7 +81,6 @@ auto withLibraryMessagesHeld(const QString &folder, Work work)
 
 void Sheet::writeText(int row, int column, const QString &text, Format format)
 {
-    const CNumbers numbers;
     const QByteArray utf8 = xmlText(text.size() > kMaxTextLength ? text.left(kMaxTextLength) : text);
     check(worksheet_write_string(m_sheet, lxw_row_t(row), lxw_col_t(column), utf8.constData(), format.m_format),
           QStringLiteral("Não foi possível escrever a célula (%1, %2)").arg(row + 1).arg(column + 1));
@@ -108,7 +88,6 @@ void Sheet::writeText(int row, int column, const QString &text, Format format)
 
 void Sheet::writeNumber(int row, int column, double value, Format format)
 {
-    const CNumbers numbers;
     if (!std::isfinite(value)) {   // no spreadsheet number: an empty cell, never "INF" or "NAN"
         check(worksheet_write_blank(m_sheet, lxw_row_t(row), lxw_col_t(column), format.m_format),
               QStringLiteral("Não foi possível escrever a célula (%1, %2)").arg(row + 1).arg(column + 1));
@@ -120,20 +99,17 @@ void Sheet::writeNumber(int row, int column, double value, Format format)
 
 void Sheet::setColumnWidth(int column, double width, Format format)
 {
-    const CNumbers numbers;
     check(worksheet_set_column(m_sheet, lxw_col_t(column), lxw_col_t(column), width, format.m_format),
           QStringLiteral("Não foi possível ajustar a coluna %1").arg(column + 1));
 }
 
 void Sheet::freezeRows(int rows)
 {
-    const CNumbers numbers;
     worksheet_freeze_panes(m_sheet, lxw_row_t(rows), 0);
 }
 
 void Sheet::autoFilter(int firstRow, int firstColumn, int lastRow, int lastColumn)
 {
-    const CNumbers numbers;
     check(worksheet_autofilter(m_sheet, lxw_row_t(firstRow), lxw_col_t(firstColumn), lxw_row_t(lastRow),
                                lxw_col_t(lastColumn)),
           QStringLiteral("Não foi possível aplicar o filtro"));
@@ -169,7 +145,29 @@ void Sheet::mergeColumns(int row, int firstColumn, int lastColumn, const QString
           QStringLiteral("Não foi possível juntar as células da linha %1").arg(row + 1));
 }
 
-Workbook::Workbook(const QString &targetPath) : m_target(targetPath)
+// The library prints numbers with the C library's printf, which follows LC_NUMERIC: under
+// a Portuguese locale 25.6 would become "25,6", which no spreadsheet reads as a number.
+struct Workbook::CNumbers {
+    CNumbers() : m_previous(::uselocale(cLocale())) {}
+    ~CNumbers() { ::uselocale(m_previous); }
+    CNumbers(const CNumbers &) = delete;
+    CNumbers &operator=(const CNumbers &) = delete;
+
+private:
+    static locale_t cLocale()
+    {
+        static const locale_t c = ::newlocale(LC_NUMERIC_MASK, "C", ::duplocale(LC_GLOBAL_LOCALE));
+        return c ? c : LC_GLOBAL_LOCALE;
+    }
+    locale_t m_previous;
+};
+
+void Workbook::CNumbersDeleter::operator()(CNumbers *c) const
+{
+    delete c;
+}
+
+Workbook::Workbook(const QString &targetPath) : m_cNumbers(new CNumbers), m_target(targetPath)
 {
     // libxlsxwriter writes the assembled file to a path of its own: the output writer's,
     // which becomes the target only once the workbook is complete.
@@ -199,14 +197,12 @@ Workbook::Workbook(const QString &targetPath) : m_target(targetPath)
 
 Workbook::~Workbook()
 {
-    const CNumbers numbers;
     if (m_workbook && m_scratch)   // frees it; the output writer discards the unfinished file
         withLibraryMessagesHeld(m_scratch->path(), [this] { return workbook_close(m_workbook); });
 }
 
 Sheet Workbook::addSheet(const QString &name)
 {
-    const CNumbers numbers;
     const QByteArray utf8 = name.toUtf8();
     lxw_worksheet *ws = workbook_add_worksheet(m_workbook, name.isEmpty() ? nullptr : utf8.constData());
     if (!ws)
@@ -217,7 +213,6 @@ Sheet Workbook::addSheet(const QString &name)
 
 Format Workbook::addFormat(const QString &numberFormat, bool bold)
 {
-    const CNumbers numbers;
     lxw_format *f = workbook_add_format(m_workbook);
     if (!f)
         throw Error(QStringLiteral("Não foi possível criar um formato da planilha."));
@@ -253,7 +248,6 @@ Properties fingerprintProperties(const QString &title, const db::OutputFingerpri
 
 void Workbook::setProperties(const Properties &p)
 {
-    const CNumbers numbers;
     const QByteArray title = xmlText(p.title), subject = xmlText(p.subject), author = xmlText(p.author),
                      comments = xmlText(p.comments), keywords = xmlText(p.keywords);
     const auto text = [](const QByteArray &b) { return b.isEmpty() ? nullptr : const_cast<char *>(b.constData()); };
@@ -308,7 +302,6 @@ void Workbook::checkScratch()
 
 void Workbook::save()
 {
-    const CNumbers numbers;
     checkScratch();
     lxw_workbook *wb = m_workbook;
     m_workbook = nullptr;   // workbook_close frees it, also when it fails

@@ -120,6 +120,14 @@ public:
 private:
     void checkScratch();
 
+    // While the workbook lives its thread formats numbers the C way: the library writes
+    // every number (cells, widths, formulas' values) with printf, which follows LC_NUMERIC.
+    // Declared first, so it is in force from the first call into the library to the last.
+    struct CNumbers;
+    struct CNumbersDeleter {
+        void operator()(CNumbers *c) const;
+    };
+    std::unique_ptr<CNumbers, CNumbersDeleter> m_cNumbers;
     QString m_target;
     std::unique_ptr<io::OutputFile> m_output;
     std::unique_ptr<io::TemporaryFolder> m_scratch;   // the library's temporary files
