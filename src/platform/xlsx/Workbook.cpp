@@ -86,13 +86,25 @@ void Sheet::writeText(int row, int column, const QString &text, Format format)
           QStringLiteral("Não foi possível escrever a célula (%1, %2)").arg(row + 1).arg(column + 1));
 }
 
+namespace {
+
+// A value that is no spreadsheet number (infinite, not a number) becomes an empty cell,
+// never "INF" or "NAN" in the sheet: for a cell's number and a formula's stored value alike.
+bool writtenBlank(lxw_worksheet *sheet, int row, int column, double value, lxw_format *format)
+{
+    if (std::isfinite(value))
+        return false;
+    check(worksheet_write_blank(sheet, lxw_row_t(row), lxw_col_t(column), format),
+          QStringLiteral("Não foi possível escrever a célula (%1, %2)").arg(row + 1).arg(column + 1));
+    return true;
+}
+
+} // namespace
+
 void Sheet::writeNumber(int row, int column, double value, Format format)
 {
-    if (!std::isfinite(value)) {   // no spreadsheet number: an empty cell, never "INF" or "NAN"
-        check(worksheet_write_blank(m_sheet, lxw_row_t(row), lxw_col_t(column), format.m_format),
-              QStringLiteral("Não foi possível escrever a célula (%1, %2)").arg(row + 1).arg(column + 1));
+    if (writtenBlank(m_sheet, row, column, value, format.m_format))
         return;
-    }
     check(worksheet_write_number(m_sheet, lxw_row_t(row), lxw_col_t(column), value, format.m_format),
           QStringLiteral("Não foi possível escrever a célula (%1, %2)").arg(row + 1).arg(column + 1));
 }
@@ -117,6 +129,8 @@ void Sheet::autoFilter(int firstRow, int firstColumn, int lastRow, int lastColum
 
 void Sheet::writeFormula(int row, int column, const QString &formula, double value, Format format)
 {
+    if (writtenBlank(m_sheet, row, column, value, format.m_format))
+        return;
     check(worksheet_write_formula_num(m_sheet, lxw_row_t(row), lxw_col_t(column), formula.toUtf8().constData(),
                                       format.m_format, value),
           QStringLiteral("Não foi possível escrever a fórmula da célula (%1, %2)").arg(row + 1).arg(column + 1));
@@ -139,7 +153,7 @@ void Sheet::printLandscapeOnePageWide()
 
 void Sheet::mergeColumns(int row, int firstColumn, int lastColumn, const QString &text, Format format)
 {
-    const QByteArray utf8 = text.left(kMaxTextLength).toUtf8();
+    const QByteArray utf8 = xmlText(text.left(kMaxTextLength));
     check(worksheet_merge_range(m_sheet, lxw_row_t(row), lxw_col_t(firstColumn), lxw_row_t(row), lxw_col_t(lastColumn),
                                 utf8.constData(), format.m_format),
           QStringLiteral("Não foi possível juntar as células da linha %1").arg(row + 1));
