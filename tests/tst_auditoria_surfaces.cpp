@@ -255,6 +255,15 @@ void TestAuditoriaSurfaces::surfaces_data()
     // 14. The folder's own script, and the lock notice only for a lock.
     QTest::newRow("14 the database folder's attach.sql as CSV target")
         << "" << "\"$A\" $R --csv \"$D/attach.sql\"" << 1 << "é um arquivo do banco de dados aberto" << "" << "" << "";
+    // The spreadsheet CSV is one more output of the run: the same writer, the same rules.
+    QTest::newRow("spreadsheet CSV into a full device")
+        << "" << "\"$A\" $R --csv-planilha - > /dev/full" << 1 << full << "" << "" << "";
+    QTest::newRow("spreadsheet CSV over a database file")
+        << "" << "\"$A\" $R --csv-planilha \"$D/talvo_fis.db\"" << 1 << "é um arquivo do banco de dados aberto"
+        << "" << "" << "";
+    QTest::newRow("spreadsheet CSV stopped by SIGUSR1")
+        << "" << "start_and_wait_temporary antigo.csv report $RS --kind analytic --csv-planilha antigo.csv; kill -USR1 $pid; wait $pid"
+        << 128 + SIGUSR1 << "" << "" << "antigo.csv" << "antigo.csv";
     QTest::newRow("14 a slow answer without a lock says nothing of locks")
         << "postgres"
         << "slow_proxy; \"$A\" report --postgres \"$P host=127.0.0.1 port=$port\" --company 3 --from 2026-03-03 "
