@@ -82,20 +82,27 @@ SheetShape analyticShape()
             "Nenhuma movimentação encontrada para os filtros informados."};
 }
 
+// The columns that name a product and its warehouse, first on the reports of one row per
+// product and warehouse.
+std::vector<SheetColumn> productAndWarehouseColumns()
+{
+    return {
+        {"", "Produto", "codigo_produto", Cell::Code},
+        {"", "Descrição", "descricao_produto", Cell::Text},
+        {"", "Grupo", "nome_grupo", Cell::Text},
+        {"", "Família", "nome_familia", Cell::Text},
+        {"", "NCM", "codigo_ncm", Cell::Code},
+        {"", "Almox.", "codigo_almoxarifado", Cell::Code},
+    };
+}
+
 // The synthetic report: per product and warehouse, four blocks of weight, average cost
 // and value; a product with more than one row gets its subtotal, the report its totals.
 SheetShape syntheticShape()
 {
     SheetShape shape{"Auditoria Sintética",
                      "Auditoria Estoque - Sintético",
-                     {
-                         {"", "Produto", "codigo_produto", Cell::Code},
-                         {"", "Descrição", "descricao_produto", Cell::Text},
-                         {"", "Grupo", "nome_grupo", Cell::Text},
-                         {"", "Família", "nome_familia", Cell::Text},
-                         {"", "NCM", "codigo_ncm", Cell::Code},
-                         {"", "Almox.", "codigo_almoxarifado", Cell::Code},
-                     },
+                     productAndWarehouseColumns(),
                      ProductTotals::WhenSeveralRows,
                      true,
                      "Nenhuma movimentação encontrada para os filtros informados."};
@@ -123,14 +130,7 @@ SheetShape movementTypeShape()
 {
     SheetShape shape{"Por Tipo de Movimento",
                      "Auditoria Estoque - Por Tipo de Movimento",
-                     {
-                         {"", "Produto", "codigo_produto", Cell::Code},
-                         {"", "Descrição", "descricao_produto", Cell::Text},
-                         {"", "Grupo", "nome_grupo", Cell::Text},
-                         {"", "Família", "nome_familia", Cell::Text},
-                         {"", "NCM", "codigo_ncm", Cell::Code},
-                         {"", "Almox.", "codigo_almoxarifado", Cell::Code},
-                     },
+                     productAndWarehouseColumns(),
                      ProductTotals::WhenSeveralRows,
                      true,
                      "Nenhuma movimentação encontrada para os filtros informados."};
