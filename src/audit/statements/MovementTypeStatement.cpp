@@ -89,15 +89,7 @@ QStringList statementRelatorioMovimentos(Engine engine)
         << QStringLiteral("  from por_almoxarifado b")
         << QStringLiteral("), com_totais as (")
         << QStringLiteral("select t.*,");
-    QStringList totals;
-    for (const QString &m : measures) {
-        for (const auto &part : {QStringLiteral("peso"), QStringLiteral("valor")}) {
-            const QString column = m + QLatin1Char('_') + part;
-            totals << QStringLiteral("       %1 over () total_%2").arg(d.sum(column), column)
-                   << QStringLiteral("       %1 over (partition by codigo_produto) total_pr_%2").arg(d.sum(column), column);
-        }
-    }
-    out << totals.join(QStringLiteral(",\n")).split(QLatin1Char('\n'));
+    out << measureTotals(d, measures);
     out << QStringLiteral("  from com_saldo_final t")
         << QStringLiteral(")")
         << QStringLiteral("select %1,").arg(summaryDescriptiveColumns().join(QStringLiteral(", ")));

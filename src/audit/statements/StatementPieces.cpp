@@ -91,6 +91,21 @@ QStringList summaryDescriptiveSelect(const Dialect &d)
             QStringLiteral("       c.conta, c.descricao conta_descricao,")};
 }
 
+QStringList measureTotals(const Dialect &d, const QStringList &measures)
+{
+    QStringList totals;
+    for (const QString &m : measures) {
+        for (const auto &part : {QStringLiteral("peso"), QStringLiteral("valor")}) {
+            const QString column = m + QLatin1Char('_') + part;
+            totals << QStringLiteral("       %1 over () total_%2,").arg(d.sum(column), column)
+                   << QStringLiteral("       %1 over (partition by codigo_produto) total_pr_%2,").arg(d.sum(column), column);
+        }
+    }
+    if (!totals.isEmpty())
+        totals.last().chop(1);
+    return totals;
+}
+
 QString averageCost(const QString &value, const QString &weight)
 {
     return QStringLiteral("case when abs(%2) < 0.0000005 then 0 else %1 / %2 end").arg(value, weight);

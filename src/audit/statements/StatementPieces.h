@@ -36,6 +36,11 @@ QStringList productJoins(const Dialect &d, const QString &driving, bool planning
 const QStringList &summaryDescriptiveColumns();
 QStringList summaryDescriptiveSelect(const Dialect &d);
 
+// The report's totals (total_<measure>_<peso|valor>) and the product's
+// (total_pr_<measure>_<peso|valor>) of each measure's weight and value, as window sums, one
+// select line each, every line but the last ending with a comma.
+QStringList measureTotals(const Dialect &d, const QStringList &measures);
+
 // The average cost of the movement row x on its cost date.
 QString movementCost(const Dialect &d);
 
