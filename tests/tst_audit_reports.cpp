@@ -4,6 +4,7 @@
 // product groups kept together), the page frame, the number format, the logo fetched once
 // per report object, the page of a result without rows and the header's filter echo.
 #include "audit/AuditRun.h"
+#include "audit/RunSinks.h"
 #include "report/KeptRows.h"
 #include "report/TextDump.h"
 #include "audit/AuditReport.h"
@@ -17,8 +18,12 @@
 #include "report/Report.h"
 #include "report/Units.h"
 #include "support/AuditFixtureDatabases.h"
+#include "support/XlsxReadBack.h"
 
 #include <QBuffer>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QScopeGuard>
 #include <QtTest>
 #include <map>
 #include <memory>
@@ -169,6 +174,8 @@ private slots:
     void companyNotPermitted();
     void rowsReadOncePerRun_data();
     void rowsReadOncePerRun();
+    void workbookOfOneReading_data();
+    void workbookOfOneReading();
     void analyticPagesOfAThousand();
 
 private:
@@ -803,6 +810,54 @@ void TestAuditReports::rowsReadOncePerRun()
     QVERIFY(reread != expected);
     QCOMPARE(again, expected);
     QCOMPARE(source->queryRuns(), 1);
+}
+
+void TestAuditReports::workbookOfOneReading_data()
+{
+    addEngines();
+}
+
+// The workbook's two sheets ("Dados" and the report's) are written from one reading of the
+// statement: data changed once the rows are read shows on neither sheet.
+void TestAuditReports::workbookOfOneReading()
+{
+    QFETCH(QString, engine);
+    if (!useEngine(engine))
+        QSKIP("AUDITORIA_PG_CONNINFO is not set");
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("auditoria.xlsx"));
+    audit::RunRequest request;
+    request.kind = audit::ReportKind::Analitico;
+    request.filters = Run();
+    audit::AuditRun run(request);
+    audit::XlsxSink sink(path);
+    bool changed = false;
+    const auto restore = qScopeGuard([&] {
+        if (changed)
+            exec(QStringLiteral("update talvo_ven.produto set descricao = substr(descricao, 1, length(descricao) - 2)"));
+    });
+    const audit::RunResult result = run.feed(sink, [&](const QString &step) {
+        if (!changed && step.contains(QStringLiteral("linhas lidas"))) {
+            exec(QStringLiteral("update talvo_ven.produto set descricao = descricao || ' X'"));
+            changed = true;
+        }
+    });
+    QVERIFY(changed);
+    QVERIFY(result.rows > 0);
+
+    const QJsonObject book = testsupport::readXlsx(path);
+    QStringList sheets;
+    for (const QJsonValue &name : book.value("sheets").toArray()) sheets << name.toString();
+    QCOMPARE(sheets, (QStringList{QStringLiteral("Auditoria Analítica"), QStringLiteral("Dados")}));
+    int descriptions = 0;
+    for (const QString &sheet : sheets) {
+        for (const QJsonValue &cell : book.value("cells").toObject().value(sheet).toArray()) {
+            const QString text = cell.toArray().at(3).toString();
+            QVERIFY2(!text.endsWith(QStringLiteral(" X")), qPrintable(sheet + QStringLiteral(": ") + text));
+            if (text.startsWith(QStringLiteral("Traseiro"))) ++descriptions;
+        }
+    }
+    QVERIFY(descriptions > 0);
 }
 
 // A month at the plant's volume: over a thousand analytic pages. Every page's first row

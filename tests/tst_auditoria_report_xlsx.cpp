@@ -513,8 +513,12 @@ void TestAuditoriaReportXlsx::fingerprintOfEveryOutput()
     QVERIFY(!printed.out.contains(QStringLiteral("password"), Qt::CaseInsensitive));
     QVERIFY(!QFile::exists(m_out.filePath(QStringLiteral("-"))));
 
-    // The workbook carries the same in its document properties.
-    const QJsonObject custom = testsupport::readXlsx(xlsx).value("custom").toObject();
+    // The workbook carries the same in its document properties, and names this program
+    // as its writer; every part of the package is intact.
+    const QJsonObject book = testsupport::readXlsx(xlsx);
+    QCOMPARE(book.value("application").toString(), QStringLiteral("auditoria"));
+    QVERIFY(book.value("damagedPart").isNull());
+    const QJsonObject custom = book.value("custom").toObject();
     QCOMPARE(custom.value("SHA-256 das linhas").toString(), sha);
     QCOMPARE(custom.value("Linhas").toString(), QString::number(body.count('\n')));
     QCOMPARE(custom.value("Banco de dados").toString(), base);

@@ -143,17 +143,6 @@ QList<SheetHeadLine> sheetSummary(const AuditRun &run, db::Query &q)
     return summary;
 }
 
-// Takes the query back to its first row: a forward-only one runs its statement again.
-void rewind(db::Query &q)
-{
-    if (q.forwardOnly()) {
-        q.close();
-        q.open();
-    } else {
-        q.first();
-    }
-}
-
 } // namespace
 
 XlsxSink::XlsxSink(const QString &path) : m_path(path) {}
@@ -166,6 +155,25 @@ void XlsxSink::open(const AuditRun &)
 
 void XlsxSink::write(const AuditRun &run, db::Query &q, const RunProgress &progress, RunResult &result)
 {
+    // The report's sheet carries the fingerprint of the rows at its head, so the rows are
+    // read once, kept, and written twice: "Dados" (which takes the fingerprint), then the
+    // report's sheet. Both show the rows of that one reading.
+    report::KeptRows kept;
+    const std::vector<db::ColumnInfo> columns = q.columns();
+    std::vector<db::Value> row;
+    for (; !q.eof(); q.next()) {
+        row.clear();
+        for (int c = 0; c < int(columns.size()); ++c) row.push_back(q.currentValue(c));
+        kept.add(row);
+        if (progress && kept.rows() % 10000 == 0) progress(QStringLiteral("%1 linhas lidas").arg(kept.rows()));
+    }
+    if (progress) progress(QStringLiteral("%1 linhas lidas; gravando as folhas").arg(kept.rows()));
+    const auto keptRows = [&] {
+        auto rows = std::make_unique<db::Query>(q.databaseName());
+        rows->openRows(std::make_unique<report::KeptRowsCursor>(kept, columns));
+        return rows;
+    };
+
     // The reconciliation reads every pair for its summary and shows the rows asked for.
     const bool every = run.request().reconciliation.all;
     std::function<bool(const db::Query &)> keep;
@@ -175,19 +183,15 @@ void XlsxSink::write(const AuditRun &run, db::Query &q, const RunProgress &progr
     }
     const xlsx::Sheet report = m_book->addSheet(reportSheetName(run.kind()));
     db::RowFingerprint rows;
-    result.rows = writeXlsx(q, *m_book, rows, rowsProgress(progress), QStringLiteral("Dados"), keep);
+    result.rows = writeXlsx(*keptRows(), *m_book, rows, rowsProgress(progress), QStringLiteral("Dados"), keep);
     const db::OutputFingerprint fingerprint = db::makeFingerprint(run.filtersText(), run.databaseText(), rows);
 
-    rewind(q);
-    const QList<SheetHeadLine> head = sheetHead(run, fingerprint, q);
-    const QList<SheetHeadLine> summary = sheetSummary(run, q);
-    db::RowFingerprint again;
-    writeReportSheet(run.kind(), q, *m_book, report, head, summary, again, keep, [&](qint64 n) {
+    const std::unique_ptr<db::Query> again = keptRows();
+    const QList<SheetHeadLine> head = sheetHead(run, fingerprint, *again);
+    const QList<SheetHeadLine> summary = sheetSummary(run, *again);
+    writeReportSheet(run.kind(), *again, *m_book, report, head, summary, keep, [&](qint64 n) {
         if (progress) progress(QStringLiteral("%1 linhas do relatório").arg(n));
     });
-    if (again.rows() != rows.rows() || db::makeFingerprint(QString(), QString(), again).sha256 != fingerprint.sha256)
-        throw xlsx::Error(QStringLiteral("As linhas mudaram no banco de dados enquanto a planilha era gravada; "
-                                         "nada foi gravado. Gere a planilha de novo."));
     xlsx::Properties properties = xlsx::fingerprintProperties(workbookTitle(run.kind()), fingerprint);
     m_book->setProperties(properties);
     if (progress) progress(QStringLiteral("%1 linhas; gravando a planilha").arg(result.rows));

@@ -551,7 +551,7 @@ QString reportSheetName(ReportKind kind)
 }
 
 qint64 writeReportSheet(ReportKind kind, db::Query &q, xlsx::Workbook &book, xlsx::Sheet sheet,
-                        const QList<SheetHeadLine> &head, const QList<SheetHeadLine> &summary, db::RowFingerprint &rows,
+                        const QList<SheetHeadLine> &head, const QList<SheetHeadLine> &summary,
                         const std::function<bool(const db::Query &)> &keep, const std::function<void(qint64)> &progress)
 {
     ReportSheetWriter writer(kind, q, book, sheet);
@@ -568,7 +568,6 @@ qint64 writeReportSheet(ReportKind kind, db::Query &q, xlsx::Workbook &book, xls
     };
     for (; !q.eof(); q.next()) {
         if (keep && !keep(q)) continue;
-        rows.addRow(q);
         std::vector<db::Value> row = current();
         if (!pending.empty()) {
             const bool same = pending[size_t(productField)] == row[size_t(productField)];

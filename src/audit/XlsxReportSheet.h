@@ -44,11 +44,11 @@ using SheetHeadLine = QPair<QString, db::Value>;
 // Writes the rows of the open query from its current row to the end on `sheet` (the
 // workbook's first sheet, still empty), shaped for `kind`. `head` goes on the first rows;
 // `summary` (the reconciliation's totals per finding) after the rows. Rows for which `keep`
-// (optional) is false are skipped; the others are added to `rows`. `progress` is called
+// (optional) is false are skipped. `progress` is called
 // every 10,000 rows. Returns the statement rows written.
 qint64 writeReportSheet(ReportKind kind, db::Query &q, xlsx::Workbook &book, xlsx::Sheet sheet,
                         const QList<SheetHeadLine> &head, const QList<SheetHeadLine> &summary,
-                        db::RowFingerprint &rows, const std::function<bool(const db::Query &)> &keep = {},
+                        const std::function<bool(const db::Query &)> &keep = {},
                         const std::function<void(qint64)> &progress = {});
 
 } // namespace audit

@@ -2,7 +2,8 @@
 """Prints a workbook as JSON for the test suites: the sheet names in order and, per sheet,
 every cell as [row, column, type, value] (type: n number, d date, s text), the column
 widths that were set, the frozen cell, the autofilter range and the document properties;
-the outline level of every grouped row ("levels": {row: level}) and every formula with the
+the program named as its writer ("application"), the first part whose CRC fails
+("damagedPart", null when none), the outline level of every grouped row ("levels": {row: level}) and every formula with the
 value stored with it ("formulas": [row, column, formula, stored value])."""
 import json
 import sys
@@ -46,5 +47,9 @@ with zipfile.ZipFile(sys.argv[1]) as z:
         root = ElementTree.fromstring(z.read("docProps/custom.xml"))
         for prop in root:
             custom[prop.get("name")] = "".join(prop.itertext())
+    app = ElementTree.fromstring(z.read("docProps/app.xml"))
+    out["application"] = "".join(e.text or "" for e in app if e.tag.endswith("}Application"))
+    # Every part unpacks with its stored CRC.
+    out["damagedPart"] = z.testzip()
 out["custom"] = custom
 json.dump(out, sys.stdout, ensure_ascii=False)

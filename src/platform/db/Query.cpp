@@ -133,7 +133,18 @@ void Query::open()
     Database &database = Database::byAlias(m_databaseName);
     Connection &connection = database.connection();
     const ParsedStatement statement = parseParameters(sqlText(), connection.placeholderStyle());
-    std::unique_ptr<Cursor> cursor = connection.execute(statement.text, boundValues(statement.names), m_forwardOnly);
+    adopt(connection.execute(statement.text, boundValues(statement.names), m_forwardOnly), database);
+}
+
+void Query::openRows(std::unique_ptr<Cursor> rows)
+{
+    close();
+    m_forwardOnly = true;
+    adopt(std::move(rows), Database::byAlias(m_databaseName));
+}
+
+void Query::adopt(std::unique_ptr<Cursor> cursor, Database &database)
+{
     if (cursor->columns().empty())
         throw Error(QStringLiteral("A instrução não retorna um conjunto de registros; use a execução em vez da abertura"));
 
@@ -169,6 +180,15 @@ void Query::open()
     m_active = true;
     m_database = &database;
     database.registerQuery(this);
+}
+
+std::vector<ColumnInfo> Query::columns() const
+{
+    std::vector<ColumnInfo> info;
+    info.reserve(m_fields.size());
+    for (const Field &f : m_fields)
+        info.push_back({f.name(), f.type()});
+    return info;
 }
 
 qint64 Query::execSQL()

@@ -89,6 +89,9 @@ public:
     bool forwardOnly() const { return m_forwardOnly; }
 
     void open();       // runs the statement and positions on the first row
+    // Opens the query over rows read earlier (kept by the caller) instead of running the
+    // statement: the query reads them front to back, as in forward-only mode.
+    void openRows(std::unique_ptr<Cursor> rows);
     qint64 execSQL();  // runs a statement without a result set; returns the rows affected
     void close();
     bool isActive() const { return m_active; }
@@ -108,6 +111,8 @@ public:
     bool locate(const QString &fieldName, const Value &v);
 
     int fieldCount() const { return int(m_fields.size()); }
+    // Name and type of every column, in order.
+    std::vector<ColumnInfo> columns() const;
     Field &field(int i) { return m_fields.at(i); }
     Field *findField(const QString &name);      // case-insensitive; nullptr when none
     Field &fieldByName(const QString &name);    // throws db::Error when none
@@ -121,6 +126,7 @@ private:
     void reparseParams();
     std::vector<Value> boundValues(const QStringList &names) const;
     void loadCurrent();
+    void adopt(std::unique_ptr<Cursor> cursor, Database &database);
 
     QString m_databaseName;
     Database *m_database = nullptr;   // registered while active

@@ -140,6 +140,12 @@ bool KeptRows::read(std::vector<db::Value> &row)
     return true;
 }
 
+KeptRowsCursor::KeptRowsCursor(KeptRows &rows, std::vector<db::ColumnInfo> columns)
+    : m_rows(rows), m_columns(std::move(columns))
+{
+    m_rows.rewind();
+}
+
 KeptRowsSource::KeptRowsSource(db::Query &query, qint64 memoryCells) : m_query(query), m_kept(memoryCells) {}
 
 QStringList KeptRowsSource::start()

@@ -8,6 +8,7 @@
 // is removed from its folder as soon as it is open, so that nothing is left behind even
 // when the process is killed. A failed write (a full disk) throws report::Error.
 #include "DataPipeline.h"
+#include "platform/db/Connection.h"
 
 #include <QFile>
 #include <QDataStream>
@@ -50,6 +51,19 @@ private:
     size_t m_nextInMemory = 0;
     qint64 m_readFromFile = 0;
     bool m_reading = false;
+};
+
+// The kept rows as the rows of a query (db::Query::openRows), from the first one; the
+// rows must outlive the cursor.
+class KeptRowsCursor : public db::Cursor {
+public:
+    KeptRowsCursor(KeptRows &rows, std::vector<db::ColumnInfo> columns);
+    const std::vector<db::ColumnInfo> &columns() const override { return m_columns; }
+    bool fetch(std::vector<db::Value> &row) override { return m_rows.read(row); }
+
+private:
+    KeptRows &m_rows;
+    std::vector<db::ColumnInfo> m_columns;
 };
 
 // Rows of a db::Query read once: the first start() runs the query (or takes it at its

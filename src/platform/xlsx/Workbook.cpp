@@ -1,4 +1,5 @@
 #include "Workbook.h"
+#include "PackageCopy.h"
 #include "db/OutputFingerprint.h"
 #include "io/Error.h"
 #include "io/OutputFile.h"
@@ -6,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <xlsxwriter.h>
 
 #include <cerrno>
@@ -183,8 +185,7 @@ void Workbook::CNumbersDeleter::operator()(CNumbers *c) const
 
 Workbook::Workbook(const QString &targetPath) : m_cNumbers(new CNumbers), m_target(targetPath)
 {
-    // libxlsxwriter writes the assembled file to a path of its own: the output writer's,
-    // which becomes the target only once the workbook is complete.
+    // The output writer's file becomes the target only once the workbook is complete.
     m_output = std::make_unique<io::OutputFile>(targetPath);
     try {
         m_temporary = m_output->openPath();
@@ -198,7 +199,10 @@ Workbook::Workbook(const QString &targetPath) : m_cNumbers(new CNumbers), m_targ
     } catch (const io::Error &e) {
         throw Error(e.message());
     }
-    const QByteArray path = QFile::encodeName(m_temporary);
+    // libxlsxwriter assembles the package in the private folder; save() copies it into
+    // the output writer's file, naming the program that wrote it on the way.
+    m_package = m_scratch->path() + QStringLiteral("/pacote.xlsx");
+    const QByteArray path = QFile::encodeName(m_package);
     const QByteArray tmpdir = QFile::encodeName(m_scratch->path());
     lxw_workbook_options options = {};
     options.constant_memory = LXW_TRUE;   // rows go to temporary files as they are written
@@ -257,6 +261,7 @@ Properties fingerprintProperties(const QString &title, const db::OutputFingerpri
     p.author = QStringLiteral("Auditoria de Estoque");
     p.comments = fingerprint.text();
     p.custom = fingerprint.properties();
+    p.application = QStringLiteral("auditoria");
     return p;
 }
 
@@ -272,6 +277,7 @@ void Workbook::setProperties(const Properties &p)
     props.comments = text(comments);
     props.keywords = text(keywords);
     check(workbook_set_properties(m_workbook, &props), QStringLiteral("Não foi possível gravar as propriedades"));
+    m_application = p.application;
     for (const auto &[name, value] : p.custom) {
         check(workbook_set_custom_property_string(m_workbook, xmlText(name).constData(),
                                                   xmlText(value.left(kMaxPropertyLength)).constData()),
@@ -322,6 +328,16 @@ void Workbook::save()
     const lxw_error e = withLibraryMessagesHeld(m_scratch->path(), [wb] { return workbook_close(wb); });
     if (e != LXW_NO_ERROR)
         throw Error(QStringLiteral("Não foi possível gravar a planilha \"%1\": %2").arg(m_target, describe(e)));
+    // The library names a program of its own in docProps/app.xml and has no setting for it.
+    const QString application = m_application;
+    copyPackageEditingPart(m_package, m_temporary, m_target, "docProps/app.xml", [&application](const QByteArray &xml) {
+        if (application.isEmpty())
+            return xml;
+        static const QRegularExpression element(QStringLiteral("<Application>[^<]*</Application>"));
+        QString text = QString::fromUtf8(xml);
+        text.replace(element, QStringLiteral("<Application>%1</Application>").arg(QString::fromUtf8(xmlText(application)).toHtmlEscaped()));
+        return text.toUtf8();
+    });
     m_scratch.reset();
     try {
         m_output->commit();

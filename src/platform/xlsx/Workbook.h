@@ -51,10 +51,12 @@ struct Properties {
     QString comments;
     QString keywords;
     QList<QPair<QString, QString>> custom;   // name, text (texts longer than 255 characters are cut there)
+    QString application;                      // the program that wrote the file; empty: the library's default
 };
 
 // The properties of a workbook of rows that carries their fingerprint: the title, the
-// filters as subject, the fingerprint as comments and as one custom property per item.
+// filters as subject, the fingerprint as comments and as one custom property per item;
+// "auditoria" as the program that wrote it.
 Properties fingerprintProperties(const QString &title, const db::OutputFingerprint &fingerprint);
 
 // One worksheet. Rows must be written in ascending order; cells of a row in any order.
@@ -132,7 +134,9 @@ private:
     std::unique_ptr<io::OutputFile> m_output;
     std::unique_ptr<io::TemporaryFolder> m_scratch;   // the library's temporary files
     QList<lxw_worksheet *> m_sheets;
-    QString m_temporary;   // where libxlsxwriter writes
+    QString m_temporary;   // the output writer's file, which save() fills from the package
+    QString m_package;     // where libxlsxwriter assembles the package (in m_scratch)
+    QString m_application;
     lxw_workbook *m_workbook = nullptr;
 };
 
