@@ -23,6 +23,7 @@
 #include <QBuffer>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QtTest>
 #include <map>
@@ -176,6 +177,7 @@ private slots:
     void rowsReadOncePerRun();
     void workbookOfOneReading_data();
     void workbookOfOneReading();
+    void workbookContinuedOnFurtherSheets();
     void analyticPagesOfAThousand();
 
 private:
@@ -858,6 +860,110 @@ void TestAuditReports::workbookOfOneReading()
         }
     }
     QVERIFY(descriptions > 0);
+}
+
+namespace {
+
+// The sum a SUBTOTAL(9, ranges…) formula of `sheet` gives over the cells of `book`: the
+// numbers in its ranges, other formulas (subtotals) left out, as a spreadsheet sums them.
+double subtotalOf(const QJsonObject &book, const QString &sheet, const QString &formula)
+{
+    static const QRegularExpression range(QStringLiteral("(?:'([^']+)'!)?([A-Z]+)(\\d+):([A-Z]+)(\\d+)"));
+    const auto column = [](const QString &letters) {
+        int c = 0;
+        for (const QChar ch : letters) c = c * 26 + (ch.unicode() - 'A' + 1);
+        return c;
+    };
+    double sum = 0;
+    for (const QRegularExpressionMatch &m : range.globalMatch(formula)) {
+        const QString of = m.captured(1).isEmpty() ? sheet : m.captured(1);
+        const int c1 = column(m.captured(2)), r1 = m.captured(3).toInt(), c2 = column(m.captured(4)),
+                  r2 = m.captured(5).toInt();
+        for (const QJsonValue &v : book.value("cells").toObject().value(of).toArray()) {
+            const QJsonArray cell = v.toArray();
+            const int r = cell.at(0).toInt(), c = cell.at(1).toInt();
+            if (r >= r1 && r <= r2 && c >= c1 && c <= c2 && cell.at(2).toString() == QLatin1String("n"))
+                sum += cell.at(3).toDouble();
+        }
+    }
+    return sum;
+}
+
+// The data rows of the sheets whose names start with `name`, in order, without the
+// heading row of each.
+QList<QJsonArray> dataRows(const QJsonObject &book, const QString &name)
+{
+    QList<QJsonArray> rows;
+    for (const QJsonValue &sheet : book.value("sheets").toArray()) {
+        if (!sheet.toString().startsWith(name)) continue;
+        QMap<int, QJsonArray> byRow;
+        for (const QJsonValue &v : book.value("cells").toObject().value(sheet.toString()).toArray()) {
+            const QJsonArray cell = v.toArray();
+            if (cell.at(0).toInt() == 1) continue;
+            QJsonArray &row = byRow[cell.at(0).toInt()];
+            row.append(QJsonArray{cell.at(1), cell.at(3)});
+        }
+        rows += byRow.values();
+    }
+    return rows;
+}
+
+} // namespace
+
+// Past a sheet's rows the workbook goes on to further sheets ("… (2)"), the report's before
+// "Dados": the rows read on are the rows of one sheet, and a subtotal whose product spans
+// two sheets sums the ranges of both (shown here with sheets of 14 rows: the report's first
+// sheet holds its head and two rows).
+void TestAuditReports::workbookContinuedOnFurtherSheets()
+{
+    if (!useEngine(QStringLiteral("sqlite")))
+        QFAIL("no SQLite fixture");
+    QTemporaryDir folder;
+    const auto write = [&](const QString &name, int rowsPerSheet) {
+        audit::RunRequest request;
+        request.kind = audit::ReportKind::Analitico;
+        request.filters = Run();
+        audit::AuditRun run(request);
+        audit::XlsxSink sink(folder.filePath(name));
+        sink.setRowsPerSheet(rowsPerSheet);
+        run.feed(sink);
+        return testsupport::readXlsx(folder.filePath(name));
+    };
+    const QJsonObject whole = write(QStringLiteral("inteira.xlsx"), 0);
+    const QJsonObject split = write(QStringLiteral("partida.xlsx"), 14);
+
+    QStringList names;
+    for (const QJsonValue &v : split.value("sheets").toArray()) names << v.toString();
+    QVERIFY2(names.size() >= 5, qPrintable(names.join(QLatin1String(", "))));
+    const int dados = int(names.indexOf(QStringLiteral("Dados")));
+    QVERIFY(dados > 1);
+    for (int i = 0; i < names.size(); ++i) {
+        const QString base = i < dados ? QStringLiteral("Auditoria Analítica") : QStringLiteral("Dados");
+        const int n = i < dados ? i + 1 : i - dados + 1;
+        QCOMPARE(names.at(i), n == 1 ? base : QStringLiteral("%1 (%2)").arg(base).arg(n));
+    }
+    QCOMPARE(dataRows(split, QStringLiteral("Dados")), dataRows(whole, QStringLiteral("Dados")));
+
+    // The same subtotals, in the same order, each the sum of the cells its formula names.
+    QList<double> wholeTotals, splitTotals;
+    for (const QJsonValue &f : whole.value("formulas").toObject().value(QStringLiteral("Auditoria Analítica")).toArray())
+        wholeTotals << f.toArray().at(3).toDouble();
+    int acrossSheets = 0;
+    for (int i = 0; i < dados; ++i) {
+        for (const QJsonValue &v : split.value("formulas").toObject().value(names.at(i)).toArray()) {
+            const QJsonArray f = v.toArray();
+            const QString formula = f.at(2).toString();
+            splitTotals << f.at(3).toDouble();
+            if (!formula.startsWith(QStringLiteral("=SUBTOTAL("))) continue;
+            if (formula.contains(QLatin1Char('!'))) ++acrossSheets;
+            QVERIFY2(qAbs(subtotalOf(split, names.at(i), formula) - f.at(3).toDouble()) < 0.0005,
+                     qPrintable(names.at(i) + QStringLiteral(": ") + formula));
+        }
+    }
+    QCOMPARE(splitTotals.size(), wholeTotals.size());
+    for (int i = 0; i < wholeTotals.size(); ++i)
+        QVERIFY2(qAbs(splitTotals.at(i) - wholeTotals.at(i)) < 0.0005, qPrintable(QString::number(i)));
+    QVERIFY(acrossSheets > 0);
 }
 
 // A month at the plant's volume: over a thousand analytic pages. Every page's first row

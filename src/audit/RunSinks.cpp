@@ -151,29 +151,11 @@ XlsxSink::~XlsxSink() = default;
 void XlsxSink::open(const AuditRun &)
 {
     m_book = std::make_unique<xlsx::Workbook>(m_path);
+    if (m_rowsPerSheet > 0) m_book->setRowsPerSheet(m_rowsPerSheet);
 }
 
 void XlsxSink::write(const AuditRun &run, db::Query &q, const RunProgress &progress, RunResult &result)
 {
-    // The report's sheet carries the fingerprint of the rows at its head, so the rows are
-    // read once, kept, and written twice: "Dados" (which takes the fingerprint), then the
-    // report's sheet. Both show the rows of that one reading.
-    report::KeptRows kept;
-    const std::vector<db::ColumnInfo> columns = q.columns();
-    std::vector<db::Value> row;
-    for (; !q.eof(); q.next()) {
-        row.clear();
-        for (int c = 0; c < int(columns.size()); ++c) row.push_back(q.currentValue(c));
-        kept.add(row);
-        if (progress && kept.rows() % 10000 == 0) progress(QStringLiteral("%1 linhas lidas").arg(kept.rows()));
-    }
-    if (progress) progress(QStringLiteral("%1 linhas lidas; gravando as folhas").arg(kept.rows()));
-    const auto keptRows = [&] {
-        auto rows = std::make_unique<db::Query>(q.databaseName());
-        rows->openRows(std::make_unique<report::KeptRowsCursor>(kept, columns));
-        return rows;
-    };
-
     // The reconciliation reads every pair for its summary and shows the rows asked for.
     const bool every = run.request().reconciliation.all;
     std::function<bool(const db::Query &)> keep;
@@ -181,19 +163,41 @@ void XlsxSink::write(const AuditRun &run, db::Query &q, const RunProgress &progr
         const int findings = q.fieldByName(QStringLiteral("quantidade_achados")).index();
         keep = [findings](const db::Query &row) { return row.currentValue(findings).toInt() > 0; };
     }
-    const xlsx::Sheet report = m_book->addSheet(reportSheetName(run.kind()));
-    db::RowFingerprint rows;
-    result.rows = writeXlsx(*keptRows(), *m_book, rows, rowsProgress(progress), QStringLiteral("Dados"), keep);
-    const db::OutputFingerprint fingerprint = db::makeFingerprint(run.filtersText(), run.databaseText(), rows);
 
-    const std::unique_ptr<db::Query> again = keptRows();
-    const QList<SheetHeadLine> head = sheetHead(run, fingerprint, *again);
-    const QList<SheetHeadLine> summary = sheetSummary(run, *again);
-    writeReportSheet(run.kind(), *again, *m_book, report, head, summary, keep, [&](qint64 n) {
-        if (progress) progress(QStringLiteral("%1 linhas do relatório").arg(n));
-    });
-    xlsx::Properties properties = xlsx::fingerprintProperties(workbookTitle(run.kind()), fingerprint);
-    m_book->setProperties(properties);
+    // The report's sheet carries the fingerprint of the rows at its head: the rows are read
+    // once, fingerprinted and kept, then written from the kept rows twice, the report's
+    // sheets first (a long report goes on to "… (2)" right after its first sheet), then
+    // "Dados". Every sheet shows the rows of that one reading.
+    report::KeptRows kept;
+    db::RowFingerprint rows;
+    const std::vector<db::ColumnInfo> columns = q.columns();
+    std::vector<db::Value> row;
+    for (; !q.eof(); q.next()) {
+        row.clear();
+        for (int c = 0; c < int(columns.size()); ++c) row.push_back(q.currentValue(c));
+        kept.add(row);
+        if (!keep || keep(q)) rows.addRow(q);
+        if (progress && kept.rows() % 10000 == 0) progress(QStringLiteral("%1 linhas lidas").arg(kept.rows()));
+    }
+    if (progress) progress(QStringLiteral("%1 linhas lidas; gravando as folhas").arg(kept.rows()));
+    const db::OutputFingerprint fingerprint = db::makeFingerprint(run.filtersText(), run.databaseText(), rows);
+    const auto keptRows = [&] {
+        auto query = std::make_unique<db::Query>(q.databaseName());
+        query->openRows(std::make_unique<report::KeptRowsCursor>(kept, columns));
+        return query;
+    };
+
+    const std::unique_ptr<db::Query> sheetRows = keptRows();
+    const QList<SheetHeadLine> head = sheetHead(run, fingerprint, *sheetRows);
+    const QList<SheetHeadLine> summary = sheetSummary(run, *sheetRows);
+    writeReportSheet(run.kind(), *sheetRows, *m_book, m_book->addSheet(reportSheetName(run.kind())), head, summary, keep,
+                     [&](qint64 n) {
+                         if (progress) progress(QStringLiteral("%1 linhas do relatório").arg(n));
+                     });
+    db::RowFingerprint dataRows;   // the same rows, fingerprinted above
+    result.rows = writeXlsx(*keptRows(), *m_book, dataRows, rowsProgress(progress), QStringLiteral("Dados"), keep);
+
+    m_book->setProperties(xlsx::fingerprintProperties(workbookTitle(run.kind()), fingerprint));
     if (progress) progress(QStringLiteral("%1 linhas; gravando a planilha").arg(result.rows));
     m_book->save();
 }

@@ -51,6 +51,8 @@ class XlsxSink : public RunSink {
 public:
     explicit XlsxSink(const QString &path);
     ~XlsxSink() override;
+    // Rows per sheet before a further one (xlsx::Workbook::setRowsPerSheet).
+    void setRowsPerSheet(int rows) { m_rowsPerSheet = rows; }
     void open(const AuditRun &run) override;
     void write(const AuditRun &run, db::Query &rows, const RunProgress &progress, RunResult &result) override;
     // The reconciliation's summary counts every pair; the sheets show the rows --csv has.
@@ -58,6 +60,7 @@ public:
 
 private:
     QString m_path;
+    int m_rowsPerSheet = 0;   // the sheet's limit
     std::unique_ptr<xlsx::Workbook> m_book;
 };
 

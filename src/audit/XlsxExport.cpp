@@ -88,7 +88,7 @@ qint64 writeXlsx(db::Query &q, xlsx::Workbook &book, db::RowFingerprint &rows,
     qint64 written = 0;
     for (; !q.eof(); q.next()) {
         if (keep && !keep(q)) continue;
-        if (sheets.row == xlsx::Sheet::kMaxRows) {
+        if (sheets.row >= book.rowsPerSheet()) {
             sheets.finishSheet();
             sheets.startSheet();
         }

@@ -366,7 +366,7 @@ public:
         } else if (m_shape.grandTotal) {
             // The filter covers the rows and their subtotals, not the grand total; it is
             // set while its last row is the sheet's current one (rows stream to disk).
-            if (m_row == xlsx::Sheet::kMaxRows) startSheet();
+            if (m_row >= m_book.rowsPerSheet()) startSheet();
             finishSheet();
             totalRow(m_grand, db::Value(), QString::fromUtf8(kGrandCaption));
         } else {
@@ -375,7 +375,7 @@ public:
         if (!summary.isEmpty()) {
             ++m_row;
             for (const SheetHeadLine &line : summary) {
-                if (m_row == xlsx::Sheet::kMaxRows) startSheet();
+                if (m_row >= m_book.rowsPerSheet()) startSheet();
                 m_sheet.writeText(m_row, 1, line.first, m_formats.caption);
                 if (!line.second.isNull())
                     writeValue(m_row, valueColumnOfSummary(), line.second, Cell::Money, true, false);
@@ -417,7 +417,7 @@ private:
     // The row for the next data or total row, on a further sheet when this one is full.
     int nextRow()
     {
-        if (m_row == xlsx::Sheet::kMaxRows) startSheet();
+        if (m_row >= m_book.rowsPerSheet()) startSheet();
         return m_row++;
     }
 
@@ -474,8 +474,12 @@ private:
         QStringList refs;
         const QString letter = columnName(column);
         for (const Span &s : spans) {
-            const QString range = QStringLiteral("%1%2:%1%3").arg(letter).arg(s.first + 1).arg(std::min(s.last, totalRow - 1) + 1);
-            refs << (s.sheet == m_sheetIndex ? range : QStringLiteral("'%1'!%2").arg(m_sheetNames.at(s.sheet), range));
+            // A span on this sheet ends above the total's row; one on an earlier sheet ends
+            // where that sheet's rows end.
+            const bool here = s.sheet == m_sheetIndex;
+            const int last = here ? std::min(s.last, totalRow - 1) : s.last;
+            const QString range = QStringLiteral("%1%2:%1%3").arg(letter).arg(s.first + 1).arg(last + 1);
+            refs << (here ? range : QStringLiteral("'%1'!%2").arg(m_sheetNames.at(s.sheet), range));
         }
         return QStringLiteral("=SUBTOTAL(9,%1)").arg(refs.join(QLatin1Char(',')));
     }

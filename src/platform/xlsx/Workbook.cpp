@@ -11,6 +11,7 @@
 #include <xlsxwriter.h>
 
 #include <cerrno>
+#include <type_traits>
 #include <cmath>
 #include <cstdio>
 #include <clocale>
@@ -35,6 +36,16 @@ void check(lxw_error e, const QString &what)
 {
     if (e != LXW_NO_ERROR)
         throw Error(QStringLiteral("%1: %2").arg(what, describe(e)));
+}
+
+// The same for the calls made for every cell or row: the text naming the cell is made
+// only when the call failed.
+template <typename Describe>
+void check(lxw_error e, Describe &&what)
+    requires std::is_invocable_r_v<QString, Describe>
+{
+    if (e != LXW_NO_ERROR)
+        check(e, what());
 }
 
 // Text as an XML document may hold it: characters XML 1.0 does not allow (U+FFFE, U+FFFF,
@@ -85,7 +96,7 @@ void Sheet::writeText(int row, int column, const QString &text, Format format)
 {
     const QByteArray utf8 = xmlText(text.size() > kMaxTextLength ? text.left(kMaxTextLength) : text);
     check(worksheet_write_string(m_sheet, lxw_row_t(row), lxw_col_t(column), utf8.constData(), format.m_format),
-          QStringLiteral("Não foi possível escrever a célula (%1, %2)").arg(row + 1).arg(column + 1));
+          [&] { return QStringLiteral("Não foi possível escrever a célula (%1, %2)").arg(row + 1).arg(column + 1); });
 }
 
 namespace {
@@ -97,7 +108,7 @@ bool writtenBlank(lxw_worksheet *sheet, int row, int column, double value, lxw_f
     if (std::isfinite(value))
         return false;
     check(worksheet_write_blank(sheet, lxw_row_t(row), lxw_col_t(column), format),
-          QStringLiteral("Não foi possível escrever a célula (%1, %2)").arg(row + 1).arg(column + 1));
+          [&] { return QStringLiteral("Não foi possível escrever a célula (%1, %2)").arg(row + 1).arg(column + 1); });
     return true;
 }
 
@@ -108,13 +119,13 @@ void Sheet::writeNumber(int row, int column, double value, Format format)
     if (writtenBlank(m_sheet, row, column, value, format.m_format))
         return;
     check(worksheet_write_number(m_sheet, lxw_row_t(row), lxw_col_t(column), value, format.m_format),
-          QStringLiteral("Não foi possível escrever a célula (%1, %2)").arg(row + 1).arg(column + 1));
+          [&] { return QStringLiteral("Não foi possível escrever a célula (%1, %2)").arg(row + 1).arg(column + 1); });
 }
 
 void Sheet::setColumnWidth(int column, double width, Format format)
 {
     check(worksheet_set_column(m_sheet, lxw_col_t(column), lxw_col_t(column), width, format.m_format),
-          QStringLiteral("Não foi possível ajustar a coluna %1").arg(column + 1));
+          [&] { return QStringLiteral("Não foi possível ajustar a coluna %1").arg(column + 1); });
 }
 
 void Sheet::freezeRows(int rows)
@@ -135,7 +146,7 @@ void Sheet::writeFormula(int row, int column, const QString &formula, double val
         return;
     check(worksheet_write_formula_num(m_sheet, lxw_row_t(row), lxw_col_t(column), formula.toUtf8().constData(),
                                       format.m_format, value),
-          QStringLiteral("Não foi possível escrever a fórmula da célula (%1, %2)").arg(row + 1).arg(column + 1));
+          [&] { return QStringLiteral("Não foi possível escrever a fórmula da célula (%1, %2)").arg(row + 1).arg(column + 1); });
 }
 
 void Sheet::setRowLevel(int row, int level)
@@ -143,7 +154,7 @@ void Sheet::setRowLevel(int row, int level)
     lxw_row_col_options options = {};
     options.level = uint8_t(level);
     check(worksheet_set_row_opt(m_sheet, lxw_row_t(row), LXW_DEF_ROW_HEIGHT, nullptr, &options),
-          QStringLiteral("Não foi possível agrupar a linha %1").arg(row + 1));
+          [&] { return QStringLiteral("Não foi possível agrupar a linha %1").arg(row + 1); });
 }
 
 void Sheet::printLandscapeOnePageWide()
@@ -158,7 +169,7 @@ void Sheet::mergeColumns(int row, int firstColumn, int lastColumn, const QString
     const QByteArray utf8 = xmlText(text.left(kMaxTextLength));
     check(worksheet_merge_range(m_sheet, lxw_row_t(row), lxw_col_t(firstColumn), lxw_row_t(row), lxw_col_t(lastColumn),
                                 utf8.constData(), format.m_format),
-          QStringLiteral("Não foi possível juntar as células da linha %1").arg(row + 1));
+          [&] { return QStringLiteral("Não foi possível juntar as células da linha %1").arg(row + 1); });
 }
 
 // The library prints numbers with the C library's printf, which follows LC_NUMERIC: under
@@ -231,6 +242,16 @@ Sheet Workbook::addSheet(const QString &name)
 
 Format Workbook::addFormat(const QString &numberFormat, bool bold)
 {
+    return addFormat(numberFormat, bold, false, false, false);
+}
+
+// One library format per distinct look: the library finds the index of a format that
+// repeats another one by hashing it again on every cell written with it.
+Format Workbook::addFormat(const QString &numberFormat, bool bold, bool centred, bool ruleAbove, bool left)
+{
+    const QString key = QStringLiteral("%1|%2%3%4%5").arg(numberFormat).arg(int(bold)).arg(int(centred)).arg(int(ruleAbove)).arg(int(left && !centred));
+    if (lxw_format *known = m_formats.value(key))
+        return Format(known);
     lxw_format *f = workbook_add_format(m_workbook);
     if (!f)
         throw Error(QStringLiteral("Não foi possível criar um formato da planilha."));
@@ -238,19 +259,14 @@ Format Workbook::addFormat(const QString &numberFormat, bool bold)
         format_set_num_format(f, xmlText(numberFormat).constData());
     if (bold)
         format_set_bold(f);
-    return Format(f);
-}
-
-Format Workbook::addFormat(const QString &numberFormat, bool bold, bool centred, bool ruleAbove, bool left)
-{
-    Format f = addFormat(numberFormat, bold);
     if (centred)
-        format_set_align(f.m_format, LXW_ALIGN_CENTER);
+        format_set_align(f, LXW_ALIGN_CENTER);
     else if (left)
-        format_set_align(f.m_format, LXW_ALIGN_LEFT);
+        format_set_align(f, LXW_ALIGN_LEFT);
     if (ruleAbove)
-        format_set_top(f.m_format, LXW_BORDER_THIN);
-    return f;
+        format_set_top(f, LXW_BORDER_THIN);
+    m_formats.insert(key, f);
+    return Format(f);
 }
 
 Properties fingerprintProperties(const QString &title, const db::OutputFingerprint &fingerprint)

@@ -2,6 +2,7 @@
 // Workbooks (Excel 2007 xlsx) written row by row: the rows go to temporary files as they
 // are written, so memory stays flat however many rows a sheet gets; save() assembles the
 // workbook and hands it to its target.
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -106,7 +107,8 @@ public:
 
     // An empty name gives the spreadsheet's default one ("Sheet2" for the second sheet).
     Sheet addSheet(const QString &name = QString());
-    // A number format such as "#,##0.00" or "dd/mm/yyyy"; bold for titles.
+    // A number format such as "#,##0.00" or "dd/mm/yyyy"; bold for titles. Asking again
+    // for a format already made gives that one.
     Format addFormat(const QString &numberFormat, bool bold = false);
     // The same, centred, with a thin rule above the cell when `ruleAbove`, aligned to the
     // left when `left` (numbers align to the right by default).
@@ -118,6 +120,12 @@ public:
     void save();
 
     const QString &targetPath() const { return m_target; }
+
+    // Rows a writer puts on one sheet before it goes on to a further one: a sheet's
+    // limit (Sheet::kMaxRows) unless set lower (short sheets show the continuation with
+    // few rows).
+    int rowsPerSheet() const { return m_rowsPerSheet; }
+    void setRowsPerSheet(int rows) { m_rowsPerSheet = qBound(1, rows, Sheet::kMaxRows); }
 
 private:
     void checkScratch();
@@ -137,6 +145,8 @@ private:
     QString m_temporary;   // the output writer's file, which save() fills from the package
     QString m_package;     // where libxlsxwriter assembles the package (in m_scratch)
     QString m_application;
+    int m_rowsPerSheet = Sheet::kMaxRows;
+    QHash<QString, lxw_format *> m_formats;   // by number format and look
     lxw_workbook *m_workbook = nullptr;
 };
 
