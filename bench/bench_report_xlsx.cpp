@@ -1,4 +1,5 @@
-// `auditoria report --xlsx` against `--csv` for the same rows: wall seconds and peak memory
+// `auditoria report --xlsx` against `--csv` for the same rows: wall and processor seconds (and
+// the processor time over the CSV's), peak memory
 // (maximum resident set) of each run, and the size of the file written. Each output is made
 // by the auditoria program in a child process of its own, so the memory is that run's own.
 //
@@ -23,6 +24,7 @@ namespace {
 struct Figures {
     int status = -1;
     double seconds = 0;
+    double cpuSeconds = 0;   // the child's user and system time
     long peakKb = 0;
 };
 
@@ -46,6 +48,8 @@ Figures runChild(const QStringList &arguments)
     if (pid > 0 && wait4(pid, &status, 0, &usage) == pid) {
         f.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         f.peakKb = usage.ru_maxrss;
+        const auto secs = [](const timeval &t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
+        f.cpuSeconds = secs(usage.ru_utime) + secs(usage.ru_stime);
     }
     f.seconds = wall.elapsed() / 1000.0;
     return f;
@@ -83,7 +87,14 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     out << "auditoria report, " << parser.value(kind) << " rows of company " << parser.value(company) << ", "
         << parser.value(from) << " to " << parser.value(to) << "\n";
-    out << QStringLiteral("%1 %2 %3 %4\n").arg("output", -8).arg("seconds", 10).arg("peak MB", 10).arg("file MB", 10);
+    out << QStringLiteral("%1 %2 %3 %4 %5 %6\n")
+               .arg("output", -8)
+               .arg("seconds", 10)
+               .arg("cpu s", 10)
+               .arg("cpu/csv", 10)
+               .arg("peak MB", 10)
+               .arg("file MB", 10);
+    double csvCpu = 0;
     for (const QString &format : {QStringLiteral("csv"), QStringLiteral("xlsx")}) {
         const QString file = dir.filePath(QStringLiteral("rows.") + format);
         const Figures f = runChild(QStringList(base) << (QStringLiteral("--") + format) << file);
@@ -91,9 +102,12 @@ int main(int argc, char **argv)
             QTextStream(stderr) << format << ": auditoria exited with status " << f.status << "\n";
             return 1;
         }
-        out << QStringLiteral("%1 %2 %3 %4\n")
+        if (format == QLatin1String("csv")) csvCpu = f.cpuSeconds;
+        out << QStringLiteral("%1 %2 %3 %4 %5 %6\n")
                    .arg(format, -8)
                    .arg(f.seconds, 10, 'f', 1)
+                   .arg(f.cpuSeconds, 10, 'f', 1)
+                   .arg(csvCpu > 0 ? f.cpuSeconds / csvCpu : 0.0, 10, 'f', 2)
                    .arg(f.peakKb / 1024.0, 10, 'f', 1)
                    .arg(QFileInfo(file).size() / 1048576.0, 10, 'f', 1);
         out.flush();

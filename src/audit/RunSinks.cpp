@@ -145,6 +145,10 @@ QList<SheetHeadLine> sheetSummary(const AuditRun &run, db::Query &q)
 
 } // namespace
 
+namespace {
+constexpr qint64 kWorkbookRowsInMemory = 200'000;   // cells: a few MB
+}
+
 XlsxSink::XlsxSink(const QString &path) : m_path(path) {}
 XlsxSink::~XlsxSink() = default;
 
@@ -168,7 +172,9 @@ void XlsxSink::write(const AuditRun &run, db::Query &q, const RunProgress &progr
     // once, fingerprinted and kept, then written from the kept rows twice, the report's
     // sheets first (a long report goes on to "… (2)" right after its first sheet), then
     // "Dados". Every sheet shows the rows of that one reading.
-    report::KeptRows kept;
+    // A workbook is the output of long runs: few rows stay in memory, the rest wait in the
+    // temporary file, which is read front to back.
+    report::KeptRows kept(kWorkbookRowsInMemory);
     db::RowFingerprint rows;
     const std::vector<db::ColumnInfo> columns = q.columns();
     std::vector<db::Value> row;
