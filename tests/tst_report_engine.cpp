@@ -288,6 +288,13 @@ void TestReportEngine::numberFormat_data()
     QTest::newRow("zero section") << 0.0 << "0.00;-0.00;'zero'" << ",." << "zero";
     QTest::newRow("literals") << 10.0 << "'R$ '#,0.00' kg'" << ",." << "R$ 10,00 kg";
     QTest::newRow("leading zeros") << 7.0 << "000" << ",." << "007";
+    // The decimal digits of the value decide a half, not its binary approximation.
+    QTest::newRow("binary just below a half") << 0.285 << money << ",." << "0,29";
+    QTest::newRow("half in the sixth decimal") << 1.2345675 << "0.000000" << ",." << "1,234568";
+    QTest::newRow("fifteen digits") << 123456789012.345 << money << ",." << "123.456.789.012,35";
+    QTest::newRow("beyond fifteen digits") << 98765432109876.54 << money << ",." << "98.765.432.109.876,50";
+    QTest::newRow("tiny") << 1e-7 << money << ",." << "0,00";
+    QTest::newRow("just below a carry") << 9.9949 << money << ",." << "9,99";
 }
 
 void TestReportEngine::numberFormat()
@@ -310,6 +317,9 @@ void TestReportEngine::dateFormat_data()
     QTest::newRow("short") << "d/m/yy" << "5/3/24";
     QTest::newRow("minutes after hour") << "hh:mm:ss" << "14:07:09";
     QTest::newRow("quoted") << "'dia' dd" << "dia 05";
+    QTest::newRow("single digits") << "yyyy h:n:s" << "2024 14:7:9";
+    QTest::newRow("milliseconds") << "ss.zzz" << "09.000";
+    QTest::newRow("upper case") << "DD/MM/YYYY" << "05/03/2024";
 }
 
 void TestReportEngine::dateFormat()
