@@ -1,6 +1,7 @@
 #pragma once
 #include "Page.h"
 #include "PdfMetadata.h"
+#include "TextMetrics.h"
 #include <QByteArray>
 #include <QHash>
 #include <QRawFont>
@@ -68,6 +69,7 @@ private:
     QHash<QString, PdfFont *> m_fontsByKey;
     std::vector<std::pair<QRawFont, PdfFont *>> m_recentFaces;
     std::string m_content;
+    metrics::ShapedLine m_line;
     struct StoredImage {
         qint64 key;
         QRectF source;

@@ -178,14 +178,39 @@ QString FontFace::fit(const QString &text, double width, bool keepHead)
     return keepHead ? text.left(lo) : text.right(lo);
 }
 
+QStringList FontFace::wrap(const QString &text, double width)
+{
+    // A line of simple characters that fits with room to spare (more than Qt's rounding
+    // of widths to 1/64 could take) is one line; anything else is broken by Qt's layout.
+    constexpr double kMargin = 1.0 / 16;
+    if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')) && simple(text)
+        && this->width(text) <= width - kMargin) {
+        QString line = text;
+        while (line.endsWith(QLatin1Char(' ')))
+            line.chop(1);
+        return {line};
+    }
+    return wrapText(m_font, text, width);
+}
+
 ShapedLine FontFace::shape(const QString &text)
 {
-    if (!simple(text))
-        return text.isEmpty() ? ShapedLine() : shapeWithQt(m_font, m_metrics, text);
     ShapedLine out;
-    PlacedGlyphs placed;
+    shape(text, out);
+    return out;
+}
+
+void FontFace::shape(const QString &text, ShapedLine &out)
+{
+    if (!simple(text)) {
+        out = text.isEmpty() ? ShapedLine() : shapeWithQt(m_font, m_metrics, text);
+        return;
+    }
+    out.runs.resize(1);
+    PlacedGlyphs &placed = out.runs.front();
     placed.face = m_face;
     placed.text = text;
+    placed.oneToOne = true;
     const qsizetype n = text.size();
     placed.glyphs.resize(n);
     placed.x.resize(n);
@@ -202,8 +227,6 @@ ShapedLine FontFace::shape(const QString &text)
     }
     out.width = x;
     out.widthWithoutTrailingSpaces = lastInk;
-    out.runs.push_back(std::move(placed));
-    return out;
 }
 
 FontFace &fontFace(const QFont &font)

@@ -53,7 +53,11 @@ public:
     double width(QStringView text);
     // The longest head (keepHead) or tail of `text` whose width is at most `width`.
     QString fit(const QString &text, double width, bool keepHead);
+    // Lines no wider than `width`, as wrapText breaks them.
+    QStringList wrap(const QString &text, double width);
     ShapedLine shape(const QString &text);
+    // The same into `out`, whose storage is reused (a writer shapes every line of a page).
+    void shape(const QString &text, ShapedLine &out);
 
 private:
     struct Char {
