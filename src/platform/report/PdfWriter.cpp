@@ -595,6 +595,30 @@ int PdfWriter::image(const ImageItem &item, QByteArray *name)
     return object;
 }
 
+void PdfWriter::encodeGlyphs(std::string &out, const metrics::PlacedGlyphs &run, PdfFont &f, double size)
+{
+    out += "[(";
+    double pen = run.x[0];   // from the line's start: a line is written alike wherever it stands
+    for (size_t i = 0; i < run.glyphs.size(); ++i) {
+        // Each glyph where Qt's shaper puts it (to a hundred-thousandth of the em), the
+        // widths being whole thousandths.
+        const double target = run.x[i];
+        const double adjust = std::round((pen - target) * 100000 / size) / 100;
+        if (adjust != 0) {
+            out += ')';
+            number(out, adjust, 2);
+            out += '(';
+            pen -= adjust * size / 1000;
+        }
+        const quint32 g = run.glyphs[i];
+        literalByte(out, char(g >> 8));
+        literalByte(out, char(g & 0xFF));
+        f.use(g, i < size_t(run.text.size()) ? run.text.at(i) : QChar(0xFFFD));
+        pen += f.advance(g) * size / 1000;
+    }
+    out += ")]TJ\n";
+}
+
 bool PdfWriter::addPage(const Page &page)
 {
     // Whole points, as the sheet sizes are known (A4 is 595 x 842).
@@ -625,20 +649,10 @@ bool PdfWriter::addPage(const Page &page)
             if (t->text.isEmpty())
                 continue;
             metrics::FontFace &face = t->face ? *t->face : metrics::fontFace(t->font);
-            metrics::ShapedLine &line = m_line;   // its storage is kept from line to line
-            face.shape(t->text, line);
-            double x = t->rect.left();
-            if (t->alignment & Qt::AlignRight)
-                x = t->rect.right() - line.widthWithoutTrailingSpaces;
-            else if (t->alignment & Qt::AlignHCenter)
-                x = t->rect.left() + (t->rect.width() - line.widthWithoutTrailingSpaces) / 2;
-            const double baseline = t->rect.top() + face.ascent();
             const double size = face.size();
+            const double baseline = t->rect.top() + face.ascent();
             colour(content, t->color, false, state);
-            for (const metrics::PlacedGlyphs &run : line.runs) {
-                if (run.glyphs.empty())
-                    continue;
-                PdfFont &f = font(run.face);
+            const auto setFont = [&](PdfFont &f) {
                 if (state.font != &f || state.fontSize != size) {
                     state.font = &f;
                     state.fontSize = size;
@@ -648,7 +662,8 @@ bool PdfWriter::addPage(const Page &page)
                     number(content, size, 3);
                     content += "Tf\n";
                 }
-                const double start = x + run.x[0];
+            };
+            const auto position = [&](double start) {
                 if (!inText)
                     content += "BT ";
                 inText = true;
@@ -656,26 +671,42 @@ bool PdfWriter::addPage(const Page &page)
                 number(content, start);
                 number(content, baseline);
                 content += "Tm";
-                content += "[(";
-                double pen = start;
-                for (size_t i = 0; i < run.glyphs.size(); ++i) {
-                    // Each glyph where Qt's shaper puts it (to a hundred-thousandth of the
-                    // em), the widths being whole thousandths.
-                    const double target = x + run.x[i];
-                    const double adjust = std::round((pen - target) * 100000 / size) / 100;
-                    if (adjust != 0) {
-                        content += ')';
-                        number(content, adjust, 2);
-                        content += '(';
-                        pen -= adjust * size / 1000;
-                    }
-                    const quint32 g = run.glyphs[i];
-                    literalByte(content, char(g >> 8));
-                    literalByte(content, char(g & 0xFF));
-                    f.use(g, i < size_t(run.text.size()) ? run.text.at(i) : QChar(0xFFFD));
-                    pen += f.advance(g) * size / 1000;
+            };
+            const auto left = [&](double inkWidth) {
+                if (t->alignment & Qt::AlignRight)
+                    return t->rect.right() - inkWidth;
+                if (t->alignment & Qt::AlignHCenter)
+                    return t->rect.left() + (t->rect.width() - inkWidth) / 2;
+                return t->rect.left();
+            };
+            // A line of one face met before (a heading, a date, a price) is written as it
+            // was then, but for its place.
+            const auto known = m_encodedLines.constFind(EncodedKey(&face, t->text));
+            if (known != m_encodedLines.constEnd()) {
+                setFont(*known->font);
+                position(left(known->inkWidth) + known->offset);
+                content += known->glyphs;
+                continue;
+            }
+            metrics::ShapedLine &line = m_line;   // its storage is kept from line to line
+            face.shape(t->text, line);
+            const double x = left(line.widthWithoutTrailingSpaces);
+            for (const metrics::PlacedGlyphs &run : line.runs) {
+                if (run.glyphs.empty())
+                    continue;
+                PdfFont &f = font(run.face);
+                setFont(f);
+                position(x + run.x[0]);
+                std::string &glyphs = m_glyphs;
+                glyphs.clear();
+                encodeGlyphs(glyphs, run, f, size);
+                content += glyphs;
+                if (line.runs.size() == 1) {
+                    if (m_encodedLines.size() >= kEncodedLinesKept)
+                        m_encodedLines.clear();
+                    m_encodedLines.insert(EncodedKey(&face, t->text),
+                                          EncodedLine{&f, run.x[0], line.widthWithoutTrailingSpaces, glyphs});
                 }
-                content += ")]TJ\n";
             }
         } else if (const auto *l = std::get_if<LineItem>(&item)) {
             if (l->style == Qt::NoPen)
