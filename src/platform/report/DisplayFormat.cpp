@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <memory>
 #include "Error.h"
 #include "platform/db/FormatSettings.h"
 #include "platform/db/Value.h"
@@ -273,20 +274,54 @@ struct ParsedFormat {
     bool hasZero = false;
 };
 
+// What a report's few formats resolve to, found first by the identity of the format's
+// text (the elements of a layout share it), before hashing it. Holding the text keeps
+// it alive and unchanged, so the same characters mean the same format.
+template <typename T>
+class RecentFormats {
+public:
+    const T *find(const QString &format) const
+    {
+        for (const Entry &e : m_entries)
+            if (e.value && e.format.constData() == format.constData() && e.format.size() == format.size())
+                return e.value;
+        return nullptr;
+    }
+    void add(const QString &format, const T *value)
+    {
+        m_entries[m_next] = Entry{format, value};
+        m_next = (m_next + 1) % kSize;
+    }
+
+private:
+    static constexpr int kSize = 8;
+    struct Entry {
+        QString format;
+        const T *value = nullptr;
+    };
+    Entry m_entries[kSize];
+    int m_next = 0;
+};
+
 // Formats are parsed once: a report prints thousands of values with a few formats.
 const ParsedFormat &parsedFormat(const QString &format)
 {
-    static QHash<QString, ParsedFormat> cache;
-    auto it = cache.constFind(format);
-    if (it != cache.constEnd())
-        return *it;
-    ParsedFormat parsed;
-    const QStringList texts = splitSections(format);
-    for (const QString &t : texts)
-        parsed.sections.push_back(parseSection(t, format));
-    parsed.hasNegative = texts.size() >= 2 && !texts.at(1).isEmpty();
-    parsed.hasZero = texts.size() >= 3 && !texts.at(2).isEmpty();
-    return *cache.insert(format, std::move(parsed));
+    static QHash<QString, std::shared_ptr<const ParsedFormat>> cache;   // shared: stays put when the table grows
+    static RecentFormats<ParsedFormat> recent;
+    if (const ParsedFormat *known = recent.find(format))
+        return *known;
+    std::shared_ptr<const ParsedFormat> &entry = cache[format];
+    if (!entry) {
+        auto parsed = std::make_shared<ParsedFormat>();
+        const QStringList texts = splitSections(format);
+        for (const QString &t : texts)
+            parsed->sections.push_back(parseSection(t, format));
+        parsed->hasNegative = texts.size() >= 2 && !texts.at(1).isEmpty();
+        parsed->hasZero = texts.size() >= 3 && !texts.at(2).isEmpty();
+        entry = std::move(parsed);
+    }
+    recent.add(format, entry.get());
+    return *entry;
 }
 
 } // namespace
@@ -343,13 +378,16 @@ bool scanDateTimeFormat(const QString &format)
 bool isDateTimeFormat(const QString &format)
 {
     // Asked for every value printed, with a report's handful of formats.
+    static constexpr bool kYes = true, kNo = false;
+    static RecentFormats<bool> recent;
+    if (const bool *answer = recent.find(format))
+        return *answer;
     static QHash<QString, bool> known;
     const auto it = known.constFind(format);
-    if (it != known.constEnd())
-        return *it;
-    const bool dateTime = scanDateTimeFormat(format);
-    if (known.size() < 1024)
+    const bool dateTime = it != known.constEnd() ? *it : scanDateTimeFormat(format);
+    if (it == known.constEnd() && known.size() < 1024)
         known.insert(format, dateTime);
+    recent.add(format, dateTime ? &kYes : &kNo);
     return dateTime;
 }
 
