@@ -178,19 +178,81 @@ QString FontFace::fit(const QString &text, double width, bool keepHead)
     return keepHead ? text.left(lo) : text.right(lo);
 }
 
+double FontFace::overhang(char16_t c)
+{
+    float &o = m_overhang[c];
+    if (std::isnan(o))
+        o = float(std::max(0.0, -m_metrics.rightBearing(QChar(c))));
+    return o;
+}
+
 QStringList FontFace::wrap(const QString &text, double width)
 {
-    // A line of simple characters that fits with room to spare (more than Qt's rounding
-    // of widths to 1/64 could take) is one line; anything else is broken by Qt's layout.
+    // Words of letters and digits (with '.' and ','), which break only at spaces, are put
+    // on lines the way Qt's layout does: a line takes the next word while the text up to
+    // its end fits. Where a word fits or not by less than Qt's rounding of widths (1/64)
+    // or the ink of its last glyph past its advance, where a word is wider than a line,
+    // and for any other text, Qt's layout breaks the lines.
     constexpr double kMargin = 1.0 / 16;
-    if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')) && simple(text)
-        && this->width(text) <= width - kMargin) {
-        QString line = text;
-        while (line.endsWith(QLatin1Char(' ')))
-            line.chop(1);
-        return {line};
+    const qsizetype n = text.size();
+    bool plain = simple(text);
+    for (qsizetype i = 0; plain && i < n; ++i) {
+        const QChar c = text.at(i);
+        plain = c == QLatin1Char(' ') || c == QLatin1Char('.') || c == QLatin1Char(',') || c.isLetterOrNumber();
     }
-    return wrapText(m_font, text, width);
+    if (!plain)
+        return wrapText(m_font, text, width);
+    enum class Fit { Yes, No, Unsure };
+    const auto fits = [&](qsizetype start, qsizetype end) {
+        const char16_t last = text[end - 1].unicode();
+        double w = this->width(QStringView(text).mid(start, end - start));
+        if (end < n)
+            w += m_kerning[last * 256 + text[end].unicode()];   // the last glyph's advance takes the pair's kerning
+        if (w + overhang(last) + kMargin < width)
+            return Fit::Yes;
+        return w - kMargin > width ? Fit::No : Fit::Unsure;
+    };
+    const auto wordEnd = [&](qsizetype from) {   // past the spaces, then past the word
+        while (from < n && text[from] == u' ')
+            ++from;
+        while (from < n && text[from] != u' ')
+            ++from;
+        return from;
+    };
+    const auto chopped = [&](qsizetype start, qsizetype end) {
+        while (end > start && text[end - 1] == u' ')
+            --end;
+        return text.mid(start, end - start);
+    };
+    QStringList lines;
+    qsizetype start = 0;
+    for (;;) {
+        qsizetype end = wordEnd(start);
+        if (end == start || text[end - 1] == u' ') {   // spaces only
+            lines << chopped(start, end);
+            return lines;
+        }
+        if (fits(start, end) != Fit::Yes)   // a word wider than the line is cut anywhere
+            return wrapText(m_font, text, width);
+        for (;;) {
+            const qsizetype next = wordEnd(end);
+            if (next == end || text[next - 1] == u' ') {   // the end of the text (and its trailing spaces)
+                lines << chopped(start, n);
+                return lines;
+            }
+            const Fit fit = fits(start, next);
+            if (fit == Fit::Unsure)
+                return wrapText(m_font, text, width);
+            if (fit == Fit::No)
+                break;
+            end = next;
+        }
+        qsizetype nextStart = end;
+        while (nextStart < n && text[nextStart] == u' ')
+            ++nextStart;
+        lines << chopped(start, nextStart);
+        start = nextStart;
+    }
 }
 
 ShapedLine FontFace::shape(const QString &text)
