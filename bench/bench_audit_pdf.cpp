@@ -2,7 +2,8 @@
 // database (a demo database of scale 15 gives a company about 225,000 analytic rows a
 // year), three cases each in a child process of its own, so that its peak memory is its own:
 //   statement  the audit statement streamed (forward-only) to its last row, nothing else;
-//   layout     the report generated page by page without drawing (layout and handlers);
+//   layout     the report generated page by page without drawing (layout and handlers; a
+//              report of two passes keeps its rows for the second, as the program does);
 //   pdf        the report written into a PDF file, as `auditoria report --pdf` writes it.
 //
 //   bench_audit_pdf (--sqlite DIR | --postgres CONNINFO) [--company N] [--from yyyy-mm-dd]
@@ -137,6 +138,10 @@ int runCase(const QCommandLineParser &p, const Run &run, const QString &kase)
             ++rows;
     } else {
         audit::AuditReport auditReport(run.analytic ? audit::ReportKind::Analitico : audit::ReportKind::Sintetico, q);
+        // A report of two passes (the synthetic) keeps the rows of its first for its second,
+        // as the program does: the statement runs once.
+        if (auditReport.report().usesTwoPasses())
+            auditReport.readQueryOnce();
         auditReport.setEcho(echo);
         report::Band &detail = auditReport.report().detail();
         detail.beforePrint = [&rows, previous = detail.beforePrint](report::Band &band) {
