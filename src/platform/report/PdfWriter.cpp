@@ -595,18 +595,50 @@ int PdfWriter::image(const ImageItem &item, QByteArray *name)
     return object;
 }
 
+namespace {
+
+// The texts of adjustments between glyphs, in hundredths of a thousandth of the em, as
+// number() writes them: nearly all are within a few thousandths.
+class AdjustmentTexts {
+public:
+    static constexpr int kLimit = 2000;
+    AdjustmentTexts()
+    {
+        for (int k = -kLimit; k <= kLimit; ++k) {
+            std::string text;
+            number(text, k / 100.0, 2);
+            m_texts[k + kLimit] = std::move(text);
+        }
+    }
+    // Appends hundredths `k` (then a space).
+    void append(std::string &out, double k) const
+    {
+        if (k >= -kLimit && k <= kLimit)
+            out += m_texts[int(k) + kLimit];
+        else
+            number(out, k / 100, 2);
+    }
+
+private:
+    std::string m_texts[2 * kLimit + 1];
+};
+
+} // namespace
+
 void PdfWriter::encodeGlyphs(std::string &out, const metrics::PlacedGlyphs &run, PdfFont &f, double size)
 {
+    static const AdjustmentTexts adjustments;
     out += "[(";
     double pen = run.x[0];   // from the line's start: a line is written alike wherever it stands
     for (size_t i = 0; i < run.glyphs.size(); ++i) {
         // Each glyph where Qt's shaper puts it (to a hundred-thousandth of the em), the
         // widths being whole thousandths.
         const double target = run.x[i];
-        const double adjust = std::round((pen - target) * 100000 / size) / 100;
-        if (adjust != 0) {
+        const double hundredths = std::round((pen - target) * 100000 / size);
+        if (hundredths != 0) {
+            const double adjust = hundredths / 100;
             out += ')';
-            number(out, adjust, 2);
+            adjustments.append(out, hundredths);
             out += '(';
             pen -= adjust * size / 1000;
         }
