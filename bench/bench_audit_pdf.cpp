@@ -2,7 +2,8 @@
 // database (a demo database of scale 15 gives a company about 225,000 analytic rows a
 // year), three cases each in a child process of its own, so that its peak memory is its own:
 //   statement  the audit statement streamed (forward-only) to its last row, nothing else;
-//   layout     the report generated page by page without drawing (layout and handlers);
+//   layout     the report generated page by page without drawing (layout and handlers; a
+//              report of two passes keeps its rows for the second, as the program does);
 //   pdf        the report written into a PDF file, as `auditoria report --pdf` writes it.
 //
 //   bench_audit_pdf (--sqlite DIR | --postgres CONNINFO) [--company N] [--from yyyy-mm-dd]
@@ -19,6 +20,7 @@
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
@@ -27,6 +29,7 @@
 
 #include <libpq-fe.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -46,6 +49,23 @@ double cpuSeconds()
     return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+// Processor time (user and system) of another process of this machine, in seconds; -1
+// when it cannot be read (a server elsewhere). The PostgreSQL server does the
+// statement's work in a process of its own, which the client's time leaves out.
+double processCpuSeconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    const qsizetype afterName = line.lastIndexOf(')');   // the name may hold spaces
+    const QList<QByteArray> fields = line.mid(afterName + 2).split(' ');
+    if (afterName < 0 || fields.size() < 13)
+        return -1;
+    const long ticks = sysconf(_SC_CLK_TCK);
+    return (fields[11].toDouble() + fields[12].toDouble()) / double(ticks > 0 ? ticks : 100);   // utime, stime
+}
+
 // Pages counted and dropped.
 class CountingSink : public report::PageSink {
 public:
@@ -59,7 +79,8 @@ struct Run {
     QString output;
 };
 
-// Runs one case in this process and prints "rows pages seconds cpu_seconds peak_kb bytes".
+// Runs one case in this process and prints "rows pages seconds cpu_seconds peak_kb bytes
+// server_cpu_seconds" (the server's part of cpu_seconds; 0 for SQLite, -1 when unknown).
 int runCase(const QCommandLineParser &p, const Run &run, const QString &kase)
 {
     sqlite3 *lite = nullptr;
@@ -103,6 +124,8 @@ int runCase(const QCommandLineParser &p, const Run &run, const QString &kase)
     auditRun.check();
     const audit::FilterEcho echo = auditRun.echo();
 
+    const qint64 serverPid = pg ? PQbackendPID(pg) : 0;
+    const double serverAtStart = processCpuSeconds(serverPid);
     QElapsedTimer clock;
     clock.start();
     const double cpuAtStart = cpuSeconds();
@@ -115,6 +138,10 @@ int runCase(const QCommandLineParser &p, const Run &run, const QString &kase)
             ++rows;
     } else {
         audit::AuditReport auditReport(run.analytic ? audit::ReportKind::Analitico : audit::ReportKind::Sintetico, q);
+        // A report of two passes (the synthetic) keeps the rows of its first for its second,
+        // as the program does: the statement runs once.
+        if (auditReport.report().usesTwoPasses())
+            auditReport.readQueryOnce();
         auditReport.setEcho(echo);
         report::Band &detail = auditReport.report().detail();
         detail.beforePrint = [&rows, previous = detail.beforePrint](report::Band &band) {
@@ -133,7 +160,11 @@ int runCase(const QCommandLineParser &p, const Run &run, const QString &kase)
             rows /= 2;   // the detail handler runs in both passes
     }
     const double seconds = clock.nsecsElapsed() / 1e9;
-    const double cpu = cpuSeconds() - cpuAtStart;
+    double cpu = cpuSeconds() - cpuAtStart;
+    const double serverAtEnd = processCpuSeconds(serverPid);
+    const double serverCpu = !pg ? 0 : serverAtStart >= 0 && serverAtEnd >= 0 ? serverAtEnd - serverAtStart : -1;
+    if (serverCpu > 0)
+        cpu += serverCpu;
     q.close();
     database.close();
     if (lite)
@@ -141,7 +172,7 @@ int runCase(const QCommandLineParser &p, const Run &run, const QString &kase)
     if (pg)
         PQfinish(pg);
     out << rows << ' ' << pages << ' ' << QString::number(seconds, 'f', 3) << ' ' << QString::number(cpu, 'f', 3) << ' '
-        << peakRssKb() << ' ' << bytes << Qt::endl;
+        << peakRssKb() << ' ' << bytes << ' ' << QString::number(serverCpu, 'f', 3) << Qt::endl;
     return 0;
 }
 
@@ -190,7 +221,10 @@ int main(int argc, char **argv)
     const QString engine = p.isSet(QStringLiteral("sqlite")) ? QStringLiteral("sqlite") : QStringLiteral("postgres");
     out << engine << ", " << p.value(QStringLiteral("kind")) << ", company " << p.value(QStringLiteral("company")) << ", "
         << p.value(QStringLiteral("from")) << " to " << p.value(QStringLiteral("to")) << Qt::endl;
-    out << "case       rows      pages   seconds  cpu_s    pages/s  pages/cpu_s  rows/s     peak_MiB  file_MiB" << Qt::endl;
+    // cpu_s: the processor time of the case, the server's (server_s) included when it runs on this machine.
+    out << "case       rows      pages   seconds  cpu_s    server_s  pages/s  pages/cpu_s  rows/s     peak_MiB  file_MiB"
+        << Qt::endl;
+    bool serverUnknown = false;
     double statementSeconds = 0;
     double cpuOf[3] = {0, 0, 0};   // statement, layout, pdf
     int caseIndex = -1;
@@ -202,7 +236,7 @@ int main(int argc, char **argv)
         child.start(app.applicationFilePath(), args);
         child.waitForFinished(-1);
         const QStringList r = QString::fromUtf8(child.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
-        if (r.size() < 6) {
+        if (r.size() < 7) {
             out << kase << " failed: " << r.join(QLatin1Char(' ')) << Qt::endl;
             continue;
         }
@@ -210,14 +244,19 @@ int main(int argc, char **argv)
         if (kase == QLatin1String("statement"))
             statementSeconds = seconds;
         cpuOf[caseIndex] = cpu;
+        serverUnknown = serverUnknown || r[6].toDouble() < 0;
         const auto rate = [](double n, double s) { return s > 0 ? QString::number(n / s, 'f', 0) : QStringLiteral("-"); };
         out << kase.leftJustified(11) << r[0].leftJustified(10) << r[1].leftJustified(8) << r[2].leftJustified(9)
-            << r[3].leftJustified(9) << rate(pages, seconds).leftJustified(9) << rate(pages, cpu).leftJustified(13)
+            << r[3].leftJustified(9) << (r[6].toDouble() < 0 ? QStringLiteral("?") : r[6]).leftJustified(10)
+            << rate(pages, seconds).leftJustified(9) << rate(pages, cpu).leftJustified(13)
             << rate(r[0].toDouble(), seconds).leftJustified(11)
             << QString::number(r[4].toDouble() / 1024.0, 'f', 1).leftJustified(10)
             << QString::number(r[5].toDouble() / 1048576.0, 'f', 1) << Qt::endl;
     }
     out << "(the pdf case includes the statement: " << QString::number(statementSeconds, 'f', 3) << " s alone)" << Qt::endl;
+    if (serverUnknown)
+        out << "(the server's processor time could not be read, a server on another machine: the times are the client's)"
+            << Qt::endl;
     // Processor time of each case over the statement's own (each case includes the statement).
     const auto ratio = [&](double cpu) { return cpuOf[0] > 0 ? QString::number(cpu / cpuOf[0], 'f', 2) : QStringLiteral("-"); };
     out << "layout / statement (processor time): " << ratio(cpuOf[1]) << "  (goal <= 1.3)" << Qt::endl;

@@ -1,7 +1,8 @@
 // Report engine throughput: generates a PDF file from N synthetic movement rows read
 // from an in-memory SQLite query (forward-only), on a landscape page with a header,
 // sixteen columns, product groups, a closing rule and a footer with "page N of M".
-// Prints pages per second and the peak resident memory.
+// Prints pages per second, the peak resident memory and how memory grew from page 100
+// to the last page.
 //
 //   bench_report [rows] [output.pdf] [--two-pass]
 #include "platform/db/Database.h"
@@ -16,6 +17,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -26,6 +28,18 @@ long peakRssKb()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
+}
+
+// Resident memory now, in KB (the peak says nothing of growth after a start-up peak).
+long currentRssKb()
+{
+    long pages = 0, resident = 0;
+    if (FILE *f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
 // Processor time of this process (user and system), in seconds.
@@ -246,6 +260,14 @@ int main(int argc, char **argv)
     buildLayout(r, pipeline, twoPass);
     int pages = 0;
     r.afterPrint = [&](report::Report &rep) { pages = rep.pageNumber(); };
+    // Memory once the start is behind (fonts loaded, buffers grown), against the end.
+    constexpr int kSettledPage = 100;
+    long settledRss = 0;
+    report::Band *footer = r.findBand(QStringLiteral("ppFooterBand1"));
+    footer->beforePrint = [&](report::Band &) {
+        if (r.pageNumber() == kSettledPage)
+            settledRss = currentRssKb();
+    };
 
     const long rssBefore = peakRssKb();
     const double cpuBefore = cpuSeconds();
@@ -260,5 +282,10 @@ int main(int argc, char **argv)
     std::printf("time: %.2f s  pages/s: %.1f  rows/s: %.0f\n", seconds, pages / seconds, rows / seconds);
     std::printf("processor time: %.2f s  pages per processor second: %.1f\n", cpu, pages / cpu);
     std::printf("peak RSS: %.1f MB (%.1f MB before generating)\n", peakRssKb() / 1024.0, rssBefore / 1024.0);
+    if (settledRss > 0 && pages > kSettledPage) {
+        const long endRss = currentRssKb();
+        std::printf("memory: %.1f MB at page %d, %.1f MB after page %d: %.2f KB per page\n", settledRss / 1024.0,
+                    kSettledPage, endRss / 1024.0, pages, double(endRss - settledRss) / (pages - kSettledPage));
+    }
     return 0;
 }

@@ -253,6 +253,8 @@ private slots:
     void footerKeepsItsLastRow_data();
     void footerKeepsItsLastRow();
     void groupOutlineEntriesTakeTheirText();
+    void memoLinesBreakAsQtBreaksThem_data();
+    void memoLinesBreakAsQtBreaksThem();
     void textIndexCountsEveryHit_data();
     void textIndexCountsEveryHit();
     void viewerFindsHitsAcrossPages();
@@ -288,6 +290,13 @@ void TestReportEngine::numberFormat_data()
     QTest::newRow("zero section") << 0.0 << "0.00;-0.00;'zero'" << ",." << "zero";
     QTest::newRow("literals") << 10.0 << "'R$ '#,0.00' kg'" << ",." << "R$ 10,00 kg";
     QTest::newRow("leading zeros") << 7.0 << "000" << ",." << "007";
+    // The decimal digits of the value decide a half, not its binary approximation.
+    QTest::newRow("binary just below a half") << 0.285 << money << ",." << "0,29";
+    QTest::newRow("half in the sixth decimal") << 1.2345675 << "0.000000" << ",." << "1,234568";
+    QTest::newRow("fifteen digits") << 123456789012.345 << money << ",." << "123.456.789.012,35";
+    QTest::newRow("beyond fifteen digits") << 98765432109876.54 << money << ",." << "98.765.432.109.876,50";
+    QTest::newRow("tiny") << 1e-7 << money << ",." << "0,00";
+    QTest::newRow("just below a carry") << 9.9949 << money << ",." << "9,99";
 }
 
 void TestReportEngine::numberFormat()
@@ -310,6 +319,9 @@ void TestReportEngine::dateFormat_data()
     QTest::newRow("short") << "d/m/yy" << "5/3/24";
     QTest::newRow("minutes after hour") << "hh:mm:ss" << "14:07:09";
     QTest::newRow("quoted") << "'dia' dd" << "dia 05";
+    QTest::newRow("single digits") << "yyyy h:n:s" << "2024 14:7:9";
+    QTest::newRow("milliseconds") << "ss.zzz" << "09.000";
+    QTest::newRow("upper case") << "DD/MM/YYYY" << "05/03/2024";
 }
 
 void TestReportEngine::dateFormat()
@@ -317,6 +329,60 @@ void TestReportEngine::dateFormat()
     QFETCH(QString, format);
     QFETCH(QString, expected);
     QCOMPARE(formatDateTime(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)), format), expected);
+}
+
+void TestReportEngine::memoLinesBreakAsQtBreaksThem_data()
+{
+    QTest::addColumn<QFont>("font");
+    QTest::addColumn<QStringList>("texts");
+    // Product names as the plant writes them, and words of every length, in random
+    // order and spacing (a fixed seed: the same cases every run).
+    const QStringList words = {QStringLiteral("COSTELA"), QStringLiteral("BOVINA"), QStringLiteral("SERRADA"),
+                               QStringLiteral("MÚSCULO"), QStringLiteral("TRASEIRO"), QStringLiteral("FRALDINHA"),
+                               QStringLiteral("RESFRIADA"), QStringLiteral("12,5"), QStringLiteral("KG."),
+                               QStringLiteral("Contrafilé"), QStringLiteral("AÇÃO"), QStringLiteral("W"),
+                               QStringLiteral("ffff"), QStringLiteral("TAVA"), QStringLiteral("1.250,00"),
+                               QStringLiteral("PEÇA-INTEIRA"), QStringLiteral("(CX)"), QStringLiteral("A/B")};
+    QRandomGenerator random(2024);
+    QStringList texts;
+    for (int i = 0; i < 400; ++i) {
+        QString text = random.bounded(8) == 0 ? QStringLiteral("  ") : QString();
+        const int count = 1 + random.bounded(9);
+        for (int w = 0; w < count; ++w) {
+            text += words.at(random.bounded(int(words.size())));
+            text += QString(1 + (random.bounded(6) == 0 ? 1 : 0), QLatin1Char(' '));
+        }
+        if (random.bounded(2))
+            text = text.trimmed();
+        texts << text;
+    }
+    QFont regular(QStringLiteral("Arial"));
+    regular.setPointSizeF(6);
+    QFont bold(QStringLiteral("Arial"));
+    bold.setPointSizeF(8);
+    bold.setBold(true);
+    QFont italic(QStringLiteral("Arial"));
+    italic.setPointSizeF(7);
+    italic.setItalic(true);
+    QTest::newRow("6 pt") << regular << texts;
+    QTest::newRow("8 pt bold") << bold << texts;
+    QTest::newRow("7 pt italic") << italic << texts;
+}
+
+void TestReportEngine::memoLinesBreakAsQtBreaksThem()
+{
+    QFETCH(QFont, font);
+    QFETCH(QStringList, texts);
+    metrics::FontFace &face = metrics::fontFace(metrics::layoutFont(font));
+    int multiLine = 0;
+    for (const QString &text : texts) {
+        for (double width = 300; width < 6000; width *= 1.37) {
+            const QStringList lines = face.wrap(text, width);
+            QCOMPARE(lines, metrics::wrapText(font, text, width));
+            multiLine += lines.size() > 1;
+        }
+    }
+    QVERIFY(multiLine > 500);   // most cases do break
 }
 
 void TestReportEngine::numbersPrintWithLocaleSeparators()

@@ -545,10 +545,23 @@ QString reportTitle(ReportKind kind, const FilterEcho &echo)
 void showProductOfRow(Report &r, ReportKind kind, const DataPipeline &pipeline)
 {
     const qint64 position = pipeline.value(QStringLiteral("exibir_produto")).toInt();
-    const QString prefix = QStringLiteral("ppDBText") + namesOf(kind).infix;
-    for (const char *part : {"Produto", "ProdutoDescricao", "Grupo", "Familia", "NCM", "Rendimento"})
-        if (Element *e = r.detail().find(prefix + QString::fromLatin1(part)))
-            e->setVisible(position == 1 || (kind == ReportKind::Analitico && r.atPageTop()));
+    // The names of the product's fields of each kind, made once: this runs for every row.
+    static const auto fieldsOf = [](ReportKind k) {
+        QStringList names;
+        for (const char *part : {"Produto", "ProdutoDescricao", "Grupo", "Familia", "NCM", "Rendimento"})
+            names << QStringLiteral("ppDBText") + namesOf(k).infix + QString::fromLatin1(part);
+        return names;
+    };
+    static const QStringList analitico = fieldsOf(ReportKind::Analitico), sintetico = fieldsOf(ReportKind::Sintetico),
+                             movimentos = fieldsOf(ReportKind::Movimentos), conciliacao = fieldsOf(ReportKind::Conciliacao);
+    const QStringList &fields = kind == ReportKind::Analitico    ? analitico
+                                : kind == ReportKind::Movimentos ? movimentos
+                                : kind == ReportKind::Conciliacao ? conciliacao
+                                                                  : sintetico;
+    const bool visible = position == 1 || (kind == ReportKind::Analitico && r.atPageTop());
+    for (const QString &name : fields)
+        if (Element *e = r.detail().find(name))
+            e->setVisible(visible);
     if (kind == ReportKind::Sintetico || kind == ReportKind::Movimentos)
         if (Band *subtotal = r.findBand(kind == ReportKind::Sintetico ? QStringLiteral("ppGroupFooterBand1")
                                                                       : QStringLiteral("ppGroupFooterBand4")))

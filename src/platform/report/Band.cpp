@@ -9,13 +9,20 @@ Band::Band(Report *report, BandKind kind, const QString &name, Group *group)
 
 Element *Band::find(const QString &name) const
 {
+    if (const auto known = m_found.constFind(name); known != m_found.constEnd())
+        return *known;
+    Element *found = nullptr;
     for (const auto &e : m_elements)   // handlers mostly spell names as they were given
-        if (e->name() == name)
-            return e.get();
-    for (const auto &e : m_elements)
-        if (e->name().compare(name, Qt::CaseInsensitive) == 0)
-            return e.get();
-    return nullptr;
+        if (e->name() == name) {
+            found = e.get();
+            break;
+        }
+    for (size_t i = 0; !found && i < m_elements.size(); ++i)
+        if (m_elements[i]->name().compare(name, Qt::CaseInsensitive) == 0)
+            found = m_elements[i].get();
+    if (m_found.size() < 4096)   // bounded, whatever the callers ask
+        m_found.insert(name, found);
+    return found;
 }
 
 Group::Group(Report *report, const QString &name, const QString &breakField)

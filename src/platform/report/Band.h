@@ -1,5 +1,6 @@
 #pragma once
 #include "Elements.h"
+#include <QHash>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -65,6 +66,7 @@ public:
         auto element = std::make_unique<T>(this, name);
         T &ref = *element;
         m_elements.push_back(std::move(element));
+        m_found.clear();
         return ref;
     }
 
@@ -81,6 +83,9 @@ private:
     bool m_alignToBottom = false;
     bool m_preparesAgainAtPageTop = false;
     std::vector<std::unique_ptr<Element>> m_elements;
+    // Names as callers spell them -> element (nullptr: none): handlers look the same
+    // names up for every row.
+    mutable QHash<QString, Element *> m_found;
 };
 
 // Rows with the same value of the break field (and of every outer group's) form a

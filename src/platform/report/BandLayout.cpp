@@ -39,19 +39,19 @@ QRectF anchoredBox(const TextElement &e, const QRectF &box, double width)
 
 QRectF textBox(const TextElement &e, const QRectF &box, const QString &text)
 {
-    return e.autoSize() ? anchoredBox(e, box, metrics::textWidth(e.font(), text)) : box;
+    return e.autoSize() ? anchoredBox(e, box, e.face().width(text)) : box;
 }
 
 // A number never loses a digit: a box narrower than it grows away from its alignment edge.
 QRectF wholeNumberBox(const TextElement &e, const QRectF &box, const QString &text)
 {
-    const double width = metrics::textWidth(e.font(), text);
+    const double width = e.face().width(text);
     return width <= box.width() ? box : anchoredBox(e, box, width);
 }
 
 TextRun makeRun(const TextElement &e, const QRectF &rect, const QString &text)
 {
-    return TextRun{rect, text, e.font(), e.textColor(), e.background(), e.alignment()};
+    return TextRun{rect, text, e.font(), e.textColor(), e.background(), e.alignment(), &e.face()};
 }
 
 // A single-line text element.
@@ -59,7 +59,7 @@ void addText(LaidOutBand &out, const TextElement &e, const QRectF &box, QString 
 {
     const QRectF rect = textBox(e, box, text);
     if (!e.autoSize() && !isNumber)
-        text = metrics::fitText(e.font(), text, rect.width(), !(e.alignment() & Qt::AlignRight));
+        text = e.face().fit(text, rect.width(), !(e.alignment() & Qt::AlignRight));
     if (text.isEmpty() && !e.background().isValid())
         return;
     out.items.emplace_back(makeRun(e, rect, text));
@@ -68,8 +68,8 @@ void addText(LaidOutBand &out, const TextElement &e, const QRectF &box, QString 
 // A memo; returns its height.
 double addMemo(LaidOutBand &out, const MemoElement &e, const QRectF &box, const QString &text, bool fixedHeight)
 {
-    QStringList lines = text.isEmpty() ? QStringList() : metrics::wrapText(e.font(), text, box.width());
-    const double lineHeight = metrics::lineHeight(e.font());
+    QStringList lines = text.isEmpty() ? QStringList() : e.face().wrap(text, box.width());
+    const double lineHeight = e.face().lineHeight();
     double height = box.height();
     if (e.stretch() && !fixedHeight) {
         height = std::max(height, lines.size() * lineHeight);
@@ -88,7 +88,7 @@ double addMemo(LaidOutBand &out, const MemoElement &e, const QRectF &box, const 
         if (lines.at(i).isEmpty())
             continue;
         const QRectF rect(box.left(), box.top() + i * lineHeight, box.width(), lineHeight);
-        out.items.emplace_back(TextRun{rect, lines.at(i), e.font(), e.textColor(), QColor(), e.alignment()});
+        out.items.emplace_back(TextRun{rect, lines.at(i), e.font(), e.textColor(), QColor(), e.alignment(), &e.face()});
     }
     return height;
 }
@@ -279,7 +279,7 @@ void LaidOutBand::placeOn(Page &page, double top, int pageNumber, int pageCount)
         if (v.isNumber())
             run.rect = wholeNumberBox(v, run.rect, text);
         else if (!v.autoSize())
-            text = metrics::fitText(v.font(), text, run.rect.width(), !(v.alignment() & Qt::AlignRight));
+            text = v.face().fit(text, run.rect.width(), !(v.alignment() & Qt::AlignRight));
         run.text = text;
     }
     for (Primitive &p : items) {

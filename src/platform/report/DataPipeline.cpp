@@ -104,15 +104,16 @@ void DataPipeline::next()
 {
     if (!m_current)
         return;
+    Row spare = std::move(m_previous);   // its storage takes the row after next
     m_previous = std::move(m_current);
     m_current = std::move(m_next);
-    m_next = m_current ? fetch() : Row();
+    m_next = m_current ? fetch(std::move(spare)) : Row();
     ++m_recordNo;
 }
 
-DataPipeline::Row DataPipeline::fetch()
+DataPipeline::Row DataPipeline::fetch(Row spare)
 {
-    std::vector<db::Value> row;
+    std::vector<db::Value> row = spare ? std::move(*spare) : std::vector<db::Value>();
     if (!m_source->fetch(row))
         return Row();
     return Row(std::move(row));

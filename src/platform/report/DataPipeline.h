@@ -21,7 +21,8 @@ public:
     // Positions before the first row (re-running the data's statement when it cannot
     // go back) and returns the column names.
     virtual QStringList start() = 0;
-    // The next row into `row`; false at the end.
+    // The next row into `row` (which may hold an earlier row: every value is set); false
+    // at the end.
     virtual bool fetch(std::vector<db::Value> &row) = 0;
     // The query the rows come from; nullptr for other sources.
     virtual db::Query *query() { return nullptr; }
@@ -98,7 +99,7 @@ private:
     using Row = std::optional<std::vector<db::Value>>;
     RowSource &requireSource() const;
     const db::Value &at(const Row &row, int index) const;
-    Row fetch();
+    Row fetch(Row spare = Row());   // reads into the storage of `spare`, if any
 
     QString m_name;
     std::unique_ptr<RowSource> m_source;

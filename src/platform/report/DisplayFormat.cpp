@@ -2,11 +2,13 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <memory>
 #include "Error.h"
 #include "platform/db/FormatSettings.h"
 #include "platform/db/Value.h"
 #include <QHash>
 #include <QLocale>
+#include <QVarLengthArray>
 #include <cmath>
 
 namespace report {
@@ -171,38 +173,98 @@ void roundDecimal(const Decimal &d, int decimals, Rounded &r)
     r.decimals = decimals;
 }
 
-bool roundsToZero(const Decimal &d, const NumberSection &s)
+// The same digits as toDecimal and roundDecimal give, straight from the binary value,
+// where that is sure to agree: the value scaled to its decimals is well below 10^13
+// (so its 15 significant decimal digits lie within a hundredth of the scaled value) and
+// not near a half, where those digits decide the rounding. False otherwise.
+bool roundDirect(double magnitude, int decimals, Rounded &r)
 {
-    Rounded r;
-    roundDecimal(d, s.maxDecimals, r);
-    return r.isZero();
+    static constexpr double kScale[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
+    if (decimals < 0 || decimals > 6)
+        return false;
+    const double scaled = magnitude * kScale[decimals];
+    if (!(scaled < 1e13))
+        return false;
+    const double whole = std::floor(scaled);
+    const double fraction = scaled - whole;
+    if (std::fabs(fraction - 0.5) < 0.02)
+        return false;
+    unsigned long long n = static_cast<unsigned long long>(whole) + (fraction > 0.5 ? 1 : 0);
+    char reversed[24];
+    int count = 0;
+    do {
+        reversed[count++] = char('0' + n % 10);
+        n /= 10;
+    } while (n);
+    while (count < decimals + 1)
+        reversed[count++] = '0';
+    for (int i = 0; i < count; ++i)
+        r.digits[i] = reversed[count - 1 - i];
+    r.wholeCount = count - decimals;
+    r.decimals = decimals;
+    return true;
 }
 
-QString applySection(const Decimal &d, const NumberSection &s, const db::FormatSettings &settings)
+// A magnitude with its 15 significant digits, rounded once per section asked for.
+class Magnitude {
+public:
+    explicit Magnitude(double value) : m_value(value) {}
+    const Rounded &rounded(int decimals)
+    {
+        if (m_roundedTo == decimals)
+            return m_rounded;
+        if (!roundDirect(m_value, decimals, m_rounded)) {
+            if (!m_hasDecimal) {
+                m_decimal = toDecimal(m_value);
+                m_hasDecimal = true;
+            }
+            roundDecimal(m_decimal, decimals, m_rounded);
+        }
+        m_roundedTo = decimals;
+        return m_rounded;
+    }
+
+private:
+    double m_value;
+    Decimal m_decimal;
+    bool m_hasDecimal = false;
+    int m_roundedTo = -1;
+    Rounded m_rounded;
+};
+
+bool roundsToZero(Magnitude &m, const NumberSection &s)
 {
-    Rounded r;
-    roundDecimal(d, s.maxDecimals, r);
+    return m.rounded(s.maxDecimals).isZero();
+}
+
+QString applySection(Magnitude &m, const NumberSection &s, const db::FormatSettings &settings, bool minus = false)
+{
+    const Rounded &r = m.rounded(s.maxDecimals);
     int decimals = r.decimals;
     while (decimals > s.minDecimals && r.digits[r.wholeCount + decimals - 1] == '0')
         --decimals;
-    QString result;
-    result.reserve(s.prefix.size() + s.suffix.size() + r.wholeCount + s.integerZeros + r.wholeCount / 3 + decimals + 2);
-    result += s.prefix;
     const bool bareZero = r.wholeCount == 1 && r.digits[0] == '0' && s.integerZeros == 0;
-    if (!bareZero) {
-        const int count = std::max(r.wholeCount, s.integerZeros);
-        for (int k = 0; k < count; ++k) {
-            const int i = k - (count - r.wholeCount);   // leading zeros of the format first
-            if (s.grouping && k > 0 && (count - k) % 3 == 0)
-                result += settings.thousandSeparator;
-            result += QLatin1Char(i >= 0 ? r.digits[i] : '0');
-        }
+    const int count = bareZero ? 0 : std::max(r.wholeCount, s.integerZeros);
+    const int separators = s.grouping && count > 0 ? (count - 1) / 3 : 0;
+    QString result(qsizetype(minus) + s.prefix.size() + count + separators + (decimals > 0 ? decimals + 1 : 0)
+                       + s.suffix.size(),
+                   Qt::Uninitialized);
+    QChar *out = result.data();
+    if (minus)
+        *out++ = QLatin1Char('-');
+    out = std::copy(s.prefix.cbegin(), s.prefix.cend(), out);
+    for (int k = 0; k < count; ++k) {
+        const int i = k - (count - r.wholeCount);   // leading zeros of the format first
+        if (s.grouping && k > 0 && (count - k) % 3 == 0)
+            *out++ = settings.thousandSeparator;
+        *out++ = QLatin1Char(i >= 0 ? r.digits[i] : '0');
     }
     if (decimals > 0) {
-        result += settings.decimalSeparator;
-        result += QLatin1StringView(r.digits + r.wholeCount, decimals);
+        *out++ = settings.decimalSeparator;
+        for (int i = 0; i < decimals; ++i)
+            *out++ = QLatin1Char(r.digits[r.wholeCount + i]);
     }
-    result += s.suffix;
+    std::copy(s.suffix.cbegin(), s.suffix.cend(), out);
     return result;
 }
 
@@ -212,20 +274,54 @@ struct ParsedFormat {
     bool hasZero = false;
 };
 
+// What a report's few formats resolve to, found first by the identity of the format's
+// text (the elements of a layout share it), before hashing it. Holding the text keeps
+// it alive and unchanged, so the same characters mean the same format.
+template <typename T>
+class RecentFormats {
+public:
+    const T *find(const QString &format) const
+    {
+        for (const Entry &e : m_entries)
+            if (e.value && e.format.constData() == format.constData() && e.format.size() == format.size())
+                return e.value;
+        return nullptr;
+    }
+    void add(const QString &format, const T *value)
+    {
+        m_entries[m_next] = Entry{format, value};
+        m_next = (m_next + 1) % kSize;
+    }
+
+private:
+    static constexpr int kSize = 8;
+    struct Entry {
+        QString format;
+        const T *value = nullptr;
+    };
+    Entry m_entries[kSize];
+    int m_next = 0;
+};
+
 // Formats are parsed once: a report prints thousands of values with a few formats.
 const ParsedFormat &parsedFormat(const QString &format)
 {
-    static QHash<QString, ParsedFormat> cache;
-    auto it = cache.constFind(format);
-    if (it != cache.constEnd())
-        return *it;
-    ParsedFormat parsed;
-    const QStringList texts = splitSections(format);
-    for (const QString &t : texts)
-        parsed.sections.push_back(parseSection(t, format));
-    parsed.hasNegative = texts.size() >= 2 && !texts.at(1).isEmpty();
-    parsed.hasZero = texts.size() >= 3 && !texts.at(2).isEmpty();
-    return *cache.insert(format, std::move(parsed));
+    static QHash<QString, std::shared_ptr<const ParsedFormat>> cache;   // shared: stays put when the table grows
+    static RecentFormats<ParsedFormat> recent;
+    if (const ParsedFormat *known = recent.find(format))
+        return *known;
+    std::shared_ptr<const ParsedFormat> &entry = cache[format];
+    if (!entry) {
+        auto parsed = std::make_shared<ParsedFormat>();
+        const QStringList texts = splitSections(format);
+        for (const QString &t : texts)
+            parsed->sections.push_back(parseSection(t, format));
+        parsed->hasNegative = texts.size() >= 2 && !texts.at(1).isEmpty();
+        parsed->hasZero = texts.size() >= 3 && !texts.at(2).isEmpty();
+        entry = std::move(parsed);
+    }
+    recent.add(format, entry.get());
+    return *entry;
 }
 
 } // namespace
@@ -236,18 +332,19 @@ QString formatNumber(double value, const QString &format, const db::FormatSettin
         return QString::number(value);
     const ParsedFormat &parsed = parsedFormat(format);
     const std::vector<NumberSection> &sections = parsed.sections;
-    const Decimal magnitude = toDecimal(std::fabs(value));
+    Magnitude magnitude(std::fabs(value));
 
     const bool hasNegative = parsed.hasNegative;
     const bool hasZero = parsed.hasZero;
     if (value < 0) {
         const NumberSection &s = hasNegative ? sections[1] : sections[0];
         if (!roundsToZero(magnitude, s))
-            return hasNegative ? applySection(magnitude, s, settings)
-                               : QLatin1Char('-') + applySection(magnitude, s, settings);
+            return applySection(magnitude, s, settings, !hasNegative);
     }
-    if (hasZero && roundsToZero(magnitude, sections[0]))
-        return applySection(Decimal(), sections[2], settings);
+    if (hasZero && roundsToZero(magnitude, sections[0])) {
+        Magnitude zero(0);
+        return applySection(zero, sections[2], settings);
+    }
     return applySection(magnitude, sections[0], settings);
 }
 
@@ -281,15 +378,49 @@ bool scanDateTimeFormat(const QString &format)
 bool isDateTimeFormat(const QString &format)
 {
     // Asked for every value printed, with a report's handful of formats.
+    static constexpr bool kYes = true, kNo = false;
+    static RecentFormats<bool> recent;
+    if (const bool *answer = recent.find(format))
+        return *answer;
     static QHash<QString, bool> known;
     const auto it = known.constFind(format);
-    if (it != known.constEnd())
-        return *it;
-    const bool dateTime = scanDateTimeFormat(format);
-    if (known.size() < 1024)
+    const bool dateTime = it != known.constEnd() ? *it : scanDateTimeFormat(format);
+    if (it == known.constEnd() && known.size() < 1024)
         known.insert(format, dateTime);
+    recent.add(format, dateTime ? &kYes : &kNo);
     return dateTime;
 }
+
+namespace {
+
+// Characters of a date text, gathered before one string is made of them.
+class DateText {
+public:
+    void add(QChar c) { m_chars.append(c.unicode()); }
+    void add(QStringView text)
+    {
+        for (const QChar c : text)
+            m_chars.append(c.unicode());
+    }
+    void number(int n)
+    {
+        char digits[16];
+        const auto [end, error] = std::to_chars(digits, digits + sizeof digits, n);
+        for (const char *p = digits; p < end; ++p)
+            m_chars.append(char16_t(*p));
+    }
+    void twoDigits(int n)
+    {
+        m_chars.append(char16_t('0' + (n / 10) % 10));
+        m_chars.append(char16_t('0' + n % 10));
+    }
+    QString text() const { return QString(reinterpret_cast<const QChar *>(m_chars.constData()), m_chars.size()); }
+
+private:
+    QVarLengthArray<char16_t, 64> m_chars;
+};
+
+} // namespace
 
 QString formatDateTime(const QDateTime &value, const QString &format)
 {
@@ -298,64 +429,91 @@ QString formatDateTime(const QDateTime &value, const QString &format)
     const QDate date = value.date();
     const QTime time = value.time();
     const auto locale = [] { return db::FormatSettings::locale(); };   // only day and month names need it
-    auto two = [](int n) {
-        const char digits[2] = {char('0' + (n / 10) % 10), char('0' + n % 10)};
-        return QString::fromLatin1(digits, 2);
-    };
 
-    QString out;
+    DateText out;
     bool lastWasHour = false;
-    for (int i = 0; i < format.size();) {
+    const qsizetype size = format.size();
+    for (qsizetype i = 0; i < size;) {
         const QChar c = format.at(i);
         if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            const int end = format.indexOf(c, i + 1);
-            out += format.mid(i + 1, (end < 0 ? format.size() : end) - i - 1);
-            i = end < 0 ? int(format.size()) : end + 1;
+            const qsizetype end = format.indexOf(c, i + 1);
+            out.add(QStringView(format).mid(i + 1, (end < 0 ? size : end) - i - 1));
+            i = end < 0 ? size : end + 1;
             continue;
         }
-        const char16_t lower = c.toLower().unicode();
+        const QChar lowerChar = c.toLower();
+        const char16_t lower = lowerChar.unicode();
         int run = 1;
-        while (i + run < format.size() && format.at(i + run).toLower() == c.toLower())
+        while (i + run < size && format.at(i + run).toLower() == lowerChar)
             ++run;
         bool isHour = false;
         switch (lower) {
         case 'd':
-            out += run == 1 ? QString::number(date.day()) : run == 2 ? two(date.day())
-                 : locale().dayName(date.dayOfWeek(), run == 3 ? QLocale::ShortFormat : QLocale::LongFormat);
+            if (run == 1)
+                out.number(date.day());
+            else if (run == 2)
+                out.twoDigits(date.day());
+            else
+                out.add(locale().dayName(date.dayOfWeek(), run == 3 ? QLocale::ShortFormat : QLocale::LongFormat));
             break;
         case 'm':
-            if (lastWasHour && run <= 2)
-                out += run == 1 ? QString::number(time.minute()) : two(time.minute());
-            else
-                out += run == 1 ? QString::number(date.month()) : run == 2 ? two(date.month())
-                     : locale().monthName(date.month(), run == 3 ? QLocale::ShortFormat : QLocale::LongFormat);
+            if (lastWasHour && run <= 2) {
+                if (run == 1)
+                    out.number(time.minute());
+                else
+                    out.twoDigits(time.minute());
+            } else if (run == 1) {
+                out.number(date.month());
+            } else if (run == 2) {
+                out.twoDigits(date.month());
+            } else {
+                out.add(locale().monthName(date.month(), run == 3 ? QLocale::ShortFormat : QLocale::LongFormat));
+            }
             break;
         case 'y':
-            out += run <= 2 ? two(date.year() % 100) : QString::number(date.year());
+            if (run <= 2)
+                out.twoDigits(date.year() % 100);
+            else
+                out.number(date.year());
             break;
         case 'h':
-            out += run == 1 ? QString::number(time.hour()) : two(time.hour());
+            if (run == 1)
+                out.number(time.hour());
+            else
+                out.twoDigits(time.hour());
             isHour = true;
             break;
         case 'n':
-            out += run == 1 ? QString::number(time.minute()) : two(time.minute());
+            if (run == 1)
+                out.number(time.minute());
+            else
+                out.twoDigits(time.minute());
             break;
         case 's':
-            out += run == 1 ? QString::number(time.second()) : two(time.second());
+            if (run == 1)
+                out.number(time.second());
+            else
+                out.twoDigits(time.second());
             break;
         case 'z':
-            out += run >= 3 ? QStringLiteral("%1").arg(time.msec(), 3, 10, QLatin1Char('0'))
-                            : QString::number(time.msec());
+            if (run >= 3) {
+                const int ms = time.msec();
+                out.add(QChar(char16_t('0' + ms / 100 % 10)));
+                out.twoDigits(ms % 100);
+            } else {
+                out.number(time.msec());
+            }
             break;
         default:
-            out += QString(run, c);
+            for (int k = 0; k < run; ++k)
+                out.add(c);
             i += run;
             continue;   // separators keep the hour context ("hh:mm")
         }
         lastWasHour = isHour;
         i += run;
     }
-    return out;
+    return out.text();
 }
 
 QString formatValue(const db::Value &value, const QString &format, const db::FormatSettings &settings)

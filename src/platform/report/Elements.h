@@ -9,6 +9,9 @@ namespace report {
 
 class Band;
 class DataPipeline;
+namespace metrics {
+class FontFace;
+}
 
 enum class ElementKind { Label, DBText, Memo, DBMemo, SystemVariable, Line, Shape, Image };
 
@@ -63,6 +66,8 @@ public:
     void setFont(const QFont &font);
     // Shorthand: family, points, bold, italic.
     void setFont(const QString &family, double points, bool bold = false, bool italic = false);
+    // The font's layout face (looked up once per font).
+    metrics::FontFace &face() const;
 
     const QColor &textColor() const { return m_textColor; }
     void setTextColor(const QColor &c) { m_textColor = c; }
@@ -82,6 +87,7 @@ protected:
 
 private:
     QFont m_font;
+    mutable metrics::FontFace *m_face = nullptr;
     QColor m_textColor = Qt::black;
     QColor m_background;
     Qt::Alignment m_alignment = Qt::AlignLeft;

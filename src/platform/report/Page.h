@@ -11,6 +11,10 @@
 
 namespace report {
 
+namespace metrics {
+class FontFace;
+}
+
 // Device-independent page content. Coordinates are layout units (Units.h) from the
 // top-left corner of the sheet.
 
@@ -21,6 +25,7 @@ struct TextRun {
     QColor color;
     QColor background;       // invalid: transparent
     Qt::Alignment alignment; // horizontal; the text sits at the top of rect
+    metrics::FontFace *face = nullptr;   // the font's layout face when known (spares looking it up)
 };
 
 struct LineItem {

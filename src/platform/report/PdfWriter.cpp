@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
-#include <zlib.h>
+#include <libdeflate.h>
 
 namespace report {
 
@@ -16,6 +16,27 @@ namespace {
 
 // PDF points per layout unit.
 constexpr double kPointsPerUnit = 72.0 / kLayoutDpi;
+
+// Writes the digits of `n` (> 0 or not) backwards ending at `p`; returns the first.
+inline char *wholeDigits(char *p, unsigned long long n)
+{
+    static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                     "8081828384858687888990919293949596979899";
+    while (n >= 100) {
+        const unsigned pair = unsigned(n % 100) * 2;
+        n /= 100;
+        *--p = kPairs[pair + 1];
+        *--p = kPairs[pair];
+    }
+    if (n >= 10) {
+        *--p = kPairs[n * 2 + 1];
+        *--p = kPairs[n * 2];
+    } else {
+        *--p = char('0' + n);
+    }
+    return p;
+}
 
 // Appends `v` with at most `decimals` decimals, without trailing zeros, and a space.
 template <typename Buffer>
@@ -30,6 +51,24 @@ void number(Buffer &out, double v, int decimals = 2)
     const bool negative = n < 0;
     if (negative)
         n = -n;
+    if (decimals == 2) {   // most numbers of a page: positions and glyph adjustments
+        const unsigned long long u = static_cast<unsigned long long>(n);
+        const unsigned fraction = unsigned(u % 100);
+        if (fraction) {
+            if (fraction % 10 == 0) {
+                *--p = char('0' + fraction / 10);
+            } else {
+                *--p = char('0' + fraction % 10);
+                *--p = char('0' + fraction / 10);
+            }
+            *--p = '.';
+        }
+        p = wholeDigits(p, u / 100);
+        if (negative)
+            *--p = '-';
+        out.append(p, size_t(end - p));
+        return;
+    }
     long long fraction = n % kScale[decimals];
     long long whole = n / kScale[decimals];
     if (fraction) {
@@ -416,41 +455,31 @@ void ellipse(std::string &out, const QRectF &r)
 } // namespace
 
 // One compressor for every stream of a document: setting one up costs more than
-// packing a page, and freeing its memory each time made the process give pages back to
-// the system and take them again.
+// packing a page. libdeflate packs a whole buffer at once, faster than zlib's streams at
+// their fastest level and a little smaller; readers see the same zlib streams.
 class Deflater {
 public:
-    Deflater()
-    {
-        m_ok = deflateInit(&m_stream, Z_BEST_SPEED) == Z_OK;   // page content packs well even so
-    }
+    Deflater() : m_compressor(libdeflate_alloc_compressor(1)) {}   // page content packs well even so
     ~Deflater()
     {
-        if (m_ok)
-            deflateEnd(&m_stream);
+        if (m_compressor)
+            libdeflate_free_compressor(m_compressor);
     }
     // Empty when compression failed.
     const QByteArray &pack(QByteArrayView data)
     {
         m_out.resize(0);
-        if (!m_ok || deflateReset(&m_stream) != Z_OK)
+        if (!m_compressor)
             return m_out;
-        m_out.resize(qsizetype(deflateBound(&m_stream, uLong(data.size()))));
-        m_stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
-        m_stream.avail_in = uInt(data.size());
-        m_stream.next_out = reinterpret_cast<Bytef *>(m_out.data());
-        m_stream.avail_out = uInt(m_out.size());
-        if (deflate(&m_stream, Z_FINISH) != Z_STREAM_END) {
-            m_out.resize(0);
-            return m_out;
-        }
-        m_out.resize(qsizetype(m_stream.total_out));
+        m_out.resize(qsizetype(libdeflate_zlib_compress_bound(m_compressor, size_t(data.size()))));
+        const size_t packed = libdeflate_zlib_compress(m_compressor, data.constData(), size_t(data.size()),
+                                                       m_out.data(), size_t(m_out.size()));
+        m_out.resize(qsizetype(packed));   // 0: it did not fit, which the bound rules out
         return m_out;
     }
 
 private:
-    z_stream m_stream{};
-    bool m_ok = false;
+    libdeflate_compressor *m_compressor;
     QByteArray m_out;
 };
 
@@ -566,6 +595,62 @@ int PdfWriter::image(const ImageItem &item, QByteArray *name)
     return object;
 }
 
+namespace {
+
+// The texts of adjustments between glyphs, in hundredths of a thousandth of the em, as
+// number() writes them: nearly all are within a few thousandths.
+class AdjustmentTexts {
+public:
+    static constexpr int kLimit = 2000;
+    AdjustmentTexts()
+    {
+        for (int k = -kLimit; k <= kLimit; ++k) {
+            std::string text;
+            number(text, k / 100.0, 2);
+            m_texts[k + kLimit] = std::move(text);
+        }
+    }
+    // Appends hundredths `k` (then a space).
+    void append(std::string &out, double k) const
+    {
+        if (k >= -kLimit && k <= kLimit)
+            out += m_texts[int(k) + kLimit];
+        else
+            number(out, k / 100, 2);
+    }
+
+private:
+    std::string m_texts[2 * kLimit + 1];
+};
+
+} // namespace
+
+void PdfWriter::encodeGlyphs(std::string &out, const metrics::PlacedGlyphs &run, PdfFont &f, double size)
+{
+    static const AdjustmentTexts adjustments;
+    out += "[(";
+    double pen = run.x[0];   // from the line's start: a line is written alike wherever it stands
+    for (size_t i = 0; i < run.glyphs.size(); ++i) {
+        // Each glyph where Qt's shaper puts it (to a hundred-thousandth of the em), the
+        // widths being whole thousandths.
+        const double target = run.x[i];
+        const double hundredths = std::round((pen - target) * 100000 / size);
+        if (hundredths != 0) {
+            const double adjust = hundredths / 100;
+            out += ')';
+            adjustments.append(out, hundredths);
+            out += '(';
+            pen -= adjust * size / 1000;
+        }
+        const quint32 g = run.glyphs[i];
+        literalByte(out, char(g >> 8));
+        literalByte(out, char(g & 0xFF));
+        f.use(g, i < size_t(run.text.size()) ? run.text.at(i) : QChar(0xFFFD));
+        pen += f.advance(g) * size / 1000;
+    }
+    out += ")]TJ\n";
+}
+
 bool PdfWriter::addPage(const Page &page)
 {
     // Whole points, as the sheet sizes are known (A4 is 595 x 842).
@@ -595,20 +680,11 @@ bool PdfWriter::addPage(const Page &page)
             }
             if (t->text.isEmpty())
                 continue;
-            metrics::FontFace &face = metrics::fontFace(t->font);
-            const metrics::ShapedLine line = face.shape(t->text);
-            double x = t->rect.left();
-            if (t->alignment & Qt::AlignRight)
-                x = t->rect.right() - line.widthWithoutTrailingSpaces;
-            else if (t->alignment & Qt::AlignHCenter)
-                x = t->rect.left() + (t->rect.width() - line.widthWithoutTrailingSpaces) / 2;
-            const double baseline = t->rect.top() + face.ascent();
+            metrics::FontFace &face = t->face ? *t->face : metrics::fontFace(t->font);
             const double size = face.size();
+            const double baseline = t->rect.top() + face.ascent();
             colour(content, t->color, false, state);
-            for (const metrics::PlacedGlyphs &run : line.runs) {
-                if (run.glyphs.empty())
-                    continue;
-                PdfFont &f = font(run.face);
+            const auto setFont = [&](PdfFont &f) {
                 if (state.font != &f || state.fontSize != size) {
                     state.font = &f;
                     state.fontSize = size;
@@ -618,7 +694,8 @@ bool PdfWriter::addPage(const Page &page)
                     number(content, size, 3);
                     content += "Tf\n";
                 }
-                const double start = x + run.x[0];
+            };
+            const auto position = [&](double start) {
                 if (!inText)
                     content += "BT ";
                 inText = true;
@@ -626,26 +703,42 @@ bool PdfWriter::addPage(const Page &page)
                 number(content, start);
                 number(content, baseline);
                 content += "Tm";
-                content += "[(";
-                double pen = start;
-                for (size_t i = 0; i < run.glyphs.size(); ++i) {
-                    // Each glyph where Qt's shaper puts it (to a hundred-thousandth of the
-                    // em), the widths being whole thousandths.
-                    const double target = x + run.x[i];
-                    const double adjust = std::round((pen - target) * 100000 / size) / 100;
-                    if (adjust != 0) {
-                        content += ')';
-                        number(content, adjust, 2);
-                        content += '(';
-                        pen -= adjust * size / 1000;
-                    }
-                    const quint32 g = run.glyphs[i];
-                    literalByte(content, char(g >> 8));
-                    literalByte(content, char(g & 0xFF));
-                    f.use(g, i < size_t(run.text.size()) ? run.text.at(i) : QChar(0xFFFD));
-                    pen += f.advance(g) * size / 1000;
+            };
+            const auto left = [&](double inkWidth) {
+                if (t->alignment & Qt::AlignRight)
+                    return t->rect.right() - inkWidth;
+                if (t->alignment & Qt::AlignHCenter)
+                    return t->rect.left() + (t->rect.width() - inkWidth) / 2;
+                return t->rect.left();
+            };
+            // A line of one face met before (a heading, a date, a price) is written as it
+            // was then, but for its place.
+            const auto known = m_encodedLines.constFind(EncodedKey(&face, t->text));
+            if (known != m_encodedLines.constEnd()) {
+                setFont(*known->font);
+                position(left(known->inkWidth) + known->offset);
+                content += known->glyphs;
+                continue;
+            }
+            metrics::ShapedLine &line = m_line;   // its storage is kept from line to line
+            face.shape(t->text, line);
+            const double x = left(line.widthWithoutTrailingSpaces);
+            for (const metrics::PlacedGlyphs &run : line.runs) {
+                if (run.glyphs.empty())
+                    continue;
+                PdfFont &f = font(run.face);
+                setFont(f);
+                position(x + run.x[0]);
+                std::string &glyphs = m_glyphs;
+                glyphs.clear();
+                encodeGlyphs(glyphs, run, f, size);
+                content += glyphs;
+                if (line.runs.size() == 1) {
+                    if (m_encodedLines.size() >= kEncodedLinesKept)
+                        m_encodedLines.clear();
+                    m_encodedLines.insert(EncodedKey(&face, t->text),
+                                          EncodedLine{&f, run.x[0], line.widthWithoutTrailingSpaces, glyphs});
                 }
-                content += ")]TJ\n";
             }
         } else if (const auto *l = std::get_if<LineItem>(&item)) {
             if (l->style == Qt::NoPen)

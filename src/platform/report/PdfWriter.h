@@ -1,6 +1,7 @@
 #pragma once
 #include "Page.h"
 #include "PdfMetadata.h"
+#include "TextMetrics.h"
 #include <QByteArray>
 #include <QHash>
 #include <QRawFont>
@@ -50,6 +51,7 @@ private:
     bool flush();
     PdfFont &font(const QRawFont &face);
     int image(const ImageItem &item, QByteArray *name);
+    void encodeGlyphs(std::string &out, const metrics::PlacedGlyphs &run, PdfFont &f, double size);
     void collectOutline(const Page &page);
     void addTopBookmark(Bookmark &&bookmark);
     void writeBookmark(const Bookmark &bookmark, int id, int parent, int previous, int next);
@@ -68,6 +70,19 @@ private:
     QHash<QString, PdfFont *> m_fontsByKey;
     std::vector<std::pair<QRawFont, PdfFont *>> m_recentFaces;
     std::string m_content;
+    metrics::ShapedLine m_line;
+    std::string m_glyphs;
+    // Lines of one run already written, by face and text: "[(glyphs)adjustments...]TJ".
+    // Pages repeat their headings, and columns their dates, codes and prices.
+    struct EncodedLine {
+        PdfFont *font;
+        double offset;     // of the first glyph from the line's start
+        double inkWidth;   // the width that alignment places
+        std::string glyphs;
+    };
+    using EncodedKey = std::pair<const metrics::FontFace *, QString>;
+    static constexpr qsizetype kEncodedLinesKept = 8192;   // then forgotten: memory stays flat
+    QHash<EncodedKey, EncodedLine> m_encodedLines;
     struct StoredImage {
         qint64 key;
         QRectF source;

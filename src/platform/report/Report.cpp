@@ -68,7 +68,11 @@ Element *Report::findElement(const QString &name) const
 
 Band *Report::findBand(const QString &name) const
 {
-    for (Band *b : allBands())
+    const std::vector<Band *> bands = allBands();
+    for (Band *b : bands)   // handlers mostly spell names as they were given
+        if (b->name() == name)
+            return b;
+    for (Band *b : bands)
         if (b->name().compare(name, Qt::CaseInsensitive) == 0)
             return b;
     return nullptr;

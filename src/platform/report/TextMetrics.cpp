@@ -178,14 +178,101 @@ QString FontFace::fit(const QString &text, double width, bool keepHead)
     return keepHead ? text.left(lo) : text.right(lo);
 }
 
+double FontFace::overhang(char16_t c)
+{
+    float &o = m_overhang[c];
+    if (std::isnan(o))
+        o = float(std::max(0.0, -m_metrics.rightBearing(QChar(c))));
+    return o;
+}
+
+QStringList FontFace::wrap(const QString &text, double width)
+{
+    // Words of letters and digits (with '.' and ','), which break only at spaces, are put
+    // on lines the way Qt's layout does: a line takes the next word while the text up to
+    // its end fits. Where a word fits or not by less than Qt's rounding of widths (1/64)
+    // or the ink of its last glyph past its advance, where a word is wider than a line,
+    // and for any other text, Qt's layout breaks the lines.
+    constexpr double kMargin = 1.0 / 16;
+    const qsizetype n = text.size();
+    bool plain = simple(text);
+    for (qsizetype i = 0; plain && i < n; ++i) {
+        const QChar c = text.at(i);
+        plain = c == QLatin1Char(' ') || c == QLatin1Char('.') || c == QLatin1Char(',') || c.isLetterOrNumber();
+    }
+    if (!plain)
+        return wrapText(m_font, text, width);
+    enum class Fit { Yes, No, Unsure };
+    const auto fits = [&](qsizetype start, qsizetype end) {
+        const char16_t last = text[end - 1].unicode();
+        double w = this->width(QStringView(text).mid(start, end - start));
+        if (end < n)
+            w += m_kerning[last * 256 + text[end].unicode()];   // the last glyph's advance takes the pair's kerning
+        if (w + overhang(last) + kMargin < width)
+            return Fit::Yes;
+        return w - kMargin > width ? Fit::No : Fit::Unsure;
+    };
+    const auto wordEnd = [&](qsizetype from) {   // past the spaces, then past the word
+        while (from < n && text[from] == u' ')
+            ++from;
+        while (from < n && text[from] != u' ')
+            ++from;
+        return from;
+    };
+    const auto chopped = [&](qsizetype start, qsizetype end) {
+        while (end > start && text[end - 1] == u' ')
+            --end;
+        return text.mid(start, end - start);
+    };
+    QStringList lines;
+    qsizetype start = 0;
+    for (;;) {
+        qsizetype end = wordEnd(start);
+        if (end == start || text[end - 1] == u' ') {   // spaces only
+            lines << chopped(start, end);
+            return lines;
+        }
+        if (fits(start, end) != Fit::Yes)   // a word wider than the line is cut anywhere
+            return wrapText(m_font, text, width);
+        for (;;) {
+            const qsizetype next = wordEnd(end);
+            if (next == end || text[next - 1] == u' ') {   // the end of the text (and its trailing spaces)
+                lines << chopped(start, n);
+                return lines;
+            }
+            const Fit fit = fits(start, next);
+            if (fit == Fit::Unsure)
+                return wrapText(m_font, text, width);
+            if (fit == Fit::No)
+                break;
+            end = next;
+        }
+        qsizetype nextStart = end;
+        while (nextStart < n && text[nextStart] == u' ')
+            ++nextStart;
+        lines << chopped(start, nextStart);
+        start = nextStart;
+    }
+}
+
 ShapedLine FontFace::shape(const QString &text)
 {
-    if (!simple(text))
-        return text.isEmpty() ? ShapedLine() : shapeWithQt(m_font, m_metrics, text);
     ShapedLine out;
-    PlacedGlyphs placed;
+    shape(text, out);
+    return out;
+}
+
+void FontFace::shape(const QString &text, ShapedLine &out)
+{
+    if (!simple(text)) {
+        out = text.isEmpty() ? ShapedLine() : shapeWithQt(m_font, m_metrics, text);
+        return;
+    }
+    out.runs.resize(1);
+    PlacedGlyphs &placed = out.runs.front();
     placed.face = m_face;
     placed.text = text;
+    placed.oneToOne = true;
     const qsizetype n = text.size();
     placed.glyphs.resize(n);
     placed.x.resize(n);
@@ -202,8 +289,6 @@ ShapedLine FontFace::shape(const QString &text)
     }
     out.width = x;
     out.widthWithoutTrailingSpaces = lastInk;
-    out.runs.push_back(std::move(placed));
-    return out;
 }
 
 FontFace &fontFace(const QFont &font)

@@ -4,6 +4,7 @@
 #include <QRawFont>
 #include <QString>
 #include <QStringList>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -53,7 +54,11 @@ public:
     double width(QStringView text);
     // The longest head (keepHead) or tail of `text` whose width is at most `width`.
     QString fit(const QString &text, double width, bool keepHead);
+    // Lines no wider than `width`, as wrapText breaks them.
+    QStringList wrap(const QString &text, double width);
     ShapedLine shape(const QString &text);
+    // The same into `out`, whose storage is reused (a writer shapes every line of a page).
+    void shape(const QString &text, ShapedLine &out);
 
 private:
     struct Char {
@@ -63,6 +68,7 @@ private:
     };
     bool simple(QStringView text);
     double kerning(char16_t a, char16_t b);   // NaN: the pair needs Qt's shaper
+    double overhang(char16_t c);   // ink past the advance at the right (a negative right bearing), >= 0
 
     QFont m_font;
     QFontMetricsF m_metrics;
@@ -70,6 +76,7 @@ private:
     double m_size;
     std::vector<Char> m_chars;     // Latin-1, filled on creation
     std::vector<float> m_kerning;  // 256 x 256; unknown until first asked
+    std::vector<float> m_overhang = std::vector<float>(256, std::numeric_limits<float>::quiet_NaN());
 };
 
 // The face of a layout font (cached; a report uses a handful).
