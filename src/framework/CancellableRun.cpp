@@ -30,9 +30,12 @@ bool isUserInput(QEvent::Type type)
     }
 }
 
-// The widget an event is for: the receiver, or the widget an action belongs to.
+// The widget an event is for: the receiver, or the widget an action belongs to; none for
+// a window of the platform (it hands the event on to a widget).
 QWidget *widgetOf(QObject *receiver)
 {
+    if (receiver->isWindowType())
+        return nullptr;
     for (QObject *o = receiver; o; o = o->parent())
         if (o->isWidgetType())
             return static_cast<QWidget *>(o);
@@ -82,7 +85,7 @@ bool CancellableRun::allowsInput(QObject *receiver) const
 {
     QWidget *w = widgetOf(receiver);
     if (!w)
-        return true;   // a window of the platform: it hands the event on to a widget
+        return true;
     if (m_cancel && (w == m_cancel || m_cancel->isAncestorOf(w)))
         return true;
     QWidget *top = w->window();
