@@ -9,7 +9,7 @@
 // goal: page 1 within 1.5 times the statement). --kind sintetico times the synthetic
 // report, whose page 1 waits for its counting pass.
 //
-//   bench_preview --sqlite DIR [--company N] [--from yyyy-mm-dd] [--to yyyy-mm-dd]
+//   bench_preview (--sqlite DIR | --postgres CONNINFO) [--company N] [--from yyyy-mm-dd] [--to yyyy-mm-dd]
 //                 [--document TEXT] [--product TEXT] [--kind analitico|sintetico]
 //
 // Without --document and --product, the last document and product of the report are
@@ -20,6 +20,7 @@
 #include "db/Database.h"
 #include "db/Query.h"
 #include "erpdb/SqliteErp.h"
+#include <libpq-fe.h>
 #include "framework/U_Preview.h"
 #include "report/OutlinePane.h"
 #include "report/PageText.h"
@@ -151,6 +152,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QCommandLineParser p;
     p.addOptions({{"sqlite", "pasta", "dir"},
+                  {"postgres", "conninfo", "conninfo"},
                   {"company", "n", "n", "1"},
                   {"from", "data", "from", "2026-03-01"},
                   {"to", "data", "to", "2026-03-31"},
@@ -158,15 +160,26 @@ int main(int argc, char **argv)
                   {"product", "texto", "product"},
                   {"kind", "tipo", "kind", "analitico"}});
     p.process(app);
-    std::string error;
-    sqlite3 *lite = erpdb::sqlite::open(p.value("sqlite").toStdString(), false, erpdb::sqlite::kDefaultUser, &error);
-    if (!lite) {
-        out << "erro: " << QString::fromStdString(error) << Qt::endl;
-        return 1;
-    }
     db::Database database(QStringLiteral("Data_Base"));
-    database.setDriver(QStringLiteral("SQLITE"));
-    database.attach(lite);
+    PGconn *pg = nullptr;
+    if (p.isSet("postgres")) {
+        pg = PQconnectdb(p.value("postgres").toUtf8().constData());
+        if (PQstatus(pg) != CONNECTION_OK) {
+            out << "erro: " << PQerrorMessage(pg) << Qt::endl;
+            return 1;
+        }
+        database.setDriver(QStringLiteral("POSTGRES"));
+        database.attach(pg);
+    } else {
+        std::string error;
+        sqlite3 *lite = erpdb::sqlite::open(p.value("sqlite").toStdString(), false, erpdb::sqlite::kDefaultUser, &error);
+        if (!lite) {
+            out << "erro: " << QString::fromStdString(error) << Qt::endl;
+            return 1;
+        }
+        database.setDriver(QStringLiteral("SQLITE"));
+        database.attach(lite);
+    }
     audit::AuditFilters filters;
     filters.company = p.value("company").toDouble();
     filters.from = QDate::fromString(p.value("from"), Qt::ISODate);

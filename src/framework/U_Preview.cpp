@@ -488,7 +488,7 @@ void TF_Preview::ppViewer1PageChange(QObject *)
 void TF_Preview::ppViewer1StatusChange(QObject *)
 {
     L_Status->setText(ppViewer1->statusText());
-    L_Status->repaint();   // progress while the pages are generated
+    L_Status->update();   // painted at the next pause of a generation
 }
 
 void TF_Preview::AdrockComboBox1Change(QObject *)
