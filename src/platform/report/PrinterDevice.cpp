@@ -2,6 +2,7 @@
 #include "Error.h"
 #include "PageRenderer.h"
 #include "Report.h"
+#include <QFile>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -13,8 +14,14 @@ PrinterDevice::PrinterDevice(QPrinter &printer) : m_printer(printer) {}
 
 PrinterDevice::~PrinterDevice()
 {
-    if (m_painter.isActive())
-        m_painter.end();
+    if (!m_painter.isActive())
+        return;
+    // The print stopped half way (a failure, a cancel): the job is aborted where the
+    // printer allows it, and a file it was writing is removed rather than left cut short.
+    m_printer.abort();
+    m_painter.end();
+    if (m_printer.outputFormat() == QPrinter::PdfFormat && !m_printer.outputFileName().isEmpty())
+        QFile::remove(m_printer.outputFileName());
 }
 
 void PrinterDevice::page(Page &&page)
