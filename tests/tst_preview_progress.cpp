@@ -381,6 +381,8 @@ void TestPreviewProgress::cancelStopsTheRun()
         during.cancelVisible = w->B_Cancelar->isVisible();
         during.visualizaEnabled = w->B_Visualiza->isEnabled();
         during.fieldEnabled = w->NumProduto->isEnabled();
+        if (how == QLatin1String("Cancelar"))
+            QVERIFY(w->grab().toImage().save(grabDir() + QStringLiteral("/auditoria_executando_%1.png").arg(engine)));
         // A second "Visualiza" meanwhile is refused.
         QTest::mouseClick(w->B_Visualiza, Qt::LeftButton);
         if (how == QLatin1String("Cancelar")) {
