@@ -5,6 +5,7 @@
 // the preview lays out its pages, and the window, the connection and the temporary folder
 // come back as they were; a preview runs its statement once, counted by the server.
 #include "support/AuditFixtureDatabases.h"
+#include "support/NextModal.h"
 
 #include "audit/U_RAuditoriaEstoque.h"
 #include "data/U_Datamodule_Library.h"
@@ -18,6 +19,7 @@
 #include "platform/ui/MessageRecorder.h"
 #include "report/OutlinePane.h"
 #include "report/PageText.h"
+#include "report/PrinterDevice.h"
 #include "report/Report.h"
 #include "report/Viewer.h"
 
@@ -27,6 +29,8 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -40,6 +44,8 @@
 
 #include <functional>
 #include <memory>
+
+using testsupport::onNextModal;
 
 namespace {
 
@@ -107,6 +113,7 @@ private slots:
     void pagesComeWhileTheRestIsLaidOut();
     void cancelStopsTheRun_data();
     void cancelStopsTheRun();
+    void cancelledPrintLeavesNoFile();
     void previewRunsItsStatementOnce_data();
     void previewRunsItsStatementOnce();
 
@@ -464,6 +471,49 @@ void TestPreviewProgress::cancelStopsTheRun()
     QVERIFY(w->rbAnalitico->isChecked());
     QCOMPARE(previewPages(w), expected);
     QVERIFY(m_errors.isEmpty());
+}
+
+// "Imprime" to a PDF file, cancelled while the pages are printed: no file, nothing open,
+// no message, the window as it was.
+void TestPreviewProgress::cancelledPrintLeavesNoFile()
+{
+    TF_RAuditoriaEstoque *w = openWindow();
+    slowLayout(w->ppReport_Analitico);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("auditoria.pdf"));
+    // The print dialog proposes the file (the session's last choice) and is accepted.
+    report::PrintChoice &choice = report::PrintChoice::session();
+    choice.clear();
+    choice.chosen = true;
+    choice.outputFileName = path;
+    const auto forget = qScopeGuard([&choice] { choice.clear(); });
+    onNextModal([](QWidget *modal) {
+        auto *dialog = qobject_cast<QPrintDialog *>(modal);
+        QVERIFY(dialog);
+        dialog->accept();
+    });
+    bool printing = false;
+    QTimer probe;
+    probe.setInterval(5);
+    connect(&probe, &QTimer::timeout, [&] {
+        if (printing || !QFile::exists(path) || QApplication::activeModalWidget())
+            return;
+        printing = true;   // page 1 went to the file
+        QTest::mouseClick(w->B_Cancelar, Qt::LeftButton);
+    });
+    probe.start();
+    w->B_Imprime->click();
+    probe.stop();
+
+    QVERIFY(printing);
+    QVERIFY(!QFile::exists(path));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(QLatin1Char('\n'))));
+    QCOMPARE((*m_messages)->count(), 0);
+    QVERIFY(!w->Q_RelatorioAnalitico.isActive());
+    QVERIFY(!w->clickInProgress());
+    QVERIFY(!w->B_Cancelar->isVisible());
+    QVERIFY(w->B_Imprime->isEnabled());
 }
 
 void TestPreviewProgress::previewRunsItsStatementOnce_data()

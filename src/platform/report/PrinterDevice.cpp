@@ -1,5 +1,6 @@
 #include "PrinterDevice.h"
 #include "Error.h"
+#include "platform/db/CancellableWork.h"
 #include "PageRenderer.h"
 #include "Report.h"
 #include <QFile>
@@ -26,6 +27,9 @@ PrinterDevice::~PrinterDevice()
 
 void PrinterDevice::page(Page &&page)
 {
+    // In a cancellable work (a window's run) the window handles its events between pages
+    // and a cancel stops the print here.
+    db::CancellableWork::checkCancel();
     if (m_printer.printRange() == QPrinter::PageRange) {
         const int from = m_printer.fromPage(), to = m_printer.toPage();
         if ((from > 0 && page.number < from) || (to > 0 && page.number > to))
