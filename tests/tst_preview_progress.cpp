@@ -121,7 +121,6 @@ private:
     static void addEngines();
     bool useEngine(const QString &engine);
     TF_RAuditoriaEstoque *openWindow();
-    void exec(const QString &sql);
     // The layout of each row made 10 ms slower (the report's own handler runs after), and
     // the rows four times as tall.
     void slowLayout(report::Report &r);
@@ -181,22 +180,7 @@ void TestPreviewProgress::addEngines()
 
 bool TestPreviewProgress::useEngine(const QString &engine)
 {
-    const bool sqlite = engine == QLatin1String("sqlite");
-    if (!sqlite && !m_fixture->postgres())
-        return false;
-    db::Database &base = DataModule_Library->Database1;
-    base.close();
-    base.setDriver(sqlite ? QStringLiteral("SQLITE") : QStringLiteral("POSTGRES"));
-    base.attach(sqlite ? static_cast<void *>(m_fixture->sqlite()) : static_cast<void *>(m_fixture->postgres()));
-    exec(sqlite ? QStringLiteral("select talvo_pkg_talvo_set_empresa(1)") : QStringLiteral("call talvo.pkg_talvo_set_empresa(1)"));
-    return true;
-}
-
-void TestPreviewProgress::exec(const QString &sql)
-{
-    db::Query q(QStringLiteral("Data_Base"));
-    q.setSql(sql);
-    q.execSQL();
+    return m_fixture->attachTo(DataModule_Library->Database1, engine);
 }
 
 TF_RAuditoriaEstoque *TestPreviewProgress::openWindow()

@@ -111,15 +111,7 @@ void Viewer::publishPages()
     const int from = m_published;
     m_published = m_pages.count();
     if (from == 0 && m_published > 0) {
-        m_current = 0;
-        m_cachePage = -1;
-        updateScrollBars();
-        verticalScrollBar()->setValue(0);
-        horizontalScrollBar()->setValue(0);
-        viewport()->update();
-        updateStatus();
-        emit pagesChanged();
-        emit pageChanged(absolutePageNo());
+        showNewSet();
         return;
     }
     updateStatus();
@@ -144,6 +136,13 @@ void Viewer::showPages(PageStore pages, PageTextIndex text)
     m_hits = SearchHits();
     m_hit = 0;
     m_hitBoxesPage = -1;
+    showNewSet();
+    emit searchChanged();
+}
+
+// Shows page 1 of a new set of pages.
+void Viewer::showNewSet()
+{
     m_current = 0;
     m_cachePage = -1;
     updateScrollBars();
@@ -153,7 +152,6 @@ void Viewer::showPages(PageStore pages, PageTextIndex text)
     updateStatus();
     emit pagesChanged();
     emit pageChanged(absolutePageNo());
-    emit searchChanged();
 }
 
 void Viewer::firstPage() { showPage(0); }

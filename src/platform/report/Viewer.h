@@ -111,6 +111,7 @@ private:
     void showPage(int index);
     void showPages(PageStore pages, PageTextIndex text);
     void publishPages();
+    void showNewSet();
     void refuseWhileGenerating() const;
     void updateScrollBars();
     void setStatus(const QString &text);
