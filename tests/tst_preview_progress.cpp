@@ -6,6 +6,7 @@
 // come back as they were; a preview runs its statement once, counted by the server.
 #include "support/AuditFixtureDatabases.h"
 #include "support/NextModal.h"
+#include "support/PdfReadBack.h"
 
 #include "audit/U_RAuditoriaEstoque.h"
 #include "data/U_Datamodule_Library.h"
@@ -93,7 +94,8 @@ QStringList pageTexts(report::Viewer &viewer)
 
 QString grabDir()
 {
-    const QString dir = qEnvironmentVariable("AUDITORIA_GRAB_DIR", QDir::tempPath());
+    const QString dir =
+        qEnvironmentVariable("AUDITORIA_GRAB_DIR", QCoreApplication::applicationDirPath() + QStringLiteral("/grabs"));
     QDir().mkpath(dir);
     return dir;
 }
@@ -114,6 +116,7 @@ private slots:
     void cancelStopsTheRun_data();
     void cancelStopsTheRun();
     void cancelledPrintLeavesNoFile();
+    void printFromThePreviewCanBeCancelled();
     void previewRunsItsStatementOnce_data();
     void previewRunsItsStatementOnce();
 
@@ -498,6 +501,86 @@ void TestPreviewProgress::cancelledPrintLeavesNoFile()
     QVERIFY(!w->clickInProgress());
     QVERIFY(!w->B_Cancelar->isVisible());
     QVERIFY(w->B_Imprime->isEnabled());
+}
+
+// A print from the preview, cancelled half way with the preview's "Cancelar": no file,
+// the preview still shows its pages and prints again afterwards; a second "Imprime"
+// meanwhile is ignored.
+void TestPreviewProgress::printFromThePreviewCanBeCancelled()
+{
+    TF_RAuditoriaEstoque *w = openWindow();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("auditoria.pdf"));
+    report::PrintChoice &choice = report::PrintChoice::session();
+    choice.clear();
+    choice.chosen = true;
+    choice.outputFileName = path;
+    const auto forget = qScopeGuard([&choice] { choice.clear(); });
+
+    enum class Step { Generating, Printing, Cancelled, Printed } step = Step::Generating;
+    int pages = 0;
+    bool secondPrintIgnored = false;
+    bool cancelShown = false;
+    bool fileAfterCancel = true;
+    QTimer probe;
+    probe.setInterval(5);
+    connect(&probe, &QTimer::timeout, [&] {
+        TF_Preview *preview = F_Preview;
+        if (!preview || !preview->isVisible())
+            return;
+        if (auto *dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget())) {
+            dialog->accept();
+            return;
+        }
+        switch (step) {
+        case Step::Generating:
+            if (!preview->executed())
+                return;
+            pages = preview->ppViewer1->pageCount();
+            slowLayout(w->ppReport_Analitico);   // the print's pages made slow
+            step = Step::Printing;
+            // From timers of their own: this probe goes on answering meanwhile.
+            QTimer::singleShot(0, preview, [&, preview] {
+                preview->B_Imprime->Click();   // returns when the print is cancelled
+                step = Step::Cancelled;
+                fileAfterCancel = QFile::exists(path);
+                if (m_restoreLayout)
+                    m_restoreLayout();
+                m_restoreLayout = nullptr;
+                QTimer::singleShot(0, preview, [&, preview] {
+                    preview->B_Imprime->Click();   // prints whole
+                    step = Step::Printed;
+                    preview->close();
+                });
+            });
+            return;
+        case Step::Printing:
+            if (!QFile::exists(path))
+                return;
+            cancelShown = preview->B_Cancelar->isVisible() && !preview->B_Imprime->isEnabled();
+            preview->B_Imprime->Click();
+            secondPrintIgnored = true;
+            QTest::mouseClick(preview->B_Cancelar, Qt::LeftButton);
+            return;
+        default:
+            return;
+        }
+    });
+    QFile::remove(path);
+    probe.start();
+    w->B_Visualiza->click();
+    probe.stop();
+
+    QCOMPARE(step, Step::Printed);
+    QVERIFY(secondPrintIgnored);
+    QVERIFY(cancelShown);
+    QVERIFY(!fileAfterCancel);   // the cancelled print left no file
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(QLatin1Char('\n'))));
+    QCOMPARE((*m_messages)->count(), 0);
+    QVERIFY(pages >= 1);
+    // The whole print after the cancelled one.
+    QVERIFY(QFile::exists(path));
+    QCOMPARE(testsupport::pdfPageCount(path), pages);
 }
 
 void TestPreviewProgress::previewRunsItsStatementOnce_data()

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QContextMenuEvent>
 #include <QFrame>
 #include <QApplication>
@@ -167,7 +168,8 @@ TF_Preview::TF_Preview(QWidget *Owner) : ui::Form(Owner)
     B_Imprime = toolButton(ToolBar1, QStringLiteral("B_Imprime"), QStringLiteral("&Imprime"),
                            QStringLiteral("Imprimir o relatório"), ui::Glyph::Print);
     B_Cancelar = toolButton(ToolBar1, QStringLiteral("B_Cancelar"), QStringLiteral("&Cancelar"),
-                            QStringLiteral("Cancelar a geração das páginas e fechar (Esc)"), ui::Glyph::Cancel);
+                            QStringLiteral("Cancelar a geração das páginas (fecha a janela) ou a impressão"),
+                            ui::Glyph::Cancel);
     B_Cancelar->setVisible(false);
     ToolButton7 = new ui::ToolDivider(ToolBar1, QStringLiteral("ToolButton7"), 8);
     ToolButton7->setFixedSize(8, 50);
@@ -381,17 +383,21 @@ void TF_Preview::mostraGeracao(bool gerando)
 
 void TF_Preview::B_CancelarClick(QObject *)
 {
-    if (!Gerando)
+    if (!Gerando && !Imprimindo)
         return;
-    FecharAoParar = true;
+    // Without its pages the window has nothing to show: it closes; a cancelled print
+    // leaves it as it was.
+    if (Gerando)
+        FecharAoParar = true;
     db::CancellableWork::requestCancel();
 }
 
 void TF_Preview::closeEvent(QCloseEvent *event)
 {
-    if (Gerando) {
-        // The generation stops at its next pause; the window closes then.
-        B_CancelarClick(this);
+    if (Gerando || Imprimindo) {
+        // The work stops at its next pause; the window closes then.
+        FecharAoParar = true;
+        db::CancellableWork::requestCancel();
         event->ignore();
         return;
     }
@@ -518,7 +524,26 @@ void TF_Preview::AdrockComboBox1Change(QObject *)
 
 void TF_Preview::B_ImprimeClick(QObject *)
 {
-    ppViewer1->print();
+    if (Gerando || Imprimindo)
+        return;
+    {
+        Imprimindo = true;
+        FecharAoParar = false;
+        mostraGeracao(true);
+        const auto fim = qScopeGuard([this] {
+            Imprimindo = false;
+            mostraGeracao(false);
+        });
+        // The window answers between the printed pages; "Cancelar" stops the print.
+        db::CancellableWork work([] { QCoreApplication::processEvents(); });
+        try {
+            ppViewer1->print();
+        } catch (const db::Cancelled &) {
+            // the user's own choice: no message
+        }
+    }
+    if (FecharAoParar)
+        close();
 }
 
 void TF_Preview::B_SairClick(QObject *)

@@ -32,7 +32,9 @@ class ToolDivider;
 // focus: page 1 shows as soon as it is laid out, and the window answers while the rest
 // come ("Página 1 de 37 (contando...)"). Meanwhile "Cancelar", Esc, "Sair" and closing
 // the window stop the generation (and the statement that feeds it) and close the window;
-// printing waits for the last page. Its texts are Portuguese in every language.
+// printing waits for the last page. While it prints the window answers too: "Cancelar"
+// stops the print, and a second print is ignored. Its texts are Portuguese in every
+// language.
 class TF_Preview : public ui::Form {
     Q_OBJECT
 public:
@@ -122,11 +124,12 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
-    // Shows or hides what a generation in progress changes: "Cancelar", printing.
+    // Shows or hides what a generation or a print in progress changes: "Cancelar", printing.
     void mostraGeracao(bool gerando);
 
     bool Executed = false;
     bool Gerando = false;
+    bool Imprimindo = false;
     bool FecharAoParar = false;   // the window closes once the generation stops
 };
 
