@@ -3,8 +3,14 @@
 // outline and the visible thumbnails ready, then searches for a document number and a
 // product code (hits counted over every page).
 //
-//   bench_preview --sqlite DIR [--company N] [--from yyyy-mm-dd] [--to yyyy-mm-dd]
-//                 [--document TEXT] [--product TEXT]
+// First, page 1 against the statement: the month's statement alone (run, every row read),
+// then a preview as the window makes it (statement, then the preview window generating its
+// pages), timed until page 1 is painted; wall and processor time, and their ratios (the
+// goal: page 1 within 1.5 times the statement). --kind sintetico times the synthetic
+// report, whose page 1 waits for its counting pass.
+//
+//   bench_preview (--sqlite DIR | --postgres CONNINFO) [--company N] [--from yyyy-mm-dd] [--to yyyy-mm-dd]
+//                 [--document TEXT] [--product TEXT] [--kind analitico|sintetico]
 //
 // Without --document and --product, the last document and product of the report are
 // searched (the worst case: every page is read).
@@ -14,6 +20,7 @@
 #include "db/Database.h"
 #include "db/Query.h"
 #include "erpdb/SqliteErp.h"
+#include <libpq-fe.h>
 #include "framework/U_Preview.h"
 #include "report/OutlinePane.h"
 #include "report/PageText.h"
@@ -23,12 +30,112 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
+#include <QPaintEvent>
 #include <QTabWidget>
 #include <QTextStream>
+
+#include <ctime>
 
 namespace {
 
 QTextStream out(stdout);
+
+double processorSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
+// Wall and processor time since it was made.
+struct Stopwatch {
+    QElapsedTimer wall;
+    double cpu0 = processorSeconds();
+    Stopwatch() { wall.start(); }
+    double wallSeconds() const { return wall.nsecsElapsed() / 1e9; }
+    double cpuSeconds() const { return processorSeconds() - cpu0; }
+};
+
+// Notes the time when the viewer has painted its first page.
+class FirstPaint : public QObject {
+public:
+    FirstPaint(report::Viewer &viewer, const Stopwatch &clock) : m_viewer(viewer), m_clock(clock) {}
+    bool done = false;
+    double wall = 0, cpu = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (done || event->type() != QEvent::Paint || m_viewer.pageCount() == 0)
+            return false;
+        watched->removeEventFilter(this);
+        QCoreApplication::sendEvent(watched, event);   // the page painted
+        done = true;
+        wall = m_clock.wallSeconds();
+        cpu = m_clock.cpuSeconds();
+        return true;
+    }
+
+private:
+    report::Viewer &m_viewer;
+    const Stopwatch &m_clock;
+};
+
+// The statement of `request` alone, every row read; then page 1 of its preview.
+void firstPageAgainstTheStatement(const audit::RunRequest &request)
+{
+    audit::AuditRun run(request);
+    run.check();
+    qint64 rows = 0;
+    const auto readAll = [&run, &rows] {
+        db::Query q;
+        q.setForwardOnly(true);
+        run.bind(q);
+        q.open();
+        for (rows = 0; !q.eof(); q.next())
+            ++rows;
+    };
+    readAll();   // the database's pages in the cache, as for the preview after it
+    Stopwatch statement;
+    readAll();
+    const double statementWall = statement.wallSeconds(), statementCpu = statement.cpuSeconds();
+
+    db::Query q;
+    q.setForwardOnly(true);
+    audit::AuditReport auditReport(request.kind, q);
+    auditReport.setEcho(run.echo());
+    TF_Preview window;
+    window.resize(1280, 900);
+    Stopwatch clock;   // the click on "Visualiza"
+    run.bind(q);
+    q.open();
+    auditReport.readQueryOnce();
+    window.ppViewer1->setReport(&auditReport.report());
+    FirstPaint first(*window.ppViewer1, clock);
+    window.ppViewer1->viewport()->installEventFilter(&first);
+    window.show();   // the page field takes the focus and the report generates its pages
+    window.activateWindow();
+    while (!window.executed())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    const double allWall = clock.wallSeconds(), allCpu = clock.cpuSeconds();
+    const int pages = window.ppViewer1->pageCount();
+    window.ppViewer1->setReport(nullptr);
+
+    out << QStringLiteral("%1: %2 rows, %3 pages\n")
+               .arg(request.kind == audit::ReportKind::Sintetico ? QStringLiteral("synthetic") : QStringLiteral("analytic"))
+               .arg(rows)
+               .arg(pages);
+    out << QStringLiteral("statement alone: %1 s wall, %2 s processor\n").arg(statementWall, 0, 'f', 3).arg(statementCpu, 0, 'f', 3);
+    if (!first.done) {
+        out << "page 1 was never painted\n";
+        return;
+    }
+    out << QStringLiteral("page 1 painted: %1 s wall, %2 s processor; every page: %3 s wall, %4 s processor\n")
+               .arg(first.wall, 0, 'f', 3).arg(first.cpu, 0, 'f', 3).arg(allWall, 0, 'f', 3).arg(allCpu, 0, 'f', 3);
+    out << QStringLiteral("page 1 / statement: %1 wall, %2 processor (goal <= 1.5)\n")
+               .arg(first.wall / statementWall, 0, 'f', 2).arg(first.cpu / statementCpu, 0, 'f', 2);
+    out.flush();
+}
 
 double seconds(QElapsedTimer &clock)
 {
@@ -45,28 +152,46 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QCommandLineParser p;
     p.addOptions({{"sqlite", "pasta", "dir"},
+                  {"postgres", "conninfo", "conninfo"},
                   {"company", "n", "n", "1"},
                   {"from", "data", "from", "2026-03-01"},
                   {"to", "data", "to", "2026-03-31"},
                   {"document", "texto", "document"},
-                  {"product", "texto", "product"}});
+                  {"product", "texto", "product"},
+                  {"kind", "tipo", "kind", "analitico"}});
     p.process(app);
-    std::string error;
-    sqlite3 *lite = erpdb::sqlite::open(p.value("sqlite").toStdString(), false, erpdb::sqlite::kDefaultUser, &error);
-    if (!lite) {
-        out << "erro: " << QString::fromStdString(error) << Qt::endl;
-        return 1;
-    }
     db::Database database(QStringLiteral("Data_Base"));
-    database.setDriver(QStringLiteral("SQLITE"));
-    database.attach(lite);
+    PGconn *pg = nullptr;
+    if (p.isSet("postgres")) {
+        pg = PQconnectdb(p.value("postgres").toUtf8().constData());
+        if (PQstatus(pg) != CONNECTION_OK) {
+            out << "erro: " << PQerrorMessage(pg) << Qt::endl;
+            return 1;
+        }
+        database.setDriver(QStringLiteral("POSTGRES"));
+        database.attach(pg);
+    } else {
+        std::string error;
+        sqlite3 *lite = erpdb::sqlite::open(p.value("sqlite").toStdString(), false, erpdb::sqlite::kDefaultUser, &error);
+        if (!lite) {
+            out << "erro: " << QString::fromStdString(error) << Qt::endl;
+            return 1;
+        }
+        database.setDriver(QStringLiteral("SQLITE"));
+        database.attach(lite);
+    }
     audit::AuditFilters filters;
     filters.company = p.value("company").toDouble();
     filters.from = QDate::fromString(p.value("from"), Qt::ISODate);
     filters.to = QDate::fromString(p.value("to"), Qt::ISODate);
     audit::RunRequest request;
-    request.kind = audit::ReportKind::Analitico;
+    request.kind = p.value("kind") == QLatin1String("sintetico") ? audit::ReportKind::Sintetico : audit::ReportKind::Analitico;
     request.filters = filters;
+    firstPageAgainstTheStatement(request);
+    if (request.kind != audit::ReportKind::Analitico) {
+        database.detach();
+        return 0;
+    }
     audit::AuditRun run(request);
     run.check();   // the company rule, the session's company, the echo
     db::Query q;

@@ -161,15 +161,7 @@ void TestAuditWindow::addEngines()
 // without a PostgreSQL server.
 bool TestAuditWindow::useEngine(const QString &engine)
 {
-    const bool sqlite = engine == QLatin1String("sqlite");
-    if (!sqlite && !m_fixture->postgres())
-        return false;
-    db::Database &base = DataModule_Library->Database1;
-    base.close();
-    base.setDriver(sqlite ? QStringLiteral("SQLITE") : QStringLiteral("POSTGRES"));
-    base.attach(sqlite ? static_cast<void *>(m_fixture->sqlite()) : static_cast<void *>(m_fixture->postgres()));
-    exec(sqlite ? QStringLiteral("select talvo_pkg_talvo_set_empresa(1)") : QStringLiteral("call talvo.pkg_talvo_set_empresa(1)"));
-    return true;
+    return m_fixture->attachTo(DataModule_Library->Database1, engine);
 }
 
 void TestAuditWindow::exec(const QString &sql)

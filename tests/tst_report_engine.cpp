@@ -245,6 +245,7 @@ private slots:
     void pdfBookmarksFollowGroupsAndPages();
     void pdfFileIsReplacedOnlyWhenComplete();
     void printerPrintsChosenPageRange();
+    void failedPrintLeavesNoFile();
     void printDialogOffersFileWhenAllowed_data();
     void printDialogOffersFileWhenAllowed();
     void pageStoreGivesBackEqualPages();
@@ -930,6 +931,31 @@ void TestReportEngine::printerPrintsChosenPageRange()
     const QString info = run(QStringLiteral("pdfinfo"), {path});
     QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Page size: +84[12](\\.\\d+)? x 595"))),
              qPrintable(info));   // A4 landscape, as the report says
+}
+
+// A print that fails half way leaves no file cut short behind.
+void TestReportEngine::failedPrintLeavesNoFile()
+{
+    MovementData data(MovementData::groups(1, 100));
+    ListReport list(data.query);
+    list.r.setShowPrintDialog(false);
+    int rows = 0;
+    const auto previous = list.r.detail().beforePrint;
+    list.r.detail().beforePrint = [&rows, previous](Band &band) {
+        if (++rows == 80)
+            throw Error(QStringLiteral("falha na terceira página"));
+        if (previous)
+            previous(band);
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("impressora.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    QVERIFY_THROWS_EXCEPTION(Error, printReport(list.r, printer));
+    QCOMPARE(rows, 80);
+    QVERIFY(!QFile::exists(path));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList());
 }
 
 void TestReportEngine::printDialogOffersFileWhenAllowed_data()

@@ -6,6 +6,7 @@
 #include <data/EngineSql.h>
 #include <data/U_TALVO.h>
 #include <framework/NumEdit.h>
+#include <platform/db/CancellableWork.h>
 #include <platform/db/Database.h>
 #include <platform/db/Error.h>
 #include <platform/db/FormatSettings.h>
@@ -412,7 +413,12 @@ void TF_RAuditoriaEstoque::B_VisualizaClick(QObject *Sender)
         // The query stays open until the next run closes it.
         relatorio.setAllowPrintToFile(true);
         relatorio.setDeviceType(report::DeviceType::Printer);
-        relatorio.print(this);
+        try {
+            relatorio.print(this);
+        } catch (const db::Cancelled &) {
+            query.close();   // a cancelled print leaves nothing open
+            throw;
+        }
         return;
     }
     relatorio.setDeviceType(report::DeviceType::Screen);

@@ -1,4 +1,5 @@
 #include "C_Print_Form5.h"
+#include "CancellableRun.h"
 #include "EnterKey.h"
 #include "ToolBarStrip.h"
 #include <QScopeGuard>
@@ -40,6 +41,10 @@ void addTranslations(i18n::Translation &t, TF_Print_Form5 *w)
     t.add(w->B_Imprime, "text", {"&Imprime", "&Imprime", "&Print"});
     t.add(w->B_Envia, "text", {"&Envia", "&Envia", "&Send"});
     t.add(w->B_Sair, "text", {"&Sair", "&Salir", "E&xit"});
+    t.add(w->B_Cancelar, "text", {"&Cancelar", "&Cancelar", "&Cancel"});
+    t.add(w->B_Cancelar, "toolTip",
+          {QStringLiteral("Cancelar a execução (Esc)"), QStringLiteral("Cancelar la ejecución (Esc)"),
+           "Cancel the run (Esc)"});
     t.add(w->B_Visualiza, "toolTip",
           {QStringLiteral("Exibir o relatório em vídeo"), "Vea el informe en video", "View the report on video"});
     t.add(w->B_Imprime, "toolTip", {QStringLiteral("Imprimir o relatório"), "Imprimir el informe", "Print the report"});
@@ -93,6 +98,9 @@ TF_Print_Form5::TF_Print_Form5(QWidget *parent) : ui::Form(parent)
     B_Envia = reportButton(ToolBar1, QStringLiteral("B_Envia"), QStringLiteral("&Envia"),
                            QStringLiteral("Enviar E-mail"), ui::Glyph::Send);
     B_Envia->setVisible(false);
+    B_Cancelar = reportButton(ToolBar1, QStringLiteral("B_Cancelar"), QStringLiteral("&Cancelar"),
+                              QStringLiteral("Cancelar a execução (Esc)"), ui::Glyph::Cancel);
+    B_Cancelar->setVisible(false);
     B_Sair = reportButton(ToolBar1, QStringLiteral("B_Sair"), QStringLiteral("&Sair"),
                           QStringLiteral("Fechar a janela"), ui::Glyph::Exit);
     ToolButton1 = new ui::ToolDivider(ToolBar1, QStringLiteral("ToolButton1"), 8);
@@ -110,6 +118,7 @@ TF_Print_Form5::TF_Print_Form5(QWidget *parent) : ui::Form(parent)
     B_Visualiza->OnClick = [this](QObject *s) { B_VisualizaClick(s); };
     B_Imprime->OnClick = [this](QObject *s) { B_ImprimeClick(s); };
     B_Sair->OnClick = [this](QObject *s) { B_SairClick(s); };
+    B_Cancelar->OnClick = [](QObject *) { db::CancellableWork::requestCancel(); };
 }
 
 TF_Print_Form5::~TF_Print_Form5() = default;
@@ -198,8 +207,19 @@ void TF_Print_Form5::executaFilho(QObject *Sender, const ui::SpeedButton::Handle
         ui::silentAbort();
     BotaoClicado = true;
     const auto clear = qScopeGuard([this] { BotaoClicado = false; });
-    if (handler) {
-        const ui::SpeedButton::Handler run = handler;   // the handler may rebind the button
-        run(Sender);
+    if (!handler)
+        return;
+    const ui::SpeedButton::Handler run = handler;   // the handler may rebind the button
+    bool fechar = false;
+    {
+        CancellableRun execucao(this, B_Cancelar);
+        try {
+            run(Sender);
+        } catch (const db::Cancelled &) {
+            // The user's own choice: the window comes back as it was, without a message.
+        }
+        fechar = execucao.closeRequested();
     }
+    if (fechar)
+        QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
 }

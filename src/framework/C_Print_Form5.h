@@ -26,7 +26,10 @@ class ToolDivider;
 // report on screen) and "&Imprime" (print it). It supplies the frame and toolbar, a
 // guard that runs the two report buttons one click at a time, Enter moving between
 // fields, the print set-up dialog, showing a report in the preview window and the
-// translation of its texts.
+// translation of its texts. A report button's run can be cancelled: while it runs the
+// window shows "&Cancelar" (Esc does the same; closing the window cancels and closes),
+// the statement is stopped on the server and the window comes back as it was, without
+// a message (CancellableRun.h).
 //
 // A descendant binds its own handler to the buttons in its constructor (overriding
 // B_VisualizaClick, which the base binds to B_Visualiza, or assigning B_Imprime's
@@ -45,6 +48,7 @@ public:
     ui::SpeedButton *B_Imprime;
     ui::SpeedButton *B_Exportar;
     ui::SpeedButton *B_Envia;
+    ui::SpeedButton *B_Cancelar;   // shown while a report button's run goes on
     ui::SpeedButton *B_Sair;
     ui::ToolDivider *ToolButton1;
     ui::Bevel *Bevel_Panel;

@@ -4,6 +4,8 @@
 #include "ToolBarStrip.h"
 #include <QAction>
 #include <QComboBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QContextMenuEvent>
 #include <QFrame>
 #include <QApplication>
@@ -24,6 +26,7 @@
 #include <platform/ui/SpeedButton.h>
 #include <platform/ui/ToolBar.h>
 #include <platform/ui/WaitCursor.h>
+#include <platform/db/CancellableWork.h>
 #include <report/OutlinePane.h>
 #include <report/Report.h>
 #include <report/ThumbnailPane.h>
@@ -164,6 +167,10 @@ TF_Preview::TF_Preview(QWidget *Owner) : ui::Form(Owner)
                         ui::Glyph::Exit);
     B_Imprime = toolButton(ToolBar1, QStringLiteral("B_Imprime"), QStringLiteral("&Imprime"),
                            QStringLiteral("Imprimir o relatório"), ui::Glyph::Print);
+    B_Cancelar = toolButton(ToolBar1, QStringLiteral("B_Cancelar"), QStringLiteral("&Cancelar"),
+                            QStringLiteral("Cancelar a geração das páginas (fecha a janela) ou a impressão"),
+                            ui::Glyph::Cancel);
+    B_Cancelar->setVisible(false);
     ToolButton7 = new ui::ToolDivider(ToolBar1, QStringLiteral("ToolButton7"), 8);
     ToolButton7->setFixedSize(8, 50);
     ToolBar1->addControl(ToolButton7);
@@ -294,6 +301,7 @@ TF_Preview::TF_Preview(QWidget *Owner) : ui::Form(Owner)
     SpeedButton6->OnClick = [this](QObject *s) { SpeedButton6Click(s); };
     B_Imprime->OnClick = [this](QObject *s) { B_ImprimeClick(s); };
     B_Sair->OnClick = [this](QObject *s) { B_SairClick(s); };
+    B_Cancelar->OnClick = [this](QObject *s) { B_CancelarClick(s); };
     ui::connect(ppViewer1, &report::Viewer::pageChanged, this, [this] { ppViewer1PageChange(ppViewer1); });
     ui::connect(ppViewer1, &report::Viewer::statusChanged, this, [this] { ppViewer1StatusChange(ppViewer1); });
     ui::connect(AdrockComboBox1, &QComboBox::activated, this, [this] { AdrockComboBox1Change(AdrockComboBox1); });
@@ -342,11 +350,58 @@ void TF_Preview::FormShow(QObject *)
 
 void TF_Preview::NumEdit1Enter(QObject *)
 {
-    if (Executed)
+    if (Executed || Gerando)
         return;
-    ui::WaitCursor wait;
-    ppViewer1->generate();
-    Executed = true;
+    bool cancelado = false;
+    {
+        Gerando = true;
+        FecharAoParar = false;
+        mostraGeracao(true);
+        QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+        const auto fim = qScopeGuard([this] {
+            QGuiApplication::restoreOverrideCursor();
+            Gerando = false;
+            mostraGeracao(false);
+        });
+        try {
+            ppViewer1->generate();
+            Executed = true;
+        } catch (const db::Cancelled &) {
+            cancelado = true;   // the user's own choice: no message
+        }
+    }
+    if (cancelado || FecharAoParar)
+        close();
+}
+
+void TF_Preview::mostraGeracao(bool gerando)
+{
+    B_Cancelar->setVisible(gerando);
+    B_Imprime->setEnabled(!gerando);
+    Imprime1->setEnabled(!gerando);
+}
+
+void TF_Preview::B_CancelarClick(QObject *)
+{
+    if (!Gerando && !Imprimindo)
+        return;
+    // Without its pages the window has nothing to show: it closes; a cancelled print
+    // leaves it as it was.
+    if (Gerando)
+        FecharAoParar = true;
+    db::CancellableWork::requestCancel();
+}
+
+void TF_Preview::closeEvent(QCloseEvent *event)
+{
+    if (Gerando || Imprimindo) {
+        // The work stops at its next pause; the window closes then.
+        FecharAoParar = true;
+        db::CancellableWork::requestCancel();
+        event->ignore();
+        return;
+    }
+    ui::Form::closeEvent(event);
 }
 
 void TF_Preview::NumEdit1Exit(QObject *)
@@ -439,7 +494,7 @@ void TF_Preview::ppViewer1PageChange(QObject *)
 void TF_Preview::ppViewer1StatusChange(QObject *)
 {
     L_Status->setText(ppViewer1->statusText());
-    L_Status->repaint();   // progress while the pages are generated
+    L_Status->update();   // painted at the next pause of a generation
 }
 
 void TF_Preview::AdrockComboBox1Change(QObject *)
@@ -469,7 +524,26 @@ void TF_Preview::AdrockComboBox1Change(QObject *)
 
 void TF_Preview::B_ImprimeClick(QObject *)
 {
-    ppViewer1->print();
+    if (Gerando || Imprimindo)
+        return;
+    {
+        Imprimindo = true;
+        FecharAoParar = false;
+        mostraGeracao(true);
+        const auto fim = qScopeGuard([this] {
+            Imprimindo = false;
+            mostraGeracao(false);
+        });
+        // The window answers between the printed pages; "Cancelar" stops the print.
+        db::CancellableWork work([] { QCoreApplication::processEvents(); });
+        try {
+            ppViewer1->print();
+        } catch (const db::Cancelled &) {
+            // the user's own choice: no message
+        }
+    }
+    if (FecharAoParar)
+        close();
 }
 
 void TF_Preview::B_SairClick(QObject *)

@@ -29,7 +29,12 @@ class ToolDivider;
 // groups) and its thumbnails, and a find field over every page's text. The caller creates the window, hands it a report whose data is ready
 // through Execute (which returns when the user closes the window) and releases it.
 // The report generates its pages once per showing, when the page field first takes the
-// focus. Its texts are Portuguese in every language.
+// focus: page 1 shows as soon as it is laid out, and the window answers while the rest
+// come ("Página 1 de 37 (contando...)"). Meanwhile "Cancelar", Esc, "Sair" and closing
+// the window stop the generation (and the statement that feeds it) and close the window;
+// printing waits for the last page. While it prints the window answers too: "Cancelar"
+// stops the print, and a second print is ignored. Its texts are Portuguese in every
+// language.
 class TF_Preview : public ui::Form {
     Q_OBJECT
 public:
@@ -39,6 +44,7 @@ public:
     ui::ToolBar *ToolBar1;
     ui::SpeedButton *B_Sair;
     ui::SpeedButton *B_Imprime;
+    ui::SpeedButton *B_Cancelar;   // shown while the pages are generated
     ui::ToolDivider *ToolButton7;
     QWidget *Panel4;
     QFrame *Panel2;
@@ -96,6 +102,7 @@ public:
     void AdrockComboBox1Change(QObject *Sender);
     void B_ImprimeClick(QObject *Sender);
     void B_SairClick(QObject *Sender);
+    void B_CancelarClick(QObject *Sender);
     void Imprime1Click(QObject *Sender);
     void Sair1Click(QObject *Sender);
     void Irparapgina1Click(QObject *Sender);
@@ -108,13 +115,22 @@ public:
 
     // Whether the report has generated its pages during the current showing.
     bool executed() const { return Executed; }
+    // Whether the report is generating its pages now.
+    bool generating() const { return Gerando; }
 
 protected:
+    void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    // Shows or hides what a generation or a print in progress changes: "Cancelar", printing.
+    void mostraGeracao(bool gerando);
+
     bool Executed = false;
+    bool Gerando = false;
+    bool Imprimindo = false;
+    bool FecharAoParar = false;   // the window closes once the generation stops
 };
 
 extern TF_Preview *F_Preview;

@@ -84,4 +84,19 @@ QStringList AuditFixtureDatabases::databaseArgs(const QString &engine) const
     return {QStringLiteral("--postgres"), pgConninfo()};
 }
 
+bool AuditFixtureDatabases::attachTo(db::Database &base, const QString &engine) const
+{
+    const bool sqlite = engine == QLatin1String("sqlite");
+    if (!sqlite && !m_pgConn)
+        return false;
+    base.close();
+    base.setDriver(sqlite ? QStringLiteral("SQLITE") : QStringLiteral("POSTGRES"));
+    base.attach(sqlite ? static_cast<void *>(m_lite) : static_cast<void *>(m_pgConn));
+    db::Query company(base.alias());
+    company.setSql(sqlite ? QStringLiteral("select talvo_pkg_talvo_set_empresa(1)")
+                          : QStringLiteral("call talvo.pkg_talvo_set_empresa(1)"));
+    company.execSQL();
+    return true;
+}
+
 } // namespace testsupport

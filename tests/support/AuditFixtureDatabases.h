@@ -11,6 +11,9 @@
 
 struct sqlite3;
 typedef struct pg_conn PGconn;
+namespace db {
+class Database;
+}
 
 namespace testsupport {
 
@@ -29,6 +32,11 @@ public:
     // with the fixture); null otherwise, and PostgreSQL's without the test server.
     sqlite3 *sqlite() const { return m_lite; }
     PGconn *postgres() const { return m_pgConn; }
+
+    // With Connections::KeepOpen: `base` (the module's database) attached to the open
+    // connection of `engine` ("sqlite" or "postgres"), its session on company 1; false
+    // for PostgreSQL without the test server.
+    bool attachTo(db::Database &base, const QString &engine) const;
 
     QString sqliteFolder() const { return m_sqlite.path(); }
     bool hasPostgres() const { return bool(m_pg); }

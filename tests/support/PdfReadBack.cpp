@@ -5,13 +5,28 @@
 
 namespace testsupport {
 
-QString pdfMetadata(const QString &path)
+namespace {
+
+QString pdfinfo(const QStringList &args)
 {
     QProcess info;
-    info.start(QStringLiteral("pdfinfo"), {QStringLiteral("-meta"), path});
+    info.start(QStringLiteral("pdfinfo"), args);
     if (!info.waitForFinished(60000) || info.exitStatus() != QProcess::NormalExit || info.exitCode() != 0)
         throw std::runtime_error("pdfinfo: " + info.readAllStandardError().toStdString());
     return QString::fromUtf8(info.readAllStandardOutput());
+}
+
+} // namespace
+
+QString pdfMetadata(const QString &path)
+{
+    return pdfinfo({QStringLiteral("-meta"), path});
+}
+
+int pdfPageCount(const QString &path)
+{
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(pdfinfo({path}));
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
 QString pdfProperty(const QString &path, const QString &element)

@@ -8,6 +8,9 @@ namespace testsupport {
 // pdfinfo cannot read the file.
 QString pdfMetadata(const QString &path);
 
+// The number of pages pdfinfo counts; throws std::runtime_error when it cannot read the file.
+int pdfPageCount(const QString &path);
+
 // The text of one document property of the packet, by its element name in the
 // "auditoria" namespace ("SHA256daslinhas", "Linhas", "Filtros", "Bancodedados",
 // "Geradoem"); empty when the file has none.

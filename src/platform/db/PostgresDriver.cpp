@@ -1,4 +1,5 @@
 #include "PostgresDriver.h"
+#include "CancellableWork.h"
 #include "Database.h"
 #include "Error.h"
 #include "LockWait.h"
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <poll.h>
 #include <sys/socket.h>
+#include <algorithm>
 #include <memory>
 #include <vector>
 #include <atomic>
@@ -89,10 +91,10 @@ private:
     bool m_failed = false;
 };
 
-// Ends a wait that ran past the answer bound: asks the server to cancel the statement
-// and gives it a few seconds to say so; a server that does not answer even then has
-// stopped, and the connection is cut so that nothing waits on it any more.
-[[noreturn]] void giveUp(PGconn *conn, int boundMs)
+// Asks the server to cancel the statement running on `conn` and gives it a few seconds to
+// say so; a server that does not answer even then has stopped, and the connection is cut
+// so that nothing waits on it any more. Returns whether the server answered.
+bool stopStatement(PGconn *conn)
 {
     constexpr int kCancelGraceMs = 5000;
     if (PGcancel *cancel = PQgetCancel(conn)) {
@@ -114,19 +116,43 @@ private:
         PQclear(r);
     }
     if (!answered) ::shutdown(PQsocket(conn), SHUT_RDWR);   // later statements fail at once
+    return answered;
+}
+
+Error unansweredError(int boundMs)
+{
     const QString seconds = QString::number(boundMs / 1000.0, 'f', boundMs % 1000 ? 1 : 0);
-    throw Error(answered ? QStringLiteral("A consulta não terminou em %1 s (limite de espera da resposta do "
-                                          "servidor) e foi cancelada.")
-                               .arg(seconds)
-                         : QStringLiteral("O servidor PostgreSQL não respondeu em %1 s: ele parou ou a rede caiu. "
-                                          "Verifique o servidor e execute de novo.")
-                               .arg(seconds),
+    return Error(QStringLiteral("O servidor PostgreSQL não respondeu em %1 s: ele parou ou a rede caiu. "
+                                "Verifique o servidor e execute de novo.")
+                     .arg(seconds),
+                 QStringLiteral("57014"));
+}
+
+// Ends a wait that ran past the answer bound.
+[[noreturn]] void giveUp(PGconn *conn, int boundMs)
+{
+    if (!stopStatement(conn))
+        throw unansweredError(boundMs);
+    const QString seconds = QString::number(boundMs / 1000.0, 'f', boundMs % 1000 ? 1 : 0);
+    throw Error(QStringLiteral("A consulta não terminou em %1 s (limite de espera da resposta do "
+                               "servidor) e foi cancelada.")
+                    .arg(seconds),
                 QStringLiteral("57014"));
+}
+
+// Stops the statement the user cancelled.
+[[noreturn]] void cancelForUser(PGconn *conn)
+{
+    if (!stopStatement(conn))
+        throw unansweredError(5000);
+    throw Cancelled();
 }
 
 // The result of the statement just sent, as PQexec gives it (the last result, or the
 // first failure), waiting on the socket so that a long wait can be told (noticeWaiting,
-// once the statement is seen waiting for a lock) and bounded (answerTimeout()).
+// once the statement is seen waiting for a lock) and bounded (answerTimeout()). Inside a
+// cancellable work the wait pauses for the program's events and stops the statement when
+// the user cancels (CancellableWork.h).
 // Null when `sent` is false (libpq could not send; PQerrorMessage says why).
 PGresult *waitForResult(PGconn *conn, bool sent)
 {
@@ -139,13 +165,16 @@ PGresult *waitForResult(PGconn *conn, bool sent)
     qint64 nextProbe = 1000;
     std::unique_ptr<LockProbe> probe;
     while (PQisBusy(conn)) {
+        const int untilPause = CancellableWork::msUntilPause();
         pollfd p{PQsocket(conn), POLLIN, 0};
-        if (::poll(&p, 1, 250) < 0 && errno != EINTR)
+        if (::poll(&p, 1, untilPause < 0 ? 250 : std::clamp(untilPause, 1, 250)) < 0 && errno != EINTR)
             break;
         if (!PQconsumeInput(conn))
             break;
         if (!PQisBusy(conn))
             break;
+        if (CancellableWork::pause())
+            cancelForUser(conn);
         if (bound > 0 && since.elapsed() >= bound)
             giveUp(conn, bound);
         if (!told && since.elapsed() >= nextProbe) {
@@ -464,6 +493,7 @@ public:
 
     std::unique_ptr<Cursor> execute(const QString &sql, const std::vector<Value> &params, bool streaming) override
     {
+        refuseWhileRunning();
         const EncodedParams encoded(params);
         if (!streaming) {
             const JitOffForStatement noJit(m_conn);
@@ -484,6 +514,7 @@ public:
 
     qint64 executeCommand(const QString &sql, const std::vector<Value> &params) override
     {
+        refuseWhileRunning();
         // Without parameters the text may hold several commands (a script).
         const QByteArray text = sql.toUtf8();
         const Result r = params.empty() ? checked(m_conn, exec(m_conn, text))
@@ -497,6 +528,13 @@ public:
     }
 
 private:
+    // A statement of this connection is still running (an event handled while it waits).
+    void refuseWhileRunning() const
+    {
+        if (PQtransactionStatus(m_conn) == PQTRANS_ACTIVE)
+            throw connectionBusyError();
+    }
+
     PGconn *m_conn;
     bool m_owns;
 };

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include "CancellableWork.h"
 #include "Error.h"
 #include "LockWait.h"
 #include "io/ReservedFiles.h"
@@ -86,11 +87,61 @@ QDateTime storedDateTime(const char *text, int size)
     return parseCanonicalDateTime(text, size);
 }
 
+// One step of a statement on a connection: the connection counts as running a statement
+// meanwhile, and inside a cancellable work the progress handler lets the program handle
+// its events and stops the statement (interrupts it) when the user cancels.
+class Step {
+public:
+    static constexpr int kOpcodesPerCheck = 1000;
+
+    Step(sqlite3 *db, int &running) : m_db(db), m_running(running)
+    {
+        ++m_running;
+        if (CancellableWork::active())
+            sqlite3_progress_handler(m_db, kOpcodesPerCheck, &Step::progress, this);
+        else
+            m_db = nullptr;
+    }
+    ~Step()
+    {
+        --m_running;
+        if (m_db)
+            sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
+    }
+    Step(const Step &) = delete;
+    Step &operator=(const Step &) = delete;
+
+    // When the step was interrupted for the user: resets `stmt` (it holds no read
+    // transaction any more) and throws Cancelled.
+    void throwIfCancelled(sqlite3_stmt *stmt) const
+    {
+        if (!m_cancelled)
+            return;
+        sqlite3_reset(stmt);
+        throw Cancelled();
+    }
+
+private:
+    static int progress(void *context)
+    {
+        auto *step = static_cast<Step *>(context);
+        if (CancellableWork::pause())
+            step->m_cancelled = true;
+        return step->m_cancelled ? 1 : 0;   // non-zero interrupts the statement
+    }
+
+    sqlite3 *m_db;
+    int &m_running;
+    bool m_cancelled = false;
+};
+
 class SqliteCursor : public Cursor {
 public:
     // Takes over `stmt` (null for a statement of only blanks or comments) and steps to
-    // the first row, which decides the type of columns that declare none.
-    SqliteCursor(sqlite3 *db, sqlite3_stmt *stmt) : m_db(db), m_stmt(stmt)
+    // the first row, which decides the type of columns that declare none. `running`
+    // counts the connection's statements that are stepping.
+    SqliteCursor(sqlite3 *db, sqlite3_stmt *stmt, std::shared_ptr<int> running)
+        : m_db(db), m_stmt(stmt), m_running(std::move(running))
     {
         if (!m_stmt) {
             m_done = true;
@@ -136,7 +187,15 @@ public:
 private:
     bool step()
     {
-        const int rc = sqlite3_step(m_stmt);
+        int rc;
+        {
+            const Step running(m_db, *m_running);
+            rc = sqlite3_step(m_stmt);
+            if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+                m_done = true;
+                running.throwIfCancelled(m_stmt);
+            }
+        }
         if (rc == SQLITE_ROW)
             return true;
         m_done = true;
@@ -178,6 +237,7 @@ private:
 
     sqlite3 *m_db;
     sqlite3_stmt *m_stmt;
+    std::shared_ptr<int> m_running;
     std::vector<FieldType> m_declared;
     std::vector<ColumnInfo> m_columns;
     bool m_pending = false;   // the first row was stepped to but not yet handed out
@@ -254,6 +314,8 @@ public:
 
     std::unique_ptr<Cursor> execute(const QString &sql, const std::vector<Value> &params, bool) override
     {
+        if (*m_running > 0)
+            throw connectionBusyError();
         // Only the first statement runs; whatever follows it (a ";", blanks) is ignored.
         const QByteArray text = sql.toUtf8();
         Statement s;
@@ -261,11 +323,13 @@ public:
             throw sqliteError(m_db);
         if (s.stmt)
             bindParams(m_db, s.stmt, params);
-        return std::make_unique<SqliteCursor>(m_db, s.release());
+        return std::make_unique<SqliteCursor>(m_db, s.release(), m_running);
     }
 
     qint64 executeCommand(const QString &sql, const std::vector<Value> &params) override
     {
+        if (*m_running > 0)
+            throw connectionBusyError();
         // Runs every statement of the text in turn (a script), each with the parameters it names.
         const QByteArray text = sql.toUtf8();
         const char *p = text.constData();
@@ -282,7 +346,13 @@ public:
             bindParams(m_db, s.stmt, params);
             const sqlite3_int64 before = sqlite3_total_changes64(m_db);
             int rc;
-            while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
+            {
+                const Step running(m_db, *m_running);
+                while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
+                }
+                if (rc != SQLITE_DONE) {
+                    running.throwIfCancelled(s.stmt);
+                }
             }
             if (rc != SQLITE_DONE)
                 throw sqliteError(m_db);
@@ -316,6 +386,7 @@ private:
 
     sqlite3 *m_db;
     bool m_owns;
+    std::shared_ptr<int> m_running = std::make_shared<int>(0);   // statements stepping now
     int m_reservedFiles;
     std::unique_ptr<BusyWait> m_busy;
 };

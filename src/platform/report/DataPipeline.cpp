@@ -9,8 +9,10 @@ QStringList QuerySource::start()
     if (!m_query.isActive()) {
         m_query.open();
     } else if (m_query.forwardOnly()) {
-        const bool atFirstRow = !m_query.eof() && m_query.recNo() == 0;
-        if (!atFirstRow) {
+        // Just opened: on its first row, or without rows (running it again would only
+        // read the same nothing a second time).
+        const bool unread = m_query.recNo() == 0 || (m_query.recNo() < 0 && m_query.recordCount() == 0);
+        if (!unread) {
             m_query.close();
             m_query.open();
         }

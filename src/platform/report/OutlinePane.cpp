@@ -16,6 +16,7 @@ OutlinePane::OutlinePane(Viewer *viewer, QWidget *parent) : QTreeWidget(parent),
     setUniformRowHeights(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     connect(viewer, &Viewer::pagesChanged, this, &OutlinePane::rebuild);
+    connect(viewer, &Viewer::pagesAdded, this, &OutlinePane::addNewEntries);
     connect(viewer, &Viewer::pageChanged, this, &OutlinePane::followPage);
     connect(this, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) { go(item); });
     connect(this, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem *item) { go(item); });
@@ -39,12 +40,20 @@ QTreeWidgetItem *OutlinePane::pageNode(int pageNo) const
 
 void OutlinePane::rebuild()
 {
-    m_following = true;
     clear();
     m_pageNodes.clear();
+    m_parents.clear();
+    m_entries = 0;
+    addNewEntries();
+}
+
+void OutlinePane::addNewEntries()
+{
+    m_following = true;
+    const std::vector<OutlineEntry> &outline = m_viewer->outline();
     QList<QTreeWidgetItem *> tops;
-    std::vector<QTreeWidgetItem *> parents;   // by level
-    for (const OutlineEntry &entry : m_viewer->outline()) {
+    for (; m_entries < outline.size(); ++m_entries) {
+        const OutlineEntry &entry = outline[m_entries];
         auto *item = new QTreeWidgetItem(QStringList{entry.text});
         item->setData(0, kPageRole, entry.page);
         item->setToolTip(0, entry.text);
@@ -52,18 +61,18 @@ void OutlinePane::rebuild()
             tops << item;
             while (int(m_pageNodes.size()) < entry.page)
                 m_pageNodes.push_back(item);
-            parents.assign(1, item);
+            m_parents.assign(1, item);
             continue;
         }
         const size_t level = size_t(entry.level);
-        if (parents.empty()) {
+        if (m_parents.empty()) {
             tops << item;   // a report without page entries
             continue;
         }
-        QTreeWidgetItem *parent = parents[std::min(level, parents.size()) - 1];
+        QTreeWidgetItem *parent = m_parents[std::min(level, m_parents.size()) - 1];
         parent->addChild(item);
-        parents.resize(std::min(level, parents.size()));
-        parents.push_back(item);
+        m_parents.resize(std::min(level, m_parents.size()));
+        m_parents.push_back(item);
     }
     addTopLevelItems(tops);
     for (QTreeWidgetItem *top : tops)

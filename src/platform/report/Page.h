@@ -76,6 +76,9 @@ struct Page {
 class PageSink {
 public:
     virtual ~PageSink() = default;
+    // In a two-pass report, each page of the counting pass as it is counted (its
+    // number), before begin(): a sink that shows progress can show it.
+    virtual void counted(int pageNumber) { (void)pageNumber; }
     virtual void begin() {}
     virtual void page(Page &&page) = 0;
     virtual void end() {}

@@ -1,7 +1,9 @@
 #include "PrinterDevice.h"
 #include "Error.h"
+#include "platform/db/CancellableWork.h"
 #include "PageRenderer.h"
 #include "Report.h"
+#include <QFile>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -13,12 +15,21 @@ PrinterDevice::PrinterDevice(QPrinter &printer) : m_printer(printer) {}
 
 PrinterDevice::~PrinterDevice()
 {
-    if (m_painter.isActive())
-        m_painter.end();
+    if (!m_painter.isActive())
+        return;
+    // The print stopped half way (a failure, a cancel): the job is aborted where the
+    // printer allows it, and a file it was writing is removed rather than left cut short.
+    m_printer.abort();
+    m_painter.end();
+    if (m_printer.outputFormat() == QPrinter::PdfFormat && !m_printer.outputFileName().isEmpty())
+        QFile::remove(m_printer.outputFileName());
 }
 
 void PrinterDevice::page(Page &&page)
 {
+    // In a cancellable work (a window's run) the window handles its events between pages
+    // and a cancel stops the print here.
+    db::CancellableWork::checkCancel();
     if (m_printer.printRange() == QPrinter::PageRange) {
         const int from = m_printer.fromPage(), to = m_printer.toPage();
         if ((from > 0 && page.number < from) || (to > 0 && page.number > to))

@@ -113,8 +113,14 @@ void Report::generate(PageSink &sink)
     if (beforePrint)
         beforePrint(*this);
     if (usesTwoPasses()) {
+        // The counting pass: its pages are only counted, and the sink told.
+        struct Counting : PageSink {
+            PageSink &target;
+            explicit Counting(PageSink &t) : target(t) {}
+            void page(Page &&p) override { target.counted(p.number); }
+        } counting(sink);
         m_pass = 1;
-        m_pageCount = Generator(*this, 0, nullptr).run();
+        m_pageCount = Generator(*this, 0, &counting).run();
         m_pass = 2;
     } else {
         m_pass = 1;

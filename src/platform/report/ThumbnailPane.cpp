@@ -12,7 +12,7 @@ namespace {
 class PagesModel : public QAbstractListModel {
 public:
     explicit PagesModel(Viewer *viewer, QObject *parent) : QAbstractListModel(parent), m_viewer(viewer) {}
-    int rowCount(const QModelIndex &parent) const override { return parent.isValid() ? 0 : m_viewer->pageCount(); }
+    int rowCount(const QModelIndex &parent) const override { return parent.isValid() ? 0 : m_rows; }
     QVariant data(const QModelIndex &index, int role) const override
     {
         if (role == Qt::DisplayRole || role == Qt::ToolTipRole || role == Qt::AccessibleTextRole)
@@ -22,11 +22,23 @@ public:
     void reset()
     {
         beginResetModel();
+        m_rows = m_viewer->pageCount();
         endResetModel();
+    }
+    // The rows of the pages added to the viewer since.
+    void grow()
+    {
+        const int rows = m_viewer->pageCount();
+        if (rows <= m_rows)
+            return;
+        beginInsertRows(QModelIndex(), m_rows, rows - 1);
+        m_rows = rows;
+        endInsertRows();
     }
 
 private:
     Viewer *m_viewer;
+    int m_rows = 0;
 };
 
 class ThumbnailDelegate : public QStyledItemDelegate {
@@ -81,6 +93,7 @@ ThumbnailPane::ThumbnailPane(Viewer *viewer, QWidget *parent) : QListView(parent
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setBackgroundRole(QPalette::Dark);
     connect(viewer, &Viewer::pagesChanged, this, &ThumbnailPane::rebuild);
+    connect(viewer, &Viewer::pagesAdded, this, [this] { static_cast<PagesModel *>(model())->grow(); });
     connect(viewer, &Viewer::pageChanged, this, &ThumbnailPane::followPage);
     connect(this, &QListView::clicked, this, [this](const QModelIndex &i) { m_viewer->gotoPage(i.row() + 1); });
     connect(this, &QListView::activated, this, [this](const QModelIndex &i) { m_viewer->gotoPage(i.row() + 1); });

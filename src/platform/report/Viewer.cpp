@@ -1,5 +1,7 @@
 #include "Viewer.h"
 #include "Error.h"
+#include "platform/db/CancellableWork.h"
+#include <QCoreApplication>
 #include "PageRenderer.h"
 #include "PrinterDevice.h"
 #include "Report.h"
@@ -9,23 +11,32 @@
 
 namespace report {
 
-// Collects the pages of a generation for the viewer, reporting progress.
+// Takes the pages of a generation into the viewer as they come: page 1 is shown at once,
+// the others join the shown set at every pause of the work (about every 50 ms), where the
+// window handles its events; a cancel asked meanwhile stops the generation there.
 class ViewerSink : public PageSink {
 public:
     explicit ViewerSink(Viewer &viewer) : m_viewer(viewer) {}
+    void counted(int pageNumber) override
+    {
+        if (db::CancellableWork::msUntilPause() == 0)
+            m_viewer.setStatus(QStringLiteral("Contando as páginas: %1...").arg(pageNumber));
+        db::CancellableWork::checkCancel();
+    }
     void page(Page &&page) override
     {
-        m_pages.append(page);
-        m_text.append(page);
-        m_viewer.setStatus(QStringLiteral("Gerando a página %1...").arg(m_pages.count()));
+        m_viewer.m_pages.append(page);
+        m_viewer.m_text.append(page);
+        const bool first = m_viewer.m_pages.count() == 1;
+        if (first || db::CancellableWork::msUntilPause() == 0)
+            m_viewer.publishPages();
+        else
+            m_viewer.updateStatus();   // the count so far
+        db::CancellableWork::checkCancel(first);
     }
-    PageStore take() { return std::move(m_pages); }
-    PageTextIndex takeText() { return std::move(m_text); }
 
 private:
     Viewer &m_viewer;
-    PageStore m_pages;
-    PageTextIndex m_text;
 };
 
 Viewer::Viewer(QWidget *parent) : QAbstractScrollArea(parent)
@@ -44,8 +55,15 @@ Viewer::~Viewer()
         m_report->setViewer(nullptr);
 }
 
+void Viewer::refuseWhileGenerating() const
+{
+    if (m_generating)
+        throw Error(QStringLiteral("As páginas do relatório ainda estão sendo geradas: aguarde o fim ou cancele."));
+}
+
 void Viewer::setReport(Report *report)
 {
+    refuseWhileGenerating();
     if (m_report && m_report->viewer() == this)
         m_report->setViewer(nullptr);
     m_report = report;
@@ -58,18 +76,52 @@ void Viewer::generate()
 {
     if (!m_report)
         throw Error(QStringLiteral("Nenhum relatório foi indicado ao visualizador."));
+    refuseWhileGenerating();
+    // Joins the work of the caller (a report window's run) or opens one of its own.
+    db::CancellableWork work([] { QCoreApplication::processEvents(); });
+    showPages({}, {});
+    m_generating = true;
+    m_published = 0;
+    setStatus(QStringLiteral("Gerando as páginas..."));
     ViewerSink sink(*this);
     try {
         m_report->generate(sink);
     } catch (...) {
-        updateStatus();
+        // Failed or cancelled: no half-built set of pages stays.
+        m_generating = false;
+        showPages({}, {});
         throw;
     }
-    showPages(sink.take(), sink.takeText());
+    m_generating = false;
+    publishPages();
+    if (!m_hits.needle().isEmpty()) {
+        // A search made while the pages came counts them all now.
+        m_hits = SearchHits(m_hits.needle(), m_text.countPerPage(m_hits.needle()));
+        m_hit = std::clamp(m_hit, m_hits.total() > 0 ? 1 : 0, m_hits.total());
+        m_hitBoxesPage = -1;
+        viewport()->update();
+        emit searchChanged();
+    }
+    updateStatus();
+}
+
+// Makes the pages that arrived since the last call part of the shown set.
+void Viewer::publishPages()
+{
+    const int from = m_published;
+    m_published = m_pages.count();
+    if (from == 0 && m_published > 0) {
+        showNewSet();
+        return;
+    }
+    updateStatus();
+    if (m_published > from)
+        emit pagesAdded(from);
 }
 
 void Viewer::setPages(PageStore pages)
 {
+    refuseWhileGenerating();
     PageTextIndex text;
     for (int i = 0; i < pages.count(); ++i)
         text.append(pages.page(i));
@@ -80,9 +132,17 @@ void Viewer::showPages(PageStore pages, PageTextIndex text)
 {
     m_pages = std::move(pages);
     m_text = std::move(text);
+    m_published = m_pages.count();
     m_hits = SearchHits();
     m_hit = 0;
     m_hitBoxesPage = -1;
+    showNewSet();
+    emit searchChanged();
+}
+
+// Shows page 1 of a new set of pages.
+void Viewer::showNewSet()
+{
     m_current = 0;
     m_cachePage = -1;
     updateScrollBars();
@@ -92,7 +152,6 @@ void Viewer::showPages(PageStore pages, PageTextIndex text)
     updateStatus();
     emit pagesChanged();
     emit pageChanged(absolutePageNo());
-    emit searchChanged();
 }
 
 void Viewer::firstPage() { showPage(0); }
@@ -335,6 +394,7 @@ bool Viewer::print()
 {
     if (!m_report)
         throw Error(QStringLiteral("Nenhum relatório foi indicado ao visualizador."));
+    refuseWhileGenerating();
     return printReport(*m_report, this, pageCount());
 }
 
@@ -348,8 +408,12 @@ void Viewer::setStatus(const QString &text)
 
 void Viewer::updateStatus()
 {
-    setStatus(m_pages.isEmpty() ? QString()
-                              : QStringLiteral("Página %1 de %2").arg(absolutePageNo()).arg(pageCount()));
+    if (m_pages.isEmpty()) {
+        setStatus(m_generating ? m_status : QString());
+        return;
+    }
+    const QString status = QStringLiteral("Página %1 de %2").arg(absolutePageNo()).arg(pageCount());
+    setStatus(m_generating ? status + QStringLiteral(" (contando...)") : status);
 }
 
 } // namespace report

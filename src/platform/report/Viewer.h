@@ -27,9 +27,14 @@ public:
     Report *report() const { return m_report; }
     // Shows `report` from now on (its Screen device); drops the pages shown before.
     void setReport(Report *report);
-    // The report generates its pages into the viewer; the first page is shown. Errors
-    // propagate and leave the pages shown before.
+    // The report generates its pages into the viewer. Page 1 shows as soon as it is laid
+    // out; the window handles its events about every 50 ms meanwhile (paging, zoom,
+    // search and the panes work on the pages there are; the status says the pages are
+    // still being counted), inside the caller's db::CancellableWork or one of its own.
+    // Errors and a cancel (db::Cancelled) propagate and leave no pages. While it runs,
+    // generate, setReport, setPages and print are refused (report::Error).
     void generate();
+    bool generating() const { return m_generating; }
     // Shows pages generated elsewhere.
     void setPages(PageStore pages);
     int pageCount() const { return m_pages.count(); }
@@ -89,8 +94,10 @@ public:
 signals:
     void pageChanged(int pageNo);
     void statusChanged(const QString &text);
-    // A new set of pages is shown (after generation).
+    // A new set of pages is shown (page 1 of a generation, or pages set).
     void pagesChanged();
+    // Pages from `from` (0-based) on joined the shown set while the report generates.
+    void pagesAdded(int from);
     // The search text, its hits or the current hit changed.
     void searchChanged();
 
@@ -103,6 +110,9 @@ private:
     friend class ViewerSink;
     void showPage(int index);
     void showPages(PageStore pages, PageTextIndex text);
+    void publishPages();
+    void showNewSet();
+    void refuseWhileGenerating() const;
     void updateScrollBars();
     void setStatus(const QString &text);
     QSize pageSizePixels() const;
@@ -112,6 +122,8 @@ private:
 
     Report *m_report = nullptr;
     PageStore m_pages;
+    bool m_generating = false;
+    int m_published = 0;   // pages the panes were told of
     int m_current = 0;
     ZoomSetting m_zoomSetting = ZoomSetting::PageWidth;
     int m_zoomPercentage = 100;

@@ -158,6 +158,16 @@ void drawFolder(QPainter &p)
     p.drawPolygon(front);
 }
 
+void drawCancel(QPainter &p)
+{
+    p.setPen(QPen(QColor(128, 0, 0), 1.5));
+    p.setBrush(QColor(208, 32, 32));
+    p.drawEllipse(QRectF(3, 3, 26, 26));
+    p.setPen(QPen(Qt::white, 4, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(11, 11), QPointF(21, 21));
+    p.drawLine(QPointF(21, 11), QPointF(11, 21));
+}
+
 void draw(Glyph which, QPainter &p)
 {
     switch (which) {
@@ -172,6 +182,7 @@ void draw(Glyph which, QPainter &p)
     case Glyph::Setup: drawSetup(p); break;
     case Glyph::Save: drawSave(p); break;
     case Glyph::Folder: drawFolder(p); break;
+    case Glyph::Cancel: drawCancel(p); break;
     }
 }
 

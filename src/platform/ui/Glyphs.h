@@ -19,6 +19,7 @@ enum class Glyph {
     Setup,      // printer set-up: a printer with a gear mark
     Save,       // a diskette
     Folder,     // an open folder (choose a file)
+    Cancel,     // stop what runs: a red disc with a white cross
 };
 
 QIcon glyph(Glyph which);
