@@ -200,8 +200,7 @@ void XlsxSink::write(const AuditRun &run, db::Query &q, const RunProgress &progr
                      [&](qint64 n) {
                          if (progress) progress(QStringLiteral("%1 linhas do relatório").arg(n));
                      });
-    db::RowFingerprint dataRows;   // the same rows, fingerprinted above
-    result.rows = writeXlsx(*keptRows(), *m_book, dataRows, rowsProgress(progress), QStringLiteral("Dados"), keep);
+    result.rows = writeXlsx(*keptRows(), *m_book, rowsProgress(progress), QStringLiteral("Dados"), keep);
 
     m_book->setProperties(xlsx::fingerprintProperties(workbookTitle(run.kind()), fingerprint));
     if (progress) progress(QStringLiteral("%1 linhas; gravando a planilha").arg(result.rows));

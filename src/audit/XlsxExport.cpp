@@ -2,7 +2,6 @@
 #include "AuditReportLayouts.h"
 
 #include "db/Query.h"
-#include "db/RowFingerprint.h"
 #include "db/Value.h"
 #include "xlsx/Workbook.h"
 
@@ -71,7 +70,7 @@ struct Sheets {
 
 } // namespace
 
-qint64 writeXlsx(db::Query &q, xlsx::Workbook &book, db::RowFingerprint &rows,
+qint64 writeXlsx(db::Query &q, xlsx::Workbook &book,
                  const std::function<void(qint64)> &progress, const QString &sheetName,
                  const std::function<bool(const db::Query &)> &keep)
 {
@@ -120,7 +119,6 @@ qint64 writeXlsx(db::Query &q, xlsx::Workbook &book, db::RowFingerprint &rows,
             }
             }
         }
-        rows.addRow(q);
         if (++written % 10000 == 0 && progress) progress(written);
     }
     sheets.finishSheet();

@@ -10,7 +10,6 @@
 
 namespace db {
 class Query;
-class RowFingerprint;
 }
 namespace xlsx {
 class Workbook;
@@ -19,11 +18,11 @@ class Workbook;
 namespace audit {
 
 // Reads the query from its current row to the end into `book`, on a sheet named
-// `sheetName` (continued on "<sheetName> (2)"…), adding each row to `rows`. Rows for which
+// `sheetName` (continued on "<sheetName> (2)"…). Rows for which
 // `keep` (optional) is false are skipped. `progress` (optional) is called every 10,000
 // rows. Returns the rows written. The caller sets the document properties and saves the
 // workbook.
-qint64 writeXlsx(db::Query &q, xlsx::Workbook &book, db::RowFingerprint &rows,
+qint64 writeXlsx(db::Query &q, xlsx::Workbook &book,
                  const std::function<void(qint64)> &progress = {},
                  const QString &sheetName = QStringLiteral("Auditoria"),
                  const std::function<bool(const db::Query &)> &keep = {});
