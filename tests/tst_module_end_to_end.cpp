@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QElapsedTimer>
 #include <QtTest>
 #include <dlfcn.h>
 #include <libpq-fe.h>
@@ -297,11 +298,24 @@ void TestModuleEndToEnd::hostRunsTheReport()
     // "&Visualiza": the preview shows the same number of pages as the PDF.
     QString status;
     onNextModal([&](QWidget *preview) {
-        QTRY_VERIFY_WITH_TIMEOUT(preview->findChild<QLabel *>(QStringLiteral("L_Status"))->text().startsWith(QStringLiteral("Página 1 de")), 60000);
-        status = preview->findChild<QLabel *>(QStringLiteral("L_Status"))->text();
-        if (!qEnvironmentVariableIsEmpty("AUDITORIA_GRAB_DIR"))
-            preview->grab().save(QDir(qEnvironmentVariable("AUDITORIA_GRAB_DIR")).filePath(QStringLiteral("preview-%1.png").arg(engine)));
-        preview->findChild<QAbstractButton *>(QStringLiteral("B_Sair"))->click();
+        // Page 1 shows while the rest are still being laid out ("… (contando...)"), and the
+        // laying out goes on once this returns: a timer reads the count when it is done.
+        auto *label = preview->findChild<QLabel *>(QStringLiteral("L_Status"));
+        auto *poll = new QTimer(preview);
+        QElapsedTimer waited;
+        waited.start();
+        QObject::connect(poll, &QTimer::timeout, preview, [&, preview, label, poll, waited] {
+            const QString text = label->text();
+            const bool counted = text.startsWith(QStringLiteral("Página 1 de")) && !text.contains(QStringLiteral("contando"));
+            if (!counted && waited.elapsed() < 60000)
+                return;
+            poll->stop();
+            status = text;
+            if (!qEnvironmentVariableIsEmpty("AUDITORIA_GRAB_DIR"))
+                preview->grab().save(QDir(qEnvironmentVariable("AUDITORIA_GRAB_DIR")).filePath(QStringLiteral("preview-%1.png").arg(engine)));
+            preview->findChild<QAbstractButton *>(QStringLiteral("B_Sair"))->click();
+        });
+        poll->start(10);
     });
     if (!qEnvironmentVariableIsEmpty("AUDITORIA_GRAB_DIR"))
         window->grab().save(QDir(qEnvironmentVariable("AUDITORIA_GRAB_DIR")).filePath(QStringLiteral("window-%1.png").arg(engine)));
