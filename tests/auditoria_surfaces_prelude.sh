@@ -60,3 +60,63 @@ stopped_backend_run() {
   pg "select pg_terminate_backend(pid) from pg_stat_activity where query like '%pg_sleep(60)%' and pid <> pg_backend_pid()" > /dev/null
   wait $holder; exit $rc
 }
+
+# swap_during EXT ARGUMENTS...: runs "auditoria ARGUMENTS... shared/antigo.EXT" (the last
+# argument an output option) into a folder open to all (0777, not sticky) while a helper process
+# (another user when run as root) swaps the temporary name beside the target for a link to
+# "cofre", a file of the runner's own. Exits with the run's status after checking that the
+# helper did swap, that "cofre" and the target are as they were and that the link is the
+# helper's, untouched.
+swap_during() { local ext=$1 as=; shift
+  mkdir shared; chmod 777 shared; chmod 755 .; printf 'segredo\n' > cofre; chmod 600 cofre
+  printf 'antigo\n' > shared/antigo.$ext
+  [ "$(id -u)" = 0 ] && as='setpriv --reuid=65534 --regid=65534 --clear-groups'
+  $as /usr/bin/python3 -c '
+import os, sys, time
+folder, prefix, victim = sys.argv[1], "." + sys.argv[2] + ".", sys.argv[3]
+deadline = time.time() + 60
+while time.time() < deadline:
+    for name in os.listdir(folder):
+        if name.startswith(prefix) and name.endswith(".tmp"):
+            path = os.path.join(folder, name)
+            os.unlink(path); os.symlink(victim, path)
+            print(name, flush=True); sys.exit(0)
+    time.sleep(0.001)
+sys.exit(1)' shared "antigo.$ext" "$PWD/cofre" > swapped.txt & local helper=$!
+  "$A" "$@" shared/antigo.$ext; local rc=$?
+  wait $helper || { echo "the helper never saw the temporary file" >&2; return 97; }
+  local link="shared/$(cat swapped.txt)"
+  [ "$(cat cofre)" = segredo ] || { echo "cofre was written" >&2; return 96; }
+  [ "$(stat -c %a%U cofre)" = "600$(id -un)" ] || { echo "cofre changed owner or mode" >&2; return 96; }
+  [ "$(cat shared/antigo.$ext)" = antigo ] && [ ! -L shared/antigo.$ext ] || { echo "the target changed" >&2; return 95; }
+  [ -L "$link" ] && [ "$(readlink "$link")" = "$PWD/cofre" ] || { echo "the helper's link changed" >&2; return 94; }
+  rm -r shared swapped.txt; return $rc; }
+
+# watch_modes COMMAND...: runs COMMAND with umask 000 while a watcher lists every entry that
+# shows in the current folder and in TMPDIR (to any depth) with the mode it first had; fails
+# unless every temporary one seen (a name ending in .tmp, or anything in TMPDIR) was the
+# owner's only: files 0600 (or less), folders 0700. (A temporary file gets the target's
+# mode just before it becomes the target.) The entries seen go to standard error.
+watch_modes() {
+  python3 -c '
+import os, stat, sys
+seen = {}
+while not os.path.exists("parar"):
+    for root in sys.argv[1:]:
+        for folder, dirs, files in os.walk(root):
+            for name in dirs + files:
+                path = os.path.join(folder, name)
+                try: st = os.lstat(path)
+                except OSError: continue
+                seen.setdefault(path, st.st_mode)
+for path, mode in sorted(seen.items()):
+    print("%s %o %s" % ("d" if stat.S_ISDIR(mode) else "f", stat.S_IMODE(mode), path), flush=True)' . "$TMPDIR" > modes.txt &
+  local watcher=$!
+  (umask 000; "$@"); local rc=$?
+  touch parar; wait $watcher; rm parar; cat modes.txt >&2
+  grep -q '\.tmp' modes.txt || { echo "the watcher saw no temporary entry" >&2; return 97; }
+  local wrong=$(awk -v tmp="$TMPDIR" '$3 ~ /\.tmp(\/|$)/ || index($3, tmp "/") == 1 {
+      if (($1 == "f" && $2 != "600" && $2 != "400") || ($1 == "d" && $2 != "700")) print }' modes.txt)
+  rm modes.txt
+  [ -z "$wrong" ] || { echo "not private: $wrong" >&2; return 96; }
+  return $rc; }

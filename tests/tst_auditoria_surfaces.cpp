@@ -264,6 +264,44 @@ void TestAuditoriaSurfaces::surfaces_data()
     QTest::newRow("spreadsheet CSV stopped by SIGUSR1")
         << "" << "start_and_wait_temporary antigo.csv report $RS --kind analytic --csv-planilha antigo.csv; kill -USR1 $pid; wait $pid"
         << 128 + SIGUSR1 << "" << "" << "antigo.csv" << "antigo.csv";
+    // 15. A folder open to all: another user swaps the temporary name beside the target for
+    // a link to a file of the runner's; the run fails and writes nowhere else. Every temporary
+    // file is the owner's only, whatever the umask. A killed run's leftovers go with the next
+    // output into their folder, whatever its name; no Qt runtime folder stays in TMPDIR.
+    const QString swapped = QStringLiteral("foi trocado por outro durante a gravação");
+    QTest::newRow("15 temporary name swapped for a link during a workbook")
+        << "" << "swap_during xlsx report $RS --kind analytic --xlsx" << 1 << swapped << "" << "cofre" << "";
+    QTest::newRow("15 temporary name swapped during a reconciliation workbook")
+        << "" << "swap_during xlsx reconcile $RS --all --xlsx" << 1 << swapped << "" << "cofre" << "";
+    QTest::newRow("15 temporary name swapped for a link during a CSV")
+        << "" << "swap_during csv report $RS --kind analytic --csv" << 1 << swapped << "" << "cofre" << "";
+    QTest::newRow("15 temporary name swapped for a link during a PDF")
+        << "" << "swap_during pdf report $RS --kind analytic --pdf" << 1 << swapped << "" << "cofre" << "";
+    QTest::newRow("15 temporary name swapped for a link during a CSV from PostgreSQL")
+        << "postgres"
+        << "swap_during csv report --postgres \"$P\" --company 3 --from 2026-03-03 --to 2026-03-31 --kind analytic --csv"
+        << 1 << swapped << "" << "cofre" << "";
+    QTest::newRow("15 every temporary file private (workbook, umask 000)")
+        << "" << "echo velho > antigo.xlsx; watch_modes \"$A\" report $RS --kind analytic --xlsx antigo.xlsx"
+        << 0 << "linhas gravadas em antigo.xlsx" << "not private" << "antigo.xlsx" << "";
+    QTest::newRow("15 every temporary file private (workbook on standard output, umask 000)")
+        << "" << "watch_modes bash -c '\"$A\" report $RS --kind analytic --xlsx - > saida.xlsx' && "
+                 "python3 -c 'import zipfile; zipfile.ZipFile(\"saida.xlsx\").testzip()'"
+        << 0 << "linhas gravadas" << "not private" << "saida.xlsx" << "";
+    QTest::newRow("15 every temporary file private (PDF, umask 000)")
+        << "" << "watch_modes \"$A\" report $RS --kind analytic --pdf novo.pdf" << 0 << "páginas gravadas em novo.pdf"
+        << "not private" << "novo.pdf" << "";
+    QTest::newRow("15 a killed workbook's leftovers removed by the next output of another name")
+        << "" << "unset XDG_RUNTIME_DIR\n"
+                 "start_and_wait_temporary antigo.xlsx report $RS --kind analytic --xlsx antigo.xlsx\n"
+                 "waitfor 'ls -A \"$TMPDIR\" | grep -q planilha'; kill -KILL $pid; wait $pid\n"
+                 "ls -A | grep -q '^\\.antigo\\.xlsx\\..*\\.tmp$' || exit 98\n"
+                 "ls -A \"$TMPDIR\" | grep -q runtime || exit 98\n"
+                 "\"$A\" report $RS3 --kind analytic --csv outro.csv"
+        << 0 << "linhas gravadas em outro.csv" << "" << "antigo.xlsx|outro.csv" << "antigo.xlsx";
+    QTest::newRow("15 no Qt runtime folder left without XDG_RUNTIME_DIR")
+        << "" << "unset XDG_RUNTIME_DIR; \"$A\" $R --pdf novo.pdf && \"$A\" $R --xlsx novo.xlsx"
+        << 0 << "linhas gravadas em novo.xlsx" << "XDG_RUNTIME_DIR" << "novo.pdf|novo.xlsx" << "";
     QTest::newRow("14 a slow answer without a lock says nothing of locks")
         << "postgres"
         << "slow_proxy; \"$A\" report --postgres \"$P host=127.0.0.1 port=$port\" --company 3 --from 2026-03-03 "

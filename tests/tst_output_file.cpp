@@ -93,8 +93,12 @@ private slots:
     void refusesFilesOfOpenDatabase();
     void unwritableTargets_data();
     void unwritableTargets();
-    void pathWriterRegularTarget();
-    void pathWriterStraightTarget();
+    void descriptorWriterRegularTarget();
+    void descriptorWriterStraightTarget();
+    void temporaryFileIsPrivate_data();
+    void temporaryFileIsPrivate();
+    void swappedNamesAreRefused_data();
+    void swappedNamesAreRefused();
     void signalRemovesTemporaryFile();
     void targetKeepsItsKind_data();
     void targetKeepsItsKind();
@@ -307,48 +311,213 @@ void TestOutputFile::unwritableTargets()
     QCOMPARE(entries(dir.path()), QStringList{});
 }
 
-void TestOutputFile::pathWriterRegularTarget()
+// Writes `data` through a descriptor the way a zip writer does: a placeholder first, the
+// rest, then the placeholder filled in at the start.
+void writeSeeking(int fd, const QByteArray &data)
+{
+    QVERIFY(data.size() >= 4);
+    QCOMPARE(::write(fd, "????", 4), ssize_t(4));
+    QCOMPARE(::write(fd, data.constData() + 4, size_t(data.size() - 4)), ssize_t(data.size() - 4));
+    QCOMPARE(::lseek(fd, 0, SEEK_SET), off_t(0));
+    QCOMPARE(::write(fd, data.constData(), 4), ssize_t(4));
+    QCOMPARE(::lseek(fd, 0, SEEK_END), off_t(data.size()));
+}
+
+// The file names in `folder` that lead to the file open as `fd`.
+QStringList namesOf(const QString &folder, int fd)
+{
+    struct stat mine;
+    if (::fstat(fd, &mine) != 0) return {QStringLiteral("<fstat>")};
+    QStringList names;
+    for (const QString &name : entries(folder)) {
+        struct stat st;
+        if (::lstat(QFile::encodeName(QDir(folder).filePath(name)).constData(), &st) == 0 && st.st_dev == mine.st_dev &&
+            st.st_ino == mine.st_ino)
+            names << name;
+    }
+    return names;
+}
+
+void TestOutputFile::descriptorWriterRegularTarget()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("planilha.xlsx"));
     writeFile(path, "antigo");
     {
         io::OutputFile out(path);
-        const QString written = out.openPath();
-        QCOMPARE(QFileInfo(written).absolutePath(), QFileInfo(path).absolutePath());   // same folder: rename
-        writeFile(written, "por caminho");
+        const int fd = out.openDescriptor();
+        const QStringList names = namesOf(dir.path(), fd);   // the temporary file beside the target
+        QCOMPARE(names.size(), 1);
+        QVERIFY2(names.first().startsWith(QLatin1String(".planilha.xlsx.")) && names.first().endsWith(QLatin1String(".tmp")),
+                 qPrintable(names.first()));
+        writeSeeking(fd, "por descritor");
         QCOMPARE(contents(path), QByteArray("antigo"));
         out.commit();
     }
-    QCOMPARE(contents(path), QByteArray("por caminho"));
+    QCOMPARE(contents(path), QByteArray("por descritor"));
     QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("planilha.xlsx")});
     {
         io::OutputFile abandoned(path);
-        writeFile(abandoned.openPath(), "abandonado");
+        writeSeeking(abandoned.openDescriptor(), "abandonado");
     }
-    QCOMPARE(contents(path), QByteArray("por caminho"));
+    QCOMPARE(contents(path), QByteArray("por descritor"));
     QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("planilha.xlsx")});
 }
 
-void TestOutputFile::pathWriterStraightTarget()
+// A straight target written through a descriptor: the copy is a file of the owner's only,
+// without a name in TMPDIR, copied in by commit().
+void TestOutputFile::descriptorWriterStraightTarget()
 {
     QTemporaryDir dir;
+    QTemporaryDir tmp;
+    const QByteArray savedTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(tmp.path()));
     const QString fifo = dir.filePath(QStringLiteral("canal"));
     FifoReader reader(fifo);
-    QString written;
     {
         io::OutputFile out(fifo);
-        written = out.openPath();
-        writeFile(written, "copiado para o canal");
+        const int fd = out.openDescriptor();
+        writeSeeking(fd, "copiado para o canal");
+        QCOMPARE(entries(tmp.path()), QStringList{});
+        struct stat st;
+        QCOMPARE(::fstat(fd, &st), 0);
+        QCOMPARE(int(st.st_mode & 07777), 0600);
         out.commit();
     }
     QCOMPARE(reader.received(), QByteArray("copiado para o canal"));
-    QVERIFY(!QFile::exists(written));
 
     io::OutputFile full(QStringLiteral("/dev/full"));
-    writeFile(full.openPath(), QByteArray(100 * 1024, 'z'));
-    QCOMPARE(messageOf([&] { full.commit(); }),
-             QStringLiteral("Não foi possível gravar o arquivo \"/dev/full\": No space left on device"));
+    writeSeeking(full.openDescriptor(), QByteArray(100 * 1024, 'z'));
+    const QString message = messageOf([&] { full.commit(); });
+    qputenv("TMPDIR", savedTmp);
+    QCOMPARE(message, QStringLiteral("Não foi possível gravar o arquivo \"/dev/full\": No space left on device"));
+    QCOMPARE(entries(tmp.path()), QStringList{});
+}
+
+void TestOutputFile::temporaryFileIsPrivate_data()
+{
+    QTest::addColumn<int>("umask");
+    QTest::addColumn<int>("replacedMode");   // -1: a new file
+    QTest::addColumn<bool>("descriptor");
+    QTest::addColumn<int>("finalMode");
+    QTest::newRow("new file, umask 022") << 022 << -1 << false << 0644;
+    QTest::newRow("new file, umask 0") << 0 << -1 << false << 0666;
+    QTest::newRow("new file, umask 077") << 077 << -1 << false << 0600;
+    QTest::newRow("new file, umask 0277") << 0277 << -1 << false << 0400;
+    QTest::newRow("replaced 0644, umask 0") << 0 << 0644 << false << 0644;
+    QTest::newRow("replaced 0664 through a descriptor") << 022 << 0664 << true << 0664;
+    QTest::newRow("new file through a descriptor, umask 0") << 0 << -1 << true << 0666;
+}
+
+// Until commit() the temporary file is the owner's only, whatever the umask; the file in
+// place then has the replaced file's mode, or a new file's.
+void TestOutputFile::temporaryFileIsPrivate()
+{
+    QFETCH(int, umask);
+    QFETCH(int, replacedMode);
+    QFETCH(bool, descriptor);
+    QFETCH(int, finalMode);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("saida.csv"));
+    if (replacedMode >= 0) {
+        writeFile(path, "antigo");
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(replacedMode)), 0);
+    }
+    const mode_t saved = ::umask(mode_t(umask));
+    int during = -1;
+    QString message = messageOf([&] {
+        io::OutputFile out(path);
+        int fd = -1;
+        if (descriptor) {
+            fd = out.openDescriptor();
+            QCOMPARE(::write(fd, "novo", 4), ssize_t(4));
+        } else {
+            out.open();
+            out.device().write("novo");
+        }
+        for (const QString &name : entries(dir.path())) {
+            if (!name.endsWith(QLatin1String(".tmp"))) continue;
+            struct stat st;
+            if (::stat(QFile::encodeName(dir.filePath(name)).constData(), &st) == 0) during = int(st.st_mode & 07777);
+        }
+        out.commit();
+    });
+    ::umask(saved);
+    QCOMPARE(message, QString());
+    QCOMPARE(during, 0600);
+    struct stat st;
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 07777), finalMode);
+    QCOMPARE(contents(path), QByteArray("novo"));
+}
+
+void TestOutputFile::swappedNamesAreRefused_data()
+{
+    QTest::addColumn<QString>("swap");
+    QTest::addColumn<bool>("descriptor");
+    QTest::addColumn<QString>("error");   // %T the temporary file's name, %F the folder
+    const QString swappedFile = QStringLiteral("o arquivo temporário \"%T\" foi trocado por outro durante a gravação "
+                                               "(outro usuário escreve na pasta \"%F\")");
+    QTest::newRow("temporary name made a link to another file") << "link" << false << swappedFile;
+    QTest::newRow("temporary name made a link, written through a descriptor") << "link" << true << swappedFile;
+    QTest::newRow("temporary file moved away, another in its place") << "file" << false << swappedFile;
+    QTest::newRow("folder moved away, another in its place")
+        << "folder" << false << QStringLiteral("a pasta \"%F\" foi trocada por outra durante a gravação");
+}
+
+// What another user who may write to the target's folder does while the output is being
+// written: the temporary name swapped for a link to a file of the runner's, or for another
+// file, or the folder itself swapped. The output fails; nothing reaches the linked file,
+// the target or the other folder.
+void TestOutputFile::swappedNamesAreRefused()
+{
+    QFETCH(QString, swap);
+    QFETCH(bool, descriptor);
+    QFETCH(QString, error);
+    QTemporaryDir base;
+    const QString folder = base.filePath(QStringLiteral("partilhada"));
+    QVERIFY(QDir().mkpath(folder));
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+    const QString victim = base.filePath(QStringLiteral("segredo"));
+    writeFile(victim, "só do dono");
+    const QString path = QDir(folder).filePath(QStringLiteral("saida.csv"));
+    writeFile(path, "antigo");
+    QString temporary;
+    const QString message = messageOf([&] {
+        io::OutputFile out(path);
+        if (descriptor)
+            QCOMPARE(::write(out.openDescriptor(), "novo", 4), ssize_t(4));
+        else {
+            out.open();
+            out.device().write("novo");
+        }
+        for (const QString &name : entries(folder))
+            if (name.endsWith(QLatin1String(".tmp"))) temporary = name;
+        const QByteArray temporaryPath = QFile::encodeName(QDir(folder).filePath(temporary));
+        if (swap == QLatin1String("link")) {
+            QCOMPARE(::unlink(temporaryPath.constData()), 0);
+            QCOMPARE(::symlink(QFile::encodeName(victim).constData(), temporaryPath.constData()), 0);
+        } else if (swap == QLatin1String("file")) {
+            QCOMPARE(::rename(temporaryPath.constData(), QFile::encodeName(base.filePath(QStringLiteral("levado"))).constData()), 0);
+            writeFile(QFile::decodeName(temporaryPath), "do outro");
+        } else {
+            QCOMPARE(::rename(QFile::encodeName(folder).constData(), QFile::encodeName(base.filePath(QStringLiteral("levada"))).constData()), 0);
+            QVERIFY(QDir().mkpath(folder));
+        }
+        out.commit();
+    });
+    QVERIFY(!temporary.isEmpty());
+    QCOMPARE(message, QStringLiteral("Não foi possível gravar o arquivo \"%1\": ").arg(path) +
+                          QString(error).replace(QStringLiteral("%T"), temporary).replace(QStringLiteral("%F"), folder));
+    QCOMPARE(contents(victim), QByteArray("só do dono"));
+    if (swap == QLatin1String("folder")) {
+        QCOMPARE(entries(folder), QStringList{});
+        QCOMPARE(contents(base.filePath(QStringLiteral("levada/saida.csv"))), QByteArray("antigo"));
+        QCOMPARE(entries(base.filePath(QStringLiteral("levada"))), QStringList{QStringLiteral("saida.csv")});   // own temporary removed
+    } else {
+        QCOMPARE(contents(path), QByteArray("antigo"));
+        QVERIFY(QFileInfo(QDir(folder).filePath(temporary)).exists() || QFileInfo(QDir(folder).filePath(temporary)).isSymLink());   // the other's entry stays
+    }
 }
 
 void TestOutputFile::signalRemovesTemporaryFile()
@@ -387,6 +556,13 @@ void TestOutputFile::targetKeepsItsKind_data()
         << "stale" << "saida.csv" << "" << QStringList{"saida.csv"};
     QTest::newRow("a running process's temporary file kept")
         << "live" << "saida.csv" << "" << QStringList{".saida.csv.1-abcdef.tmp", "saida.csv"};
+    QTest::newRow("a killed run's temporary file of another target removed")
+        << "stale other" << "saida.csv" << "" << QStringList{"saida.csv"};
+    QTest::newRow("a killed run's temporary folder removed") << "stale folder" << "saida.csv" << "" << QStringList{"saida.csv"};
+    QTest::newRow("another user's leftover kept")
+        << "stale foreign" << "saida.csv" << "" << QStringList{".outro.pdf.%1-abcdef.tmp", "saida.csv"};
+    QTest::newRow("a name of another program kept")
+        << "stale unlike" << "saida.csv" << "" << QStringList{".outro.pdf.%1-abcdefg.tmp", "saida.csv"};
     QTest::newRow("read-only target refused") << "readonly" << "saida.csv"
                                               << "Não foi possível gravar o arquivo \"%1\": Permission denied"
                                               << QStringList{"saida.csv"};
@@ -402,11 +578,25 @@ void TestOutputFile::targetKeepsItsKind()
     QTemporaryDir dir;
     const QString path = dir.filePath(target);
     if (setup == QLatin1String("link")) QVERIFY(QFile::link(QStringLiteral("real.csv"), path));
-    if (setup == QLatin1String("stale")) {
-        pid_t gone = 4194000;   // above the usual pid_max: no such process
-        while (::kill(gone, 0) == 0 || errno != ESRCH) ++gone;
-        writeFile(dir.filePath(QStringLiteral(".saida.csv.%1-abcdef.tmp").arg(gone)), "x");
+    pid_t gone = 4194000;   // above the usual pid_max: no such process
+    while (::kill(gone, 0) == 0 || errno != ESRCH) ++gone;
+    if (setup == QLatin1String("stale")) writeFile(dir.filePath(QStringLiteral(".saida.csv.%1-abcdef.tmp").arg(gone)), "x");
+    if (setup == QLatin1String("stale other"))
+        writeFile(dir.filePath(QStringLiteral(".outro.pdf.%1-abcdef.tmp").arg(gone)), "x");
+    const QString staleFolder = dir.filePath(QStringLiteral(".auditoria-planilha.%1-0a1b2c.tmp").arg(gone));
+    if (setup == QLatin1String("stale folder")) {
+        QVERIFY(QDir().mkpath(staleFolder));
+        writeFile(QDir(staleFolder).filePath(QStringLiteral("pacote.xlsx")), "x");
     }
+    if (setup == QLatin1String("stale foreign")) {
+        if (::geteuid() != 0) QSKIP("needs root (chown)");
+        const QString file = dir.filePath(QStringLiteral(".outro.pdf.%1-abcdef.tmp").arg(gone));
+        writeFile(file, "x");
+        QCOMPARE(::chown(QFile::encodeName(file).constData(), 65534, 65534), 0);
+    }
+    if (setup == QLatin1String("stale unlike"))
+        writeFile(dir.filePath(QStringLiteral(".outro.pdf.%1-abcdefg.tmp").arg(gone)), "x");
+    for (QString &name : after) name.replace(QStringLiteral("%1"), QString::number(gone));
     if (setup == QLatin1String("live")) writeFile(dir.filePath(QStringLiteral(".saida.csv.1-abcdef.tmp")), "x");
     if (setup == QLatin1String("readonly")) {
         if (::geteuid() == 0) QSKIP("root may write a read-only file (as cp does)");
@@ -426,6 +616,7 @@ void TestOutputFile::targetKeepsItsKind()
         QCOMPARE(contents(dir.filePath(QStringLiteral("real.csv"))), QByteArray("novo\n"));
     }
     if (setup == QLatin1String("readonly")) QCOMPARE(contents(path), QByteArray("antigo\n"));
+    QVERIFY(!QFileInfo::exists(staleFolder));
 }
 
 QTEST_GUILESS_MAIN(TestOutputFile)

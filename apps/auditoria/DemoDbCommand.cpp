@@ -21,6 +21,7 @@
 #include <QTextStream>
 
 #include <libpq-fe.h>
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -129,17 +130,25 @@ int toSqlite(const QString &folder, const demo::Options &options)
     } catch (const io::Error &e) {
         return failure(e.message());
     }
-    const QString marker = QDir(work->path()).filePath(QString::fromLatin1(kUnfinishedMarker));
+    // Everything goes into the folder through its descriptor, whatever happens to its name
+    // in a parent other users may write to.
     {
-        QFile note(marker);
-        if (!note.open(QIODevice::WriteOnly) ||
-            note.write("Carga interrompida do banco de demonstração: apague esta pasta e execute "
-                       "\"auditoria demo-db\" de novo.\n") < 0)
-            return failure(QStringLiteral("Não foi possível gravar na pasta %1: %2").arg(parent, note.errorString()));
+        const QByteArray note = "Carga interrompida do banco de demonstração: apague esta pasta e execute "
+                                "\"auditoria demo-db\" de novo.\n";
+        const int fd = ::openat(work->descriptor(), kUnfinishedMarker, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                0666);
+        bool written = fd >= 0 && ::write(fd, note.constData(), size_t(note.size())) == note.size();
+        int error = errno;
+        if (fd >= 0 && ::close(fd) != 0 && written) {
+            written = false;
+            error = errno;
+        }
+        if (!written)
+            return failure(QStringLiteral("Não foi possível gravar na pasta %1: %2").arg(parent, qt_error_string(error)));
     }
 
     std::string error;
-    sqlite3 *db = erpdb::sqlite::open(QFile::encodeName(work->path()).toStdString(), true, {}, &error);
+    sqlite3 *db = erpdb::sqlite::open(QFile::encodeName(work->reachablePath()).toStdString(), true, {}, &error);
     QString problem;
     if (!db) {
         problem = QStringLiteral("Não foi possível criar o banco SQLite em %1: %2").arg(folder, QString::fromStdString(error));
@@ -163,8 +172,9 @@ int toSqlite(const QString &folder, const demo::Options &options)
     if (!problem.isEmpty())
         return failure(problem);   // the temporary folder goes with `work`
     try {
-        if (!QFile::remove(marker))
-            throw io::Error(QStringLiteral("Não foi possível concluir a carga em %1.").arg(work->path()));
+        if (::unlinkat(work->descriptor(), kUnfinishedMarker, 0) != 0)
+            throw io::Error(QStringLiteral("Não foi possível concluir a carga em %1: %2.")
+                                .arg(work->path(), qt_error_string(errno)));
         work->moveTo(info.absoluteFilePath());
     } catch (const io::Error &e) {
         return failure(e.message());

@@ -2,10 +2,14 @@
 #include "CliTexts.h"
 #include "Commands.h"
 
+#include "io/Error.h"
 #include "io/StandardDescriptors.h"
 #include "io/TempFileCleanup.h"
+#include "io/TemporaryFolder.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QTextStream>
 
@@ -92,6 +96,17 @@ int main(int argc, char **argv)
     // A command that draws runs without a display unless the caller chose a platform.
     if (command->needsGui && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Without XDG_RUNTIME_DIR Qt's platform makes TMPDIR/runtime-USER and leaves it behind:
+    // the run gets a private one instead, which goes with it (and a later run removes one a
+    // killed run left). Where none can be made, Qt makes its own as before.
+    std::unique_ptr<io::TemporaryFolder> runtimeFolder;
+    if (command->needsGui && qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        try {
+            runtimeFolder = std::make_unique<io::TemporaryFolder>(QDir::tempPath(), QStringLiteral("auditoria-runtime"));
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeFolder->path()));
+        } catch (const io::Error &) {
+        }
+    }
     std::unique_ptr<QCoreApplication> app;
     if (command->needsGui)
         app = std::make_unique<QGuiApplication>(argc, argv);

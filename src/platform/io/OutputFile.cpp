@@ -30,22 +30,64 @@ QByteArray encoded(const QString &path)
     return QFile::encodeName(path);
 }
 
-// Creates a new file in `folder` with a name of its own (see temporaryName()), readable
-// as a new file would be (the process's umask applies), after removing the ones that
-// runs killed meanwhile left there. Returns the descriptor or -1 with errno set.
-int createTemporary(const QString &folder, const QString &baseName, QString *path)
+// Creates a new file of a name of its own (see temporaryName()) in the folder open as
+// `folderFd`, readable and writable by its owner only whatever the umask, after removing
+// the temporary files that processes no longer running left there. Returns the descriptor
+// (opened with `access`) or -1 with errno set.
+int createTemporary(int folderFd, const QByteArray &folder, const QByteArray &baseName, int access, QByteArray *name)
 {
-    const QByteArray dir = encoded(folder);
-    const QByteArray base = encoded(baseName);
-    removeStaleTemporaries(dir, base);
+    removeStaleTemporaries(folderFd);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray name = dir + '/' + temporaryName(dir, base);
-        *path = QFile::decodeName(name);
-        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
+        *name = temporaryName(folder, baseName);
+        const int fd = ::openat(folderFd, name->constData(), access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            if (::fchmod(fd, 0600) == 0) return fd;   // a umask that takes the owner's bits as well
+            const int error = errno;
+            ::close(fd);
+            ::unlinkat(folderFd, name->constData(), 0);
+            errno = error;
+            return -1;
+        }
+        if (errno != EEXIST) return -1;
     }
     errno = EEXIST;
     return -1;
+}
+
+// A file of the process's own in TMPDIR that nobody else can open: one without a name where
+// the file system makes them, else one created 0600 whose name goes at once. Returns the
+// descriptor (read and write) or -1 with errno set.
+int createUnnamedTemporary()
+{
+    const QByteArray folder = encoded(QDir::tempPath());
+    const int unnamed = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (unnamed >= 0) return unnamed;
+    const int folderFd = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0) return -1;
+    QByteArray name;
+    const int fd = createTemporary(folderFd, folder, "auditoria-saida", O_RDWR, &name);
+    const int error = errno;
+    if (fd >= 0) ::unlinkat(folderFd, name.constData(), 0);
+    ::close(folderFd);
+    errno = error;
+    return fd;
+}
+
+// The mode the shell's ">" gives a new file: 0666 less the umask, read where the system
+// shows it (setting the umask to learn it would change it for every thread meanwhile);
+// private (0600) where it does not.
+unsigned newFileMode()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (!line.startsWith("Umask:")) continue;
+            bool ok = false;
+            const unsigned mask = line.mid(6).trimmed().toUInt(&ok, 8);
+            if (ok) return 0666 & ~mask;
+        }
+    }
+    return 0600;
 }
 
 // The file a symbolic link ends at, also when it does not exist (yet): a dangling link
@@ -63,12 +105,9 @@ QString linkEnd(const QString &path)
     return QFile::decodeName(current);
 }
 
-void syncFolder(const QString &folder)
+bool sameFile(const struct stat &st, unsigned long long device, unsigned long long inode)
 {
-    const int fd = ::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);   // best effort: the rename is already done
-    ::close(fd);
+    return st.st_dev == device && st.st_ino == inode;
 }
 
 } // namespace
@@ -168,8 +207,11 @@ OutputFile::OutputFile(const QString &target) : m_target(target) {}
 OutputFile::~OutputFile()
 {
     m_device.reset();   // closes an owned descriptor
-    if (!m_committed && !m_tempPath.isEmpty()) ::unlink(encoded(m_tempPath).constData());
+    // Only the file this output made: a name another user swapped in stays theirs.
+    if (!m_committed && !m_tempName.isEmpty() && isOurTemporary()) ::unlinkat(m_folderFd, m_tempName.constData(), 0);
     unregisterTempFile(m_tempSlot);
+    if (m_scratchFd >= 0) ::close(m_scratchFd);
+    if (m_folderFd >= 0) ::close(m_folderFd);
 }
 
 bool OutputFile::isStandardOutput() const
@@ -215,25 +257,32 @@ void OutputFile::open()
         }
         // Replaced only where it could be written to, as cp and the shell's ">" would.
         if (::faccessat(AT_FDCWD, encoded(m_target).constData(), W_OK, AT_EACCESS) != 0) fail(reason(errno));
+        // The replacement gets the replaced file's permissions and, where the process may
+        // give them (as root), its owner and group.
+        m_keepOwner = true;
+        m_finalUid = st.st_uid;
+        m_finalGid = st.st_gid;
+        m_finalMode = st.st_mode & 07777;
         openTemporary(QFileInfo(m_target).canonicalFilePath());   // a symbolic link keeps pointing at the file
-        keepOwnerAndMode(st);
         return;
     }
+    m_finalMode = newFileMode();
     openTemporary(linkEnd(m_target));
 }
 
-// The replacement gets the replaced file's permissions and, where the process may give
-// them (as root), its owner and group.
-void OutputFile::keepOwnerAndMode(const struct stat &st)
+// Just before the rename: until then the temporary file is the owner's only.
+void OutputFile::giveFinalOwnerAndMode()
 {
     const int fd = m_device->fd();
-    struct stat mine;
-    if (::fstat(fd, &mine) != 0) fail(reason(errno));
-    if ((mine.st_uid != st.st_uid || mine.st_gid != st.st_gid) && ::fchown(fd, st.st_uid, st.st_gid) != 0) {
-        if (::geteuid() == 0) fail(reason(errno));
-        ::fchown(fd, uid_t(-1), st.st_gid);   // a group of the user's own; otherwise the user's
+    if (m_keepOwner) {
+        struct stat mine;
+        if (::fstat(fd, &mine) != 0) fail(reason(errno));
+        if ((mine.st_uid != m_finalUid || mine.st_gid != m_finalGid) && ::fchown(fd, m_finalUid, m_finalGid) != 0) {
+            if (::geteuid() == 0) fail(reason(errno));
+            ::fchown(fd, uid_t(-1), m_finalGid);   // a group of the user's own; otherwise the user's
+        }
     }
-    if (::fchmod(fd, st.st_mode & 07777) != 0) fail(reason(errno));
+    if (::fchmod(fd, m_finalMode) != 0) fail(reason(errno));
 }
 
 void OutputFile::openStraight(int fd, bool ownsFd)
@@ -244,17 +293,24 @@ void OutputFile::openStraight(int fd, bool ownsFd)
 
 void OutputFile::openTemporary(const QString &finalPath)
 {
-    m_finalPath = finalPath;
     const QFileInfo info(finalPath);
-    const int fd = createTemporary(info.absolutePath(), info.fileName(), &m_tempPath);
+    m_folder = info.absolutePath();
+    m_finalName = encoded(info.fileName());
+    m_folderFd = ::open(encoded(m_folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (m_folderFd < 0) fail(reason(errno));
+    const int fd = createTemporary(m_folderFd, encoded(m_folder), m_finalName, O_WRONLY, &m_tempName);
     if (fd < 0) {
         const int error = errno;
-        m_tempPath.clear();
+        m_tempName.clear();
         fail(reason(error));
     }
-    m_tempSlot = registerTempFile(encoded(m_tempPath));
     m_device = std::make_unique<OutputDevice>(fd, true, description());
     m_device->open(QIODevice::WriteOnly);
+    struct stat st;
+    if (::fstat(fd, &st) != 0) fail(reason(errno));
+    m_tempDevice = st.st_dev;
+    m_tempInode = st.st_ino;
+    m_tempSlot = registerTempFile(encoded(m_folder) + '/' + m_tempName);
 }
 
 QIODevice &OutputFile::device()
@@ -263,24 +319,17 @@ QIODevice &OutputFile::device()
     return *m_device;
 }
 
-QString OutputFile::openPath()
+int OutputFile::openDescriptor()
 {
     open();
-    m_pathMode = true;
-    if (!m_tempPath.isEmpty()) {
-        if (!m_device->closeDescriptor()) fail(m_device->errorString());
-        return m_tempPath;   // the writer creates the temporary file anew; commit() renames it
-    }
-    // A straight target: the writer writes a private temporary file that commit() copies in.
-    const int fd = createTemporary(QDir::tempPath(), QStringLiteral("auditoria-saida"), &m_tempPath);
-    if (fd < 0) {
-        const int error = errno;
-        m_tempPath.clear();
-        fail(reason(error));
-    }
-    ::close(fd);
-    m_tempSlot = registerTempFile(encoded(m_tempPath));
-    return m_tempPath;
+    if (m_folderFd >= 0) return m_device->fd();
+    // A straight target cannot be sought in: the writer writes a private copy, which
+    // commit() copies in.
+    m_scratchFd = createUnnamedTemporary();
+    if (m_scratchFd < 0)
+        throw Error(QStringLiteral("Não foi possível criar um arquivo temporário em \"%1\": %2")
+                        .arg(QDir::tempPath(), reason(errno)));
+    return m_scratchFd;
 }
 
 bool OutputFile::failed() const
@@ -293,48 +342,77 @@ QString OutputFile::errorString() const
     return m_device ? m_device->errorString() : QString();
 }
 
+void OutputFile::copyScratch()
+{
+    QByteArray chunk(kBufferSize, Qt::Uninitialized);
+    for (off_t at = 0; !m_device->failed();) {
+        const ssize_t n = ::pread(m_scratchFd, chunk.data(), size_t(chunk.size()), at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) fail(reason(errno));
+        if (n == 0) break;
+        m_device->write(chunk.constData(), n);   // a failure stays in the device
+        at += n;
+    }
+}
+
+// True while the temporary name in the folder still leads to the file this output made.
+bool OutputFile::isOurTemporary() const
+{
+    struct stat st;
+    return ::fstatat(m_folderFd, m_tempName.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+           sameFile(st, m_tempDevice, m_tempInode);
+}
+
+// The rename is made in the folder opened at the start, so that the file lands there
+// whatever happened to the folder's path. It is refused when the temporary name no longer
+// leads to this output's file or the path to that folder (another user swapped them in a
+// folder open to all); a swap that slips in between the check and the rename is seen after
+// it. Either way the run fails, and nothing was written through anything but the file's
+// own descriptor.
+void OutputFile::moveIntoPlace()
+{
+    const QString swappedFile = QStringLiteral("o arquivo temporário \"%1\" foi trocado por outro durante a gravação "
+                                               "(outro usuário escreve na pasta \"%2\")")
+                                    .arg(QFile::decodeName(m_tempName), m_folder);
+    if (!isOurTemporary()) fail(swappedFile);
+    struct stat byPath, opened;
+    if (::stat(encoded(m_folder).constData(), &byPath) != 0 || ::fstat(m_folderFd, &opened) != 0 ||
+        !sameFile(byPath, opened.st_dev, opened.st_ino))
+        fail(QStringLiteral("a pasta \"%1\" foi trocada por outra durante a gravação").arg(m_folder));
+    if (::renameat(m_folderFd, m_tempName.constData(), m_folderFd, m_finalName.constData()) != 0) fail(reason(errno));
+    struct stat placed;
+    if (::fstatat(m_folderFd, m_finalName.constData(), &placed, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !sameFile(placed, m_tempDevice, m_tempInode))
+        fail(swappedFile);
+    const int folder = ::openat(m_folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);   // best effort: the rename is already done
+        ::close(folder);
+    }
+}
+
 void OutputFile::commit()
 {
     if (!m_device) throw Error(QStringLiteral("A saída %1 não foi aberta.").arg(description()));
-    const bool straight = m_finalPath.isEmpty();
-    if (m_pathMode && straight) {
-        QFile written(m_tempPath);
-        if (!written.open(QIODevice::ReadOnly)) fail(written.errorString());
-        while (!written.atEnd() && !m_device->failed()) {
-            const QByteArray chunk = written.read(kBufferSize);
-            if (chunk.isEmpty() && written.error() != QFileDevice::NoError) fail(written.errorString());
-            m_device->write(chunk);
-        }
-    }
-    if (m_pathMode && !straight) {
-        const int fd = ::open(encoded(m_tempPath).constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) fail(reason(errno));
-        const bool synced = ::fsync(fd) == 0;
-        const int error = errno;
-        ::close(fd);
-        if (!synced) fail(reason(error));
-    } else {
-        if (!m_device->flushBuffer()) throw Error(m_device->errorString());
-        if (straight) {
-            struct stat st;
-            // Standard output redirected into a file: make sure the data reached the disk.
-            if (!m_device->failed() && ::fstat(m_device->fd(), &st) == 0 && S_ISREG(st.st_mode)
-                && ::fsync(m_device->fd()) != 0 && errno != EINVAL && errno != EROFS)
-                m_device->fail(reason(errno));
-        } else if (::fsync(m_device->fd()) != 0) {
-            m_device->fail(reason(errno));
-        }
-        m_device->closeDescriptor();
-        if (m_device->failed()) throw Error(m_device->errorString());
-    }
+    const bool straight = m_folderFd < 0;
+    if (m_scratchFd >= 0) copyScratch();
+    if (!m_device->flushBuffer()) throw Error(m_device->errorString());
     if (straight) {
-        if (m_pathMode) ::unlink(encoded(m_tempPath).constData());
+        struct stat st;
+        // Standard output redirected into a file: make sure the data reached the disk.
+        if (!m_device->failed() && ::fstat(m_device->fd(), &st) == 0 && S_ISREG(st.st_mode) &&
+            ::fsync(m_device->fd()) != 0 && errno != EINVAL && errno != EROFS)
+            m_device->fail(reason(errno));
+    } else if (::fsync(m_device->fd()) != 0) {
+        m_device->fail(reason(errno));
     } else {
-        if (::rename(encoded(m_tempPath).constData(), encoded(m_finalPath).constData()) != 0) fail(reason(errno));
-        syncFolder(QFileInfo(m_finalPath).absolutePath());
+        giveFinalOwnerAndMode();
     }
+    m_device->closeDescriptor();
+    if (m_device->failed()) throw Error(m_device->errorString());
+    if (!straight) moveIntoPlace();
     m_committed = true;
-    m_tempPath.clear();
+    m_tempName.clear();
     unregisterTempFile(m_tempSlot);
     m_tempSlot = -1;
 }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <limits>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -88,19 +89,40 @@ int registerEntry(const QByteArray &path, bool folder)
     return -1;
 }
 
-// ".BASE." then "PID-HEX.tmp": the process id of a temporary entry, or 0.
-pid_t ownerOf(const QByteArray &name, const QByteArray &prefix)
+// ".NAME.PID-XXXXXX.tmp" (NAME not empty, six hex digits, see temporaryName()): the
+// process id of a temporary entry, or 0.
+pid_t ownerOf(const QByteArray &name)
 {
-    if (!name.startsWith(prefix) || !name.endsWith(".tmp")) return 0;
-    const QByteArray rest = name.mid(prefix.size(), name.size() - prefix.size() - 4);
-    const int dash = rest.indexOf('-');
-    if (dash <= 0) return 0;
-    bool ok = false;
-    const qlonglong pid = rest.left(dash).toLongLong(&ok);
-    if (!ok || pid <= 0) return 0;
-    for (char c : rest.mid(dash + 1))
+    constexpr qsizetype kRandom = 6;
+    if (!name.startsWith('.') || !name.endsWith(".tmp")) return 0;
+    const QByteArray rest = name.chopped(4);
+    const qsizetype dot = rest.lastIndexOf('.');
+    if (dot < 2) return 0;
+    const QByteArray owner = rest.mid(dot + 1);
+    const qsizetype dash = owner.indexOf('-');
+    if (dash <= 0 || owner.size() - dash - 1 != kRandom) return 0;
+    for (char c : owner.mid(dash + 1))
         if (!std::isxdigit(static_cast<unsigned char>(c))) return 0;
-    return pid_t(pid);
+    for (char c : owner.left(dash))
+        if (!std::isdigit(static_cast<unsigned char>(c))) return 0;
+    const qlonglong pid = owner.left(dash).toLongLong();
+    return pid > 0 && pid <= std::numeric_limits<pid_t>::max() ? pid_t(pid) : 0;
+}
+
+// Removes the files directly inside the folder open as `dir` (async-signal-safe).
+void removeFilesIn(int dir)
+{
+    alignas(LinuxDirent64) char buffer[4096];
+    for (;;) {
+        const long n = ::syscall(SYS_getdents64, dir, buffer, sizeof buffer);
+        if (n <= 0) break;
+        for (long at = 0; at < n;) {
+            const auto *entry = reinterpret_cast<const LinuxDirent64 *>(buffer + at);
+            at += entry->d_reclen;
+            if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+            ::unlinkat(dir, entry->d_name, 0);
+        }
+    }
 }
 
 } // namespace
@@ -134,22 +156,17 @@ void reportFileSizeLimitAsError()
 
 bool removeFolder(const char *path)
 {
-    const int dir = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    return removeFolderAt(AT_FDCWD, path);
+}
+
+bool removeFolderAt(int parentFd, const char *name)
+{
+    const int dir = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
     if (dir >= 0) {
-        alignas(LinuxDirent64) char buffer[4096];
-        for (;;) {
-            const long n = ::syscall(SYS_getdents64, dir, buffer, sizeof buffer);
-            if (n <= 0) break;
-            for (long at = 0; at < n;) {
-                const auto *entry = reinterpret_cast<const LinuxDirent64 *>(buffer + at);
-                at += entry->d_reclen;
-                if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-                ::unlinkat(dir, entry->d_name, 0);
-            }
-        }
+        removeFilesIn(dir);
         ::close(dir);
     }
-    return ::rmdir(path) == 0 || errno == ENOENT;
+    return ::unlinkat(parentFd, name, AT_REMOVEDIR) == 0 || errno == ENOENT;
 }
 
 // ".BASE." with the base name cut so that the prefix and the longest suffix (a process
@@ -169,22 +186,26 @@ QByteArray temporaryName(const QByteArray &folder, const QByteArray &baseName)
            QByteArray::number(QRandomGenerator::global()->generate() & 0xffffff, 16).rightJustified(6, '0') + ".tmp";
 }
 
-void removeStaleTemporaries(const QByteArray &folder, const QByteArray &baseName)
+void removeStaleTemporaries(int folderFd)
 {
-    const QByteArray prefix = temporaryPrefix(folder, baseName);
-    DIR *dir = ::opendir(folder.isEmpty() ? "." : folder.constData());
-    if (!dir) return;
+    const int listed = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0) return;   // a folder the user may write but not read: nothing to look at
+    DIR *dir = ::fdopendir(listed);
+    if (!dir) {
+        ::close(listed);
+        return;
+    }
+    const uid_t me = ::geteuid();
     while (const dirent *entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        const pid_t owner = ownerOf(name, prefix);
+        const pid_t owner = ownerOf(QByteArray(entry->d_name));
         if (owner == 0 || owner == ::getpid() || ::kill(owner, 0) == 0 || errno != ESRCH) continue;
-        const QByteArray path = (folder.isEmpty() ? QByteArray(".") : folder) + '/' + name;
+        // Only the user's own: another user's leftovers are theirs to remove.
         struct stat st;
-        if (::lstat(path.constData(), &st) != 0) continue;
+        if (::fstatat(folderFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid != me) continue;
         if (S_ISDIR(st.st_mode))
-            removeFolder(path.constData());
+            removeFolderAt(folderFd, entry->d_name);
         else if (S_ISREG(st.st_mode))
-            ::unlink(path.constData());
+            ::unlinkat(folderFd, entry->d_name, 0);
     }
     ::closedir(dir);
 }

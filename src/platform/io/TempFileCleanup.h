@@ -32,12 +32,15 @@ void reportFileSizeLimitAsError();
 QByteArray temporaryName(const QByteArray &folder, const QByteArray &baseName);
 // What every temporary name for `baseName` in `folder` starts with: ".BASE." (cut).
 QByteArray temporaryPrefix(const QByteArray &folder, const QByteArray &baseName);
-// Removes the temporary entries for `baseName` in `folder` (files, or folders with their
-// files) whose process no longer runs.
-void removeStaleTemporaries(const QByteArray &folder, const QByteArray &baseName);
+// Removes from the folder open as `folderFd` every temporary entry (".NAME.PID-XXXXXX.tmp",
+// a file or a folder with its files, whatever NAME) of the user's own whose process no
+// longer runs.
+void removeStaleTemporaries(int folderFd);
 
-// Removes a folder with the files directly inside it (async-signal-safe). Returns false
-// when the folder is still there.
+// Removes a folder with the files directly inside it (async-signal-safe), never following
+// a symbolic link. Returns false when the folder is still there.
 bool removeFolder(const char *path);
+// The same for the entry `name` of the folder open as `parentFd`.
+bool removeFolderAt(int parentFd, const char *name);
 
 } // namespace io

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,31 +17,70 @@ TemporaryFolder::TemporaryFolder(const QString &parent, const QString &baseName,
 {
     const QByteArray folder = QFile::encodeName(QFileInfo(parent).absoluteFilePath());
     const QByteArray base = QFile::encodeName(baseName);
-    removeStaleTemporaries(folder, base);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray path = folder + '/' + temporaryName(folder, base);
-        if (::mkdir(path.constData(), mode_t(mode)) == 0) {
-            m_path = QFile::decodeName(path);
-            m_slot = registerTempFolder(path);
-            return;
+    const auto failed = [&parent](int error) {
+        return Error(QStringLiteral("Não foi possível criar uma pasta temporária em \"%1\": %2")
+                         .arg(parent, qt_error_string(error)));
+    };
+    m_parentFd = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (m_parentFd < 0) throw failed(errno);
+    removeStaleTemporaries(m_parentFd);
+    int error = EEXIST;
+    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+        const QByteArray name = temporaryName(folder, base);
+        if (::mkdirat(m_parentFd, name.constData(), mode_t(mode)) != 0) {
+            error = errno;
+            continue;
         }
-        if (errno != EEXIST) break;
+        // Opened at once and checked: a folder another user put in its place meanwhile is refused.
+        const int fd = ::openat(m_parentFd, name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat st;
+        if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_uid != ::geteuid()) {
+            error = fd < 0 ? errno : EEXIST;
+            if (fd >= 0) ::close(fd);
+            break;
+        }
+        m_name = name;
+        m_fd = fd;
+        m_device = st.st_dev;
+        m_inode = st.st_ino;
+        m_path = QFile::decodeName(folder + '/' + name);
+        const QString byDescriptor = QStringLiteral("/proc/self/fd/%1").arg(fd);
+        struct stat reached;
+        m_reachable = ::stat(QFile::encodeName(byDescriptor).constData(), &reached) == 0 && reached.st_dev == st.st_dev &&
+                              reached.st_ino == st.st_ino
+                          ? byDescriptor
+                          : m_path;
+        m_slot = registerTempFolder(folder + '/' + name);
+        return;
     }
-    throw Error(QStringLiteral("Não foi possível criar uma pasta temporária em \"%1\": %2")
-                    .arg(parent, qt_error_string(errno)));
+    ::close(m_parentFd);
+    throw failed(error);
 }
 
 TemporaryFolder::~TemporaryFolder()
 {
-    if (!m_moved) removeFolder(QFile::encodeName(m_path).constData());
+    if (!m_moved && stillOurs()) removeFolderAt(m_parentFd, m_name.constData());
     unregisterTempFile(m_slot);
+    ::close(m_fd);
+    ::close(m_parentFd);
+}
+
+// True while the folder's name in the parent still leads to the folder made.
+bool TemporaryFolder::stillOurs() const
+{
+    struct stat st;
+    return ::fstatat(m_parentFd, m_name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == m_device &&
+           st.st_ino == m_inode;
 }
 
 void TemporaryFolder::moveTo(const QString &target)
 {
-    if (::rename(QFile::encodeName(m_path).constData(), QFile::encodeName(target).constData()) != 0)
-        throw Error(QStringLiteral("Não foi possível mover a pasta \"%1\" para \"%2\": %3")
-                        .arg(m_path, target, qt_error_string(errno)));
+    const auto failed = [&](const QString &why) {
+        return Error(QStringLiteral("Não foi possível mover a pasta \"%1\" para \"%2\": %3").arg(m_path, target, why));
+    };
+    if (!stillOurs()) throw failed(QStringLiteral("ela foi trocada por outra durante a carga"));
+    if (::renameat(m_parentFd, m_name.constData(), AT_FDCWD, QFile::encodeName(target).constData()) != 0)
+        throw failed(qt_error_string(errno));
     m_moved = true;
     unregisterTempFile(m_slot);
     m_slot = -1;

@@ -1,7 +1,9 @@
 #include "PageStore.h"
 #include "Error.h"
 #include <QDataStream>
+#include <QFile>
 #include <QTemporaryFile>
+#include <unistd.h>
 
 namespace report {
 
@@ -39,6 +41,10 @@ void PageStore::append(const Page &page)
         m_file = std::make_unique<QTemporaryFile>();
         if (!m_file->open())
             throw storeError(*m_file);
+        // Gone from the folder at once (the owner's only until then): the open file lives as
+        // long as the pages, and a killed process leaves nothing behind.
+        ::unlink(QFile::encodeName(m_file->fileName()).constData());
+        m_file->setAutoRemove(false);
     }
     // Fonts of the page once, then the items referring to them.
     std::vector<QFont> fonts;

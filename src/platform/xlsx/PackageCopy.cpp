@@ -2,6 +2,8 @@
 #include "Workbook.h"
 #include <QFile>
 #include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <memory>
 #include <unzip.h>
 #include <vector>
@@ -18,17 +20,120 @@ struct ZipCloser {
     void operator()(void *z) const { zipClose(z, nullptr); }
 };
 
-[[noreturn]] void fail(const QString &target, const QString &what, int error)
+// A file the zip library reads or writes through a descriptor held by the caller, never by
+// name: the calls go through the library's file functions, at a position of their own.
+struct DescriptorFile {
+    int fd;
+    ZPOS64_T position = 0;
+    int error = 0;   // the system's reason of the last failed call
+};
+
+voidpf ZCALLBACK openFile(voidpf opaque, const void *, int)
 {
-    const QString why = error == ZIP_ERRNO && errno ? qt_error_string(errno) : QStringLiteral("erro %1 do zip").arg(error);
-    throw Error(QStringLiteral("Não foi possível gravar a planilha \"%1\": %2 (%3).").arg(target, what, why));
+    return opaque;
 }
 
-void check(int result, const QString &target, const QString &what)
+uLong ZCALLBACK readFile(voidpf, voidpf stream, void *buffer, uLong size)
 {
-    if (result != ZIP_OK)
-        fail(target, what, result);
+    auto *f = static_cast<DescriptorFile *>(stream);
+    for (;;) {
+        const ssize_t n = ::pread(f->fd, buffer, size, off_t(f->position));
+        if (n >= 0) {
+            f->position += ZPOS64_T(n);
+            return uLong(n);
+        }
+        if (errno != EINTR) {
+            f->error = errno;
+            return 0;
+        }
+    }
 }
+
+uLong ZCALLBACK writeFile(voidpf, voidpf stream, const void *buffer, uLong size)
+{
+    auto *f = static_cast<DescriptorFile *>(stream);
+    const char *data = static_cast<const char *>(buffer);
+    uLong written = 0;
+    while (written < size) {
+        const ssize_t n = ::pwrite(f->fd, data + written, size - written, off_t(f->position));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            f->error = errno;
+            break;
+        }
+        written += uLong(n);
+        f->position += ZPOS64_T(n);
+    }
+    return written;
+}
+
+ZPOS64_T ZCALLBACK tellFile(voidpf, voidpf stream)
+{
+    return static_cast<DescriptorFile *>(stream)->position;
+}
+
+long ZCALLBACK seekFile(voidpf, voidpf stream, ZPOS64_T offset, int origin)
+{
+    auto *f = static_cast<DescriptorFile *>(stream);
+    ZPOS64_T from = 0;
+    if (origin == ZLIB_FILEFUNC_SEEK_CUR) {
+        from = f->position;
+    } else if (origin == ZLIB_FILEFUNC_SEEK_END) {
+        struct stat st;
+        if (::fstat(f->fd, &st) != 0) {
+            f->error = errno;
+            return -1;
+        }
+        from = ZPOS64_T(st.st_size);
+    }
+    f->position = from + offset;
+    return 0;
+}
+
+int ZCALLBACK closeFile(voidpf, voidpf)
+{
+    return 0;   // the descriptor is the caller's
+}
+
+int ZCALLBACK fileError(voidpf, voidpf stream)
+{
+    return static_cast<DescriptorFile *>(stream)->error;
+}
+
+zlib_filefunc64_def functionsOver(DescriptorFile &file)
+{
+    zlib_filefunc64_def functions;
+    functions.zopen64_file = openFile;
+    functions.zread_file = readFile;
+    functions.zwrite_file = writeFile;
+    functions.ztell64_file = tellFile;
+    functions.zseek64_file = seekFile;
+    functions.zclose_file = closeFile;
+    functions.zerror_file = fileError;
+    functions.opaque = &file;
+    return functions;
+}
+
+class Copy {
+public:
+    Copy(const QString &target, int from, int to) : m_target(target), m_from{from}, m_to{to} {}
+
+    [[noreturn]] void fail(const QString &what, int result) const
+    {
+        const int error = m_to.error ? m_to.error : m_from.error;
+        const QString why = result == ZIP_ERRNO && error ? qt_error_string(error) : QStringLiteral("erro %1 do zip").arg(result);
+        throw Error(QStringLiteral("Não foi possível gravar a planilha \"%1\": %2 (%3).").arg(m_target, what, why));
+    }
+    void check(int result, const QString &what) const
+    {
+        if (result != ZIP_OK)
+            fail(what, result);
+    }
+
+    const QString m_target;
+    DescriptorFile m_from;
+    DescriptorFile m_to;
+};
 
 zip_fileinfo fileInfo(const unz_file_info64 &stored)
 {
@@ -47,69 +152,69 @@ zip_fileinfo fileInfo(const unz_file_info64 &stored)
 
 } // namespace
 
-void copyPackageEditingPart(const QString &from, const QString &to, const QString &target, const char *partName,
+void copyPackageEditingPart(int from, int to, const QString &target, const char *partName,
                             const std::function<QByteArray(const QByteArray &)> &edit)
 {
+    Copy copy(target, from, to);
+    const auto check = [&copy](int result, const QString &what) { copy.check(result, what); };
+    const auto fail = [&copy](const QString &what, int result) { copy.fail(what, result); };
     const QString reading = QStringLiteral("ao ler o pacote montado");
-    std::unique_ptr<void, UnzipCloser> in(unzOpen64(QFile::encodeName(from).constData()));
+    zlib_filefunc64_def reader = functionsOver(copy.m_from);
+    std::unique_ptr<void, UnzipCloser> in(unzOpen2_64("pacote", &reader));
     if (!in)
-        fail(target, reading, UNZ_ERRNO);
-    errno = 0;
-    std::unique_ptr<void, ZipCloser> out(zipOpen64(QFile::encodeName(to).constData(), APPEND_STATUS_CREATE));
+        fail(reading, UNZ_ERRNO);
+    zlib_filefunc64_def writer = functionsOver(copy.m_to);
+    std::unique_ptr<void, ZipCloser> out(zipOpen2_64("planilha", APPEND_STATUS_CREATE, nullptr, &writer));
     if (!out)
-        fail(target, QStringLiteral("ao criar o arquivo"), ZIP_ERRNO);
+        fail(QStringLiteral("ao criar o arquivo"), ZIP_ERRNO);
 
     std::vector<char> buffer(1 << 16);
     bool edited = false;
     for (int r = unzGoToFirstFile(in.get()); r != UNZ_END_OF_LIST_OF_FILE; r = unzGoToNextFile(in.get())) {
-        check(r, target, reading);
+        check(r, reading);
         unz_file_info64 stored;
         char name[1024];
-        check(unzGetCurrentFileInfo64(in.get(), &stored, name, sizeof name, nullptr, 0, nullptr, 0), target, reading);
+        check(unzGetCurrentFileInfo64(in.get(), &stored, name, sizeof name, nullptr, 0, nullptr, 0), reading);
         const zip_fileinfo info = fileInfo(stored);
         const QString writing = QStringLiteral("ao gravar a parte %1").arg(QString::fromUtf8(name));
-        errno = 0;
         if (qstrcmp(name, partName) == 0) {
             // The part to change is small: read whole, changed, packed anew.
             QByteArray text;
-            check(unzOpenCurrentFile(in.get()), target, reading);
+            check(unzOpenCurrentFile(in.get()), reading);
             for (int n; (n = unzReadCurrentFile(in.get(), buffer.data(), unsigned(buffer.size()))) != 0;) {
                 if (n < 0)
-                    fail(target, reading, n);
+                    fail(reading, n);
                 text.append(buffer.data(), n);
             }
-            check(unzCloseCurrentFile(in.get()), target, reading);   // checks the part's CRC
+            check(unzCloseCurrentFile(in.get()), reading);   // checks the part's CRC
             const QByteArray changed = edit(text);
             check(zipOpenNewFileInZip64(out.get(), name, &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
                                         Z_DEFAULT_COMPRESSION, 0),
-                  target, writing);
-            check(zipWriteInFileInZip(out.get(), changed.constData(), unsigned(changed.size())), target, writing);
-            check(zipCloseFileInZip(out.get()), target, writing);
+                  writing);
+            check(zipWriteInFileInZip(out.get(), changed.constData(), unsigned(changed.size())), writing);
+            check(zipCloseFileInZip(out.get()), writing);
             edited = true;
             continue;
         }
         // Every other part is copied as stored: compressed bytes, sizes and CRC unchanged.
         int method = 0, level = 0;
-        check(unzOpenCurrentFile2(in.get(), &method, &level, 1), target, reading);
+        check(unzOpenCurrentFile2(in.get(), &method, &level, 1), reading);
         const int zip64 = stored.uncompressed_size >= 0xffffffffu || stored.compressed_size >= 0xffffffffu;
         check(zipOpenNewFileInZip2_64(out.get(), name, &info, nullptr, 0, nullptr, 0, nullptr, method, level, 1, zip64),
-              target, writing);
+              writing);
         for (int n; (n = unzReadCurrentFile(in.get(), buffer.data(), unsigned(buffer.size()))) != 0;) {
             if (n < 0)
-                fail(target, reading, n);
-            errno = 0;
-            check(zipWriteInFileInZip(out.get(), buffer.data(), unsigned(n)), target, writing);
+                fail(reading, n);
+            check(zipWriteInFileInZip(out.get(), buffer.data(), unsigned(n)), writing);
         }
-        check(unzCloseCurrentFile(in.get()), target, reading);
-        errno = 0;
-        check(zipCloseFileInZipRaw64(out.get(), stored.uncompressed_size, stored.crc), target, writing);
+        check(unzCloseCurrentFile(in.get()), reading);
+        check(zipCloseFileInZipRaw64(out.get(), stored.uncompressed_size, stored.crc), writing);
     }
     if (!edited)
         throw Error(QStringLiteral("Não foi possível gravar a planilha \"%1\": o pacote montado não tem a parte %2.")
                         .arg(target, QString::fromUtf8(partName)));
-    errno = 0;
     const int closed = zipClose(out.release(), nullptr);
-    check(closed, target, QStringLiteral("ao fechar o arquivo"));
+    check(closed, QStringLiteral("ao fechar o arquivo"));
 }
 
 } // namespace xlsx

@@ -7,10 +7,12 @@
 
 namespace xlsx {
 
-// Copies the package at `from` to `to` (created or emptied), passing the part named
-// `partName` through `edit`. Throws Error naming `target` (the file the user asked for)
-// when a part cannot be read or written; `to` may then hold part of the package.
-void copyPackageEditingPart(const QString &from, const QString &to, const QString &target, const char *partName,
+// Copies the package in the file open as `from` into the empty file open as `to` (both
+// descriptors stay the caller's, read and written from their start whatever their offset),
+// passing the part named `partName` through `edit`. Throws Error naming `target` (the file
+// the user asked for) when a part cannot be read or written; `to` may then hold part of
+// the package.
+void copyPackageEditingPart(int from, int to, const QString &target, const char *partName,
                             const std::function<QByteArray(const QByteArray &)> &edit);
 
 } // namespace xlsx

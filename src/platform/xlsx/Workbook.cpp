@@ -26,6 +26,7 @@ namespace xlsx {
 namespace {
 
 constexpr int kMaxPropertyLength = 255;   // the writer's limit for a custom property's text
+constexpr char kPackageName[] = "pacote.xlsx";
 
 QString describe(lxw_error e)
 {
@@ -73,12 +74,11 @@ QByteArray xmlText(const QString &text)
 // Runs `work` with the library's own English lines on standard error kept out of the
 // user's sight (they name its temporary files; the failure is reported in Portuguese).
 template <typename Work>
-auto withLibraryMessagesHeld(const QString &folder, Work work)
+auto withLibraryMessagesHeld(Work work)
 {
     std::fflush(stderr);
     const int saved = ::dup(STDERR_FILENO);
-    const int sink = ::open(QFile::encodeName(folder + QStringLiteral("/mensagens")).constData(),
-                            O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int sink = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (saved >= 0 && sink >= 0) ::dup2(sink, STDERR_FILENO);
     if (sink >= 0) ::close(sink);
     const auto result = work();
@@ -199,7 +199,7 @@ Workbook::Workbook(const QString &targetPath) : m_cNumbers(new CNumbers), m_targ
     // The output writer's file becomes the target only once the workbook is complete.
     m_output = std::make_unique<io::OutputFile>(targetPath);
     try {
-        m_temporary = m_output->openPath();
+        m_outputFd = m_output->openDescriptor();
     } catch (const io::Error &e) {
         throw Error(e.message());
     }
@@ -210,11 +210,17 @@ Workbook::Workbook(const QString &targetPath) : m_cNumbers(new CNumbers), m_targ
     } catch (const io::Error &e) {
         throw Error(e.message());
     }
-    // libxlsxwriter assembles the package in the private folder; save() copies it into
-    // the output writer's file, naming the program that wrote it on the way.
-    m_package = m_scratch->path() + QStringLiteral("/pacote.xlsx");
-    const QByteArray path = QFile::encodeName(m_package);
-    const QByteArray tmpdir = QFile::encodeName(m_scratch->path());
+    // libxlsxwriter assembles the package in the private folder, in a file made here for
+    // it (the owner's only) and read back through that descriptor; save() copies it into
+    // the output writer's file, naming the program that wrote it on the way. The library
+    // takes paths only: they lead into the folder through its descriptor.
+    m_packageFd = ::openat(m_scratch->descriptor(), kPackageName, O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                           0600);
+    if (m_packageFd < 0)
+        throw Error(QStringLiteral("Não foi possível criar a planilha \"%1\": %2 (pasta temporária \"%3\").")
+                        .arg(targetPath, qt_error_string(errno), QDir::tempPath()));
+    const QByteArray path = QFile::encodeName(m_scratch->reachablePath() + QLatin1Char('/') + QLatin1String(kPackageName));
+    const QByteArray tmpdir = QFile::encodeName(m_scratch->reachablePath());
     lxw_workbook_options options = {};
     options.constant_memory = LXW_TRUE;   // rows go to temporary files as they are written
     options.tmpdir = const_cast<char *>(tmpdir.constData());
@@ -226,8 +232,10 @@ Workbook::Workbook(const QString &targetPath) : m_cNumbers(new CNumbers), m_targ
 
 Workbook::~Workbook()
 {
-    if (m_workbook && m_scratch)   // frees it; the output writer discards the unfinished file
-        withLibraryMessagesHeld(m_scratch->path(), [this] { return workbook_close(m_workbook); });
+    if (m_workbook)   // frees it; the output writer discards the unfinished file
+        withLibraryMessagesHeld([this] { return workbook_close(m_workbook); });
+    if (m_packageFd >= 0)
+        ::close(m_packageFd);
 }
 
 Sheet Workbook::addSheet(const QString &name)
@@ -328,7 +336,7 @@ void Workbook::checkScratch()
                         .arg(m_target, qt_error_string(EFBIG))
                         .arg(qulonglong(limit.rlim_cur)));
     struct statvfs fs;
-    if (::statvfs(QFile::encodeName(m_scratch->path()).constData(), &fs) == 0 &&
+    if (::statvfs(QFile::encodeName(m_scratch->reachablePath()).constData(), &fs) == 0 &&
         qint64(fs.f_bavail) * qint64(fs.f_frsize) < largest + 65536)
         throw Error(QStringLiteral("Não foi possível gravar a planilha \"%1\": %2 na pasta temporária \"%3\" "
                                    "(são precisos %4 bytes).")
@@ -341,12 +349,12 @@ void Workbook::save()
     checkScratch();
     lxw_workbook *wb = m_workbook;
     m_workbook = nullptr;   // workbook_close frees it, also when it fails
-    const lxw_error e = withLibraryMessagesHeld(m_scratch->path(), [wb] { return workbook_close(wb); });
+    const lxw_error e = withLibraryMessagesHeld([wb] { return workbook_close(wb); });
     if (e != LXW_NO_ERROR)
         throw Error(QStringLiteral("Não foi possível gravar a planilha \"%1\": %2").arg(m_target, describe(e)));
     // The library names a program of its own in docProps/app.xml and has no setting for it.
     const QString application = m_application;
-    copyPackageEditingPart(m_package, m_temporary, m_target, "docProps/app.xml", [&application](const QByteArray &xml) {
+    copyPackageEditingPart(m_packageFd, m_outputFd, m_target, "docProps/app.xml", [&application](const QByteArray &xml) {
         if (application.isEmpty())
             return xml;
         static const QRegularExpression element(QStringLiteral("<Application>[^<]*</Application>"));
@@ -354,6 +362,8 @@ void Workbook::save()
         text.replace(element, QStringLiteral("<Application>%1</Application>").arg(QString::fromUtf8(xmlText(application)).toHtmlEscaped()));
         return text.toUtf8();
     });
+    ::close(m_packageFd);
+    m_packageFd = -1;
     m_scratch.reset();
     try {
         m_output->commit();

@@ -142,8 +142,8 @@ private:
     std::unique_ptr<io::OutputFile> m_output;
     std::unique_ptr<io::TemporaryFolder> m_scratch;   // the library's temporary files
     QList<lxw_worksheet *> m_sheets;
-    QString m_temporary;   // the output writer's file, which save() fills from the package
-    QString m_package;     // where libxlsxwriter assembles the package (in m_scratch)
+    int m_outputFd = -1;    // the output writer's file, which save() fills from the package
+    int m_packageFd = -1;   // where libxlsxwriter assembles the package (in m_scratch)
     QString m_application;
     int m_rowsPerSheet = Sheet::kMaxRows;
     QHash<QString, lxw_format *> m_formats;   // by number format and look
