@@ -279,7 +279,8 @@ void TestAuditoriaSurfaces::surfaces_data()
         << "" << "swap_during pdf report $RS --kind analytic --pdf" << 1 << swapped << "" << "cofre" << "";
     QTest::newRow("15 temporary name swapped for a link during a CSV from PostgreSQL")
         << "postgres"
-        << "swap_during csv report --postgres \"$P\" --company 3 --from 2026-03-03 --to 2026-03-31 --kind analytic --csv"
+        << "slow_proxy; swap_during csv report --postgres \"$P host=127.0.0.1 port=$port\" --company 3 --from 2026-03-03 "
+           "--to 2026-03-31 --kind analytic --csv; rc=$?; kill $proxy; exit $rc"
         << 1 << swapped << "" << "cofre" << "";
     QTest::newRow("15 every temporary file private (workbook, umask 000)")
         << "" << "echo velho > antigo.xlsx; watch_modes \"$A\" report $RS --kind analytic --xlsx antigo.xlsx"

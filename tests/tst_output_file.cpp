@@ -4,6 +4,7 @@
 #include "db/SqliteDriver.h"
 #include "io/Error.h"
 #include "io/OutputFile.h"
+#include "io/TemporaryFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -99,6 +100,7 @@ private slots:
     void temporaryFileIsPrivate();
     void swappedNamesAreRefused_data();
     void swappedNamesAreRefused();
+    void temporaryFolderIsReachedThroughItsDescriptor();
     void signalRemovesTemporaryFile();
     void targetKeepsItsKind_data();
     void targetKeepsItsKind();
@@ -518,6 +520,38 @@ void TestOutputFile::swappedNamesAreRefused()
         QCOMPARE(contents(path), QByteArray("antigo"));
         QVERIFY(QFileInfo(QDir(folder).filePath(temporary)).exists() || QFileInfo(QDir(folder).filePath(temporary)).isSymLink());   // the other's entry stays
     }
+}
+
+// A private folder (0700 whatever the umask) that another user moves away and replaces
+// with one of theirs: what goes in through reachablePath() lands in the folder made, the
+// impostor is neither written nor removed, and moving it into place is refused.
+void TestOutputFile::temporaryFolderIsReachedThroughItsDescriptor()
+{
+    QTemporaryDir base;
+    const QString moved = base.filePath(QStringLiteral("levada"));
+    QString made;
+    {
+        const mode_t saved = ::umask(0277);
+        io::TemporaryFolder folder(base.path(), QStringLiteral("carga"));
+        ::umask(saved);
+        made = folder.path();
+        QVERIFY2(QFileInfo(made).fileName().startsWith(QLatin1String(".carga.")) && made.endsWith(QLatin1String(".tmp")),
+                 qPrintable(made));
+        struct stat st;
+        QCOMPARE(::stat(QFile::encodeName(made).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 07777), 0700);
+        QCOMPARE(::rename(QFile::encodeName(made).constData(), QFile::encodeName(moved).constData()), 0);
+        QVERIFY(QDir().mkdir(made));
+        writeFile(folder.reachablePath() + QStringLiteral("/parte"), "minha");
+        QCOMPARE(contents(moved + QStringLiteral("/parte")), QByteArray("minha"));
+        QCOMPARE(entries(made), QStringList{});
+        const QString target = base.filePath(QStringLiteral("destino"));
+        QCOMPARE(messageOf([&] { folder.moveTo(target); }),
+                 QStringLiteral("Não foi possível mover a pasta \"%1\" para \"%2\": ela foi trocada por outra durante a carga")
+                     .arg(made, target));
+        QVERIFY(!QFileInfo::exists(target));
+    }
+    QVERIFY(QFileInfo(made).isDir());   // the other's folder stays
 }
 
 void TestOutputFile::signalRemovesTemporaryFile()

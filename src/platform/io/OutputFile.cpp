@@ -253,6 +253,12 @@ void OutputFile::open()
             const int fd = ::open(encoded(m_target).constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
             if (fd < 0) fail(reason(errno));
             openStraight(fd, true);
+            // What was opened must be what was looked at: a name swapped meanwhile for a link
+            // to a regular file would have it written over in place.
+            struct stat opened;
+            if (::fstat(fd, &opened) != 0) fail(reason(errno));
+            if (!sameFile(opened, st.st_dev, st.st_ino))
+                fail(QStringLiteral("ele foi trocado por outro enquanto era aberto"));
             return;
         }
         // Replaced only where it could be written to, as cp and the shell's ">" would.

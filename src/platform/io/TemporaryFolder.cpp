@@ -50,6 +50,8 @@ TemporaryFolder::TemporaryFolder(const QString &parent, const QString &baseName,
                               reached.st_ino == st.st_ino
                           ? byDescriptor
                           : m_path;
+        // A private folder is the owner's to write in, whatever the umask took away.
+        if (mode == 0700 && (st.st_mode & 07777) != 0700) ::chmod(QFile::encodeName(m_reachable).constData(), 0700);
         m_slot = registerTempFolder(folder + '/' + name);
         return;
     }

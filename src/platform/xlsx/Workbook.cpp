@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <locale.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -216,6 +217,8 @@ Workbook::Workbook(const QString &targetPath) : m_cNumbers(new CNumbers), m_targ
     // takes paths only: they lead into the folder through its descriptor.
     m_packageFd = ::openat(m_scratch->descriptor(), kPackageName, O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                            0600);
+    if (m_packageFd >= 0)
+        ::fchmod(m_packageFd, 0600);   // written by the library by its name: writable whatever the umask
     if (m_packageFd < 0)
         throw Error(QStringLiteral("Não foi possível criar a planilha \"%1\": %2 (pasta temporária \"%3\").")
                         .arg(targetPath, qt_error_string(errno), QDir::tempPath()));
@@ -226,8 +229,10 @@ Workbook::Workbook(const QString &targetPath) : m_cNumbers(new CNumbers), m_targ
     options.tmpdir = const_cast<char *>(tmpdir.constData());
     options.use_zip64 = LXW_TRUE;
     m_workbook = workbook_new_opt(path.constData(), &options);
-    if (!m_workbook)
+    if (!m_workbook) {
+        ::close(m_packageFd);   // no destructor runs for a constructor that throws
         throw Error(QStringLiteral("Não foi possível criar a planilha \"%1\".").arg(targetPath));
+    }
 }
 
 Workbook::~Workbook()
