@@ -552,6 +552,7 @@ void TestOutputFile::temporaryFolderIsReachedThroughItsDescriptor()
         QVERIFY(!QFileInfo::exists(target));
     }
     QVERIFY(QFileInfo(made).isDir());   // the other's folder stays
+    QCOMPARE(entries(moved), QStringList{});   // the files of the one made are gone with it
 }
 
 void TestOutputFile::signalRemovesTemporaryFile()

@@ -310,10 +310,16 @@ void OutputFile::openTemporary(const QString &finalPath)
         m_tempName.clear();
         fail(reason(error));
     }
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        ::unlinkat(m_folderFd, m_tempName.constData(), 0);
+        m_tempName.clear();
+        fail(reason(error));
+    }
     m_device = std::make_unique<OutputDevice>(fd, true, description());
     m_device->open(QIODevice::WriteOnly);
-    struct stat st;
-    if (::fstat(fd, &st) != 0) fail(reason(errno));
     m_tempDevice = st.st_dev;
     m_tempInode = st.st_ino;
     m_tempSlot = registerTempFile(encoded(m_folder) + '/' + m_tempName);

@@ -109,22 +109,6 @@ pid_t ownerOf(const QByteArray &name)
     return pid > 0 && pid <= std::numeric_limits<pid_t>::max() ? pid_t(pid) : 0;
 }
 
-// Removes the files directly inside the folder open as `dir` (async-signal-safe).
-void removeFilesIn(int dir)
-{
-    alignas(LinuxDirent64) char buffer[4096];
-    for (;;) {
-        const long n = ::syscall(SYS_getdents64, dir, buffer, sizeof buffer);
-        if (n <= 0) break;
-        for (long at = 0; at < n;) {
-            const auto *entry = reinterpret_cast<const LinuxDirent64 *>(buffer + at);
-            at += entry->d_reclen;
-            if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-            ::unlinkat(dir, entry->d_name, 0);
-        }
-    }
-}
-
 } // namespace
 
 void handleSignals()
@@ -152,6 +136,21 @@ void reportFileSizeLimitAsError()
 {
     struct sigaction current;
     if (sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) std::signal(SIGXFSZ, SIG_IGN);
+}
+
+void removeFilesIn(int dir)
+{
+    alignas(LinuxDirent64) char buffer[4096];
+    for (;;) {
+        const long n = ::syscall(SYS_getdents64, dir, buffer, sizeof buffer);
+        if (n <= 0) break;
+        for (long at = 0; at < n;) {
+            const auto *entry = reinterpret_cast<const LinuxDirent64 *>(buffer + at);
+            at += entry->d_reclen;
+            if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+            ::unlinkat(dir, entry->d_name, 0);
+        }
+    }
 }
 
 bool removeFolder(const char *path)

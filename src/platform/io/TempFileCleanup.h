@@ -42,5 +42,8 @@ void removeStaleTemporaries(int folderFd);
 bool removeFolder(const char *path);
 // The same for the entry `name` of the folder open as `parentFd`.
 bool removeFolderAt(int parentFd, const char *name);
+// Removes the files directly inside the folder open (for reading) as `dir`
+// (async-signal-safe).
+void removeFilesIn(int dir);
 
 } // namespace io

@@ -61,7 +61,15 @@ TemporaryFolder::TemporaryFolder(const QString &parent, const QString &baseName,
 
 TemporaryFolder::~TemporaryFolder()
 {
-    if (!m_moved && stillOurs()) removeFolderAt(m_parentFd, m_name.constData());
+    if (!m_moved) {
+        // The folder made, whatever its name now; the name only while it still leads there.
+        const int listed = ::openat(m_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (listed >= 0) {
+            removeFilesIn(listed);
+            ::close(listed);
+        }
+        if (stillOurs()) ::unlinkat(m_parentFd, m_name.constData(), AT_REMOVEDIR);
+    }
     unregisterTempFile(m_slot);
     ::close(m_fd);
     ::close(m_parentFd);
