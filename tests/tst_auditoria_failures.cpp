@@ -85,6 +85,8 @@ private slots:
     void lockHeldByAnotherSession();
     void killedDemoLoadLeavesTheDatabaseAsItWas();
     void companyWithoutANameExists();
+    void refusedOptions_data();
+    void refusedOptions();
 
 private:
     QString report(const QString &engine, const QString &output) const;
@@ -366,6 +368,44 @@ void TestAuditoriaFailures::companyWithoutANameExists()
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     QVERIFY2(!r.err.contains(QStringLiteral("Empresa não encontrada")), qPrintable(r.err));
     QVERIFY(contents(target).startsWith("codigo_produto,"));
+}
+
+void TestAuditoriaFailures::refusedOptions_data()
+{
+    QTest::addColumn<QString>("arguments");   // after "$A"; %D the database folder
+    QTest::addColumn<QString>("message");
+    const QString period = QStringLiteral("--sqlite '%D' --from 2026-03-03 --to 2026-03-31");
+    QTest::newRow("repeated company") << "report " + period + " --company 3 --company 2 --csv rel.csv"
+                                      << "A opção --company foi informada mais de uma vez";
+    QTest::newRow("repeated output") << "report " + period + " --company 3 --csv a.csv --csv rel.csv"
+                                     << "A opção --csv foi informada mais de uma vez";
+    QTest::newRow("repeated flag") << "reconcile " + period + " --company 3 --all --all --csv rel.csv"
+                                   << "A opção --all foi informada mais de uma vez";
+    QTest::newRow("an output named as another option") << "report " + period + " --company 3 --csv --pdf"
+                                                       << "Falta o valor de --csv: \"--pdf\" é outra opção.";
+    QTest::newRow("a value that is the help option") << "report " + period + " --company -h --csv rel.csv"
+                                                     << "Falta o valor de --company: \"-h\" é outra opção.";
+    QTest::newRow("demo load, a folder named as an option") << "demo-db --sqlite --scale 2"
+                                                            << "Falta o valor de --sqlite: \"--scale\" é outra opção.";
+    QTest::newRow("demo load, repeated scale") << "demo-db --scale 1 --scale 2 --sqlite novo"
+                                               << "A opção --scale foi informada mais de uma vez";
+}
+
+// The parser would take the last of repeated options, or another option as a value (a
+// file named --pdf written, exit 0): the command refuses both with exit status 2 and
+// writes nothing.
+void TestAuditoriaFailures::refusedOptions()
+{
+    QFETCH(QString, arguments);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const Result r = shell(QStringLiteral("cd '%1' && \"$A\" ").arg(dir.path()) +
+                           arguments.replace(QStringLiteral("%D"), m_databases->sqliteFolder()));
+    QVERIFY2(r.exitCode == 2, qPrintable(QString::number(r.exitCode) + ": " + r.err));
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    QVERIFY2(r.err.contains(QStringLiteral("--help\" mostra as opções.")), qPrintable(r.err));
+    QCOMPARE(entries(dir.path()), QStringList());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestAuditoriaFailures)

@@ -1,6 +1,8 @@
 #include "CliTexts.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QTranslator>
 
 #include <cstdio>
@@ -38,6 +40,14 @@ public:
     }
 };
 
+// "--pdf", "-h": a word the parser would read as an option ("-" alone is standard
+// output, "-5" a number).
+bool looksLikeOption(const QString &word)
+{
+    static const QRegularExpression option(QStringLiteral("^(--[^-]|-[A-Za-z])"));
+    return option.match(word).hasMatch();
+}
+
 void libraryMessage(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
     if (type != QtFatalMsg && type != QtCriticalMsg && qEnvironmentVariableIsEmpty("AUDITORIA_QT_MESSAGES"))
@@ -50,6 +60,28 @@ void libraryMessage(QtMsgType type, const QMessageLogContext &, const QString &m
 void quietLibraryMessages()
 {
     qInstallMessageHandler(libraryMessage);
+}
+
+QString optionProblem(const QCommandLineParser &parser, const QStringList &arguments)
+{
+    QStringList seen;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &word = arguments[i];
+        if (word == QLatin1String("--")) break;   // what follows are arguments
+        if (!looksLikeOption(word)) continue;
+        const QString spelled = word.section(QLatin1Char('='), 0, 0);
+        const QString name = spelled.mid(spelled.startsWith(QLatin1String("--")) ? 2 : 1);
+        if (seen.contains(name) || parser.values(name).size() > 1)
+            return QStringLiteral("A opção %1 foi informada mais de uma vez: informe-a uma vez só.").arg(spelled);
+        seen << name;
+        const bool takesValue = !parser.values(name).isEmpty();
+        if (!takesValue || word.contains(QLatin1Char('='))) continue;
+        const QString value = arguments.value(++i);
+        if (looksLikeOption(value))
+            return QStringLiteral("Falta o valor de %1: \"%2\" é outra opção.")
+                .arg(spelled, value);
+    }
+    return {};
 }
 
 void installParserTexts(QCoreApplication &app)

@@ -1,5 +1,6 @@
 // auditoria demo-db: creates the ERP database stand-in in an empty SQLite folder or an
 // empty PostgreSQL database and fills it with the generated demo data.
+#include "CliTexts.h"
 #include "Commands.h"
 
 #include "erpdb/PostgresErp.h"
@@ -283,6 +284,10 @@ int runDemoDb(const QStringList &arguments)
 
     if (!parser.parse(arguments)) {
         err() << parser.errorText() << "\n\n" << parser.helpText() << Qt::flush;
+        return kExitUsage;
+    }
+    if (const QString problem = optionProblem(parser, arguments); !problem.isEmpty()) {
+        err() << problem << "\n\"auditoria demo-db --help\" mostra as opções." << Qt::endl;
         return kExitUsage;
     }
     if (parser.isSet(helpOption)) {

@@ -1,5 +1,6 @@
 #include "FilterOptions.h"
 
+#include "CliTexts.h"
 #include "Commands.h"
 #include "ProgressLine.h"
 
@@ -112,6 +113,8 @@ int FilterOptions::parse(QCommandLineParser &parser, const QStringList &argument
                          const QString &usageLine, audit::AuditFilters *filters, const QString &helpEnd) const
 {
     if (!parser.parse(arguments)) return usageError(command, parser.errorText());
+    if (const QString problem = optionProblem(parser, arguments); !problem.isEmpty())
+        return usageError(command, problem);
     if (parser.isSet(m_help)) {
         QTextStream(stdout) << usageLine << "\n\n" << parser.helpText().section(QLatin1Char('\n'), 1) << "\n"
                             << helpEnd;
