@@ -247,6 +247,24 @@ void TestAuditoriaSurfaces::surfaces_data()
         << "" << "silent_port; \"$A\" report --postgres \"host=127.0.0.1 port=$port user=x dbname=x\" --company 3 "
                  "--from 2026-03-03 --to 2026-03-31 --csv antigo.csv; rc=$?; kill $silent; exit $rc"
         << 1 << "Não foi possível conectar ao PostgreSQL" << "" << "antigo.csv" << "antigo.csv";
+    QTest::newRow("13 a port that never answers, reconcile")
+        << "" << "silent_port; \"$A\" reconcile --postgres \"host=127.0.0.1 port=$port user=x dbname=x\" --company 3 "
+                 "--from 2026-03-03 --to 2026-03-31 --csv antigo.csv; rc=$?; kill $silent; exit $rc"
+        << 1 << "Não foi possível conectar ao PostgreSQL: connection to server at \"127.0.0.1\"" << ""
+        << "antigo.csv" << "antigo.csv";
+    QTest::newRow("13 a port that never answers, demo load")
+        << "" << "silent_port; timeout 60 \"$A\" demo-db --postgres \"host=127.0.0.1 port=$port user=x dbname=x\"; "
+                 "rc=$?; kill $silent; exit $rc"
+        << 1 << "Não foi possível conectar ao PostgreSQL: connection to server at \"127.0.0.1\"" << "" << "" << "";
+    QTest::newRow("13 a port that never answers, the host")
+        << "" << "silent_port; timeout 60 \"$H\" --postgres \"host=127.0.0.1 port=$port user=x dbname=x\" --no-report; "
+                 "rc=$?; kill $silent; exit $rc"
+        << 1 << "auditoria-host: não foi possível conectar ao PostgreSQL: connection to server at \"127.0.0.1\"" << ""
+        << "" << "";
+    QTest::newRow("13 a port that never answers, the string's own bound")
+        << "" << "silent_port; SECONDS=0; \"$A\" demo-db --postgres \"host=127.0.0.1 port=$port connect_timeout=2\"; "
+                 "rc=$?; kill $silent; [ $SECONDS -lt 8 ] || exit 97; exit $rc"
+        << 1 << "timeout expired" << "" << "" << "";
     QTest::newRow("13 a backend stopped half way (SIGSTOP)")
         << "postgres"
         << "stopped_backend_run"

@@ -16,8 +16,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <QElapsedTimer>
+#include <arpa/inet.h>
 #include <map>
 #include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using erptest::kPostgres;
 using erptest::kSqlite;
@@ -42,6 +47,28 @@ db::Value scalar(const QString &sql)
     return q.eof() ? db::Value() : q.field(0).value();
 }
 
+// A loopback port that accepts connections (the system completes them) and never answers.
+class SilentPort {
+public:
+    SilentPort() : m_socket(::socket(AF_INET, SOCK_STREAM, 0))
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (m_socket < 0 || ::bind(m_socket, reinterpret_cast<sockaddr *>(&address), size) != 0 ||
+            ::listen(m_socket, 8) != 0 || ::getsockname(m_socket, reinterpret_cast<sockaddr *>(&address), &size) != 0)
+            qFatal("no loopback port to listen on");
+        m_port = ntohs(address.sin_port);
+    }
+    ~SilentPort() { ::close(m_socket); }
+    int port() const { return m_port; }
+
+private:
+    int m_socket;
+    int m_port = 0;
+};
+
 } // namespace
 
 class TstDataModule : public QObject {
@@ -62,6 +89,8 @@ private slots:
 
     void afterConnectOnOwnConnection_data();
     void afterConnectOnOwnConnection();
+    void ownConnectionToAServerThatNeverAnswers_data();
+    void ownConnectionToAServerThatNeverAnswers();
     void refusedRolePasswordStopsAfterConnect_data();
     void refusedRolePasswordStopsAfterConnect();
     void attachingRunsNoAfterConnect_data() { addEngines(); }
@@ -316,6 +345,38 @@ void TstDataModule::afterConnectOnOwnConnection()
                            : QStringLiteral("select current_setting('talvo.nls_date_format', true)"))
                  .toText(),
              QStringLiteral("DD/MM/YYYY"));
+}
+
+void TstDataModule::ownConnectionToAServerThatNeverAnswers_data()
+{
+    QTest::addColumn<QString>("setting");   // added to the connection string
+    QTest::addColumn<int>("seconds");       // the bound expected
+    QTest::newRow("the module's bound") << QString() << 10;
+    QTest::newRow("the connection string's own") << QStringLiteral(" connect_timeout=3") << 3;
+}
+
+// The module's own connection to a server that accepts and never answers gives up after
+// its bound (10 s), or the one its connection string sets, with libpq's reason.
+void TstDataModule::ownConnectionToAServerThatNeverAnswers()
+{
+    QFETCH(QString, setting);
+    QFETCH(int, seconds);
+    const SilentPort silent;
+    TDataModule_Library dm(m_config.filePath(QStringLiteral("traducaodevexpress.ini")));
+    dm.Database1.setDriver(kPostgres);
+    dm.Database1.setParams({QStringLiteral("SERVER NAME=host=127.0.0.1 port=%1 dbname=erp%2").arg(silent.port()).arg(setting),
+                            QStringLiteral("USER NAME=talvo")});
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        scalar(QStringLiteral("select 1"));
+        QFAIL("the connection did not fail");
+    } catch (const db::Error &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("timeout expired")), qPrintable(e.message()));
+    }
+    QVERIFY2(clock.elapsed() >= (seconds - 1) * 1000 && clock.elapsed() < (seconds + 5) * 1000,
+             qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(!dm.Database1.connected());
 }
 
 void TstDataModule::refusedRolePasswordStopsAfterConnect_data()

@@ -1,6 +1,7 @@
 // The host's connection on an ERP database on PostgreSQL.
 #include "HostDatabase.h"
 
+#include <erpdb/PostgresErp.h>
 #include <libpq-fe.h>
 
 #include <stdexcept>
@@ -30,13 +31,12 @@ std::string quoted(const std::string &value)
 
 class PostgresHost : public HostDatabase {
 public:
-    explicit PostgresHost(const std::string &conninfo) : m_conn(PQconnectdb(conninfo.c_str()))
+    explicit PostgresHost(const std::string &conninfo) : m_conn(erpdb::postgres::connect(conninfo))
     {
-        if (!m_conn) throw std::runtime_error("sem memória para abrir a conexão com o PostgreSQL");
         if (PQstatus(m_conn) != CONNECTION_OK) {
             const std::string message = trimmed(PQerrorMessage(m_conn));
             PQfinish(m_conn);
-            throw std::runtime_error(message);
+            throw std::runtime_error("não foi possível conectar ao PostgreSQL: " + message);
         }
         if (PQsetClientEncoding(m_conn, "UTF8") != 0) {
             const std::string message = trimmed(PQerrorMessage(m_conn));

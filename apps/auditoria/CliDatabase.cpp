@@ -3,6 +3,7 @@
 #include "db/Database.h"
 #include "db/Error.h"
 #include "db/LockWait.h"
+#include "erpdb/PostgresErp.h"
 #include "erpdb/SqliteErp.h"
 
 #include <QDir>
@@ -13,7 +14,6 @@ namespace auditoria {
 
 namespace {
 
-const char *const kConnectTimeoutSeconds = "10";
 constexpr int kDefaultAnswerTimeoutSeconds = 600;
 
 // How long a statement may go without the server's answer: AUDITORIA_PG_ANSWER_TIMEOUT
@@ -56,11 +56,8 @@ std::unique_ptr<CliDatabase> CliDatabase::openSqlite(const QString &folder, int 
 std::unique_ptr<CliDatabase> CliDatabase::openPostgres(const QString &conninfo, int lockTimeoutSeconds)
 {
     // Bounded waits: the connection (unless the connection text sets its own
-    // connect_timeout, which comes later and wins) and every statement's answer.
-    const QByteArray text = conninfo.toUtf8();
-    const char *keys[] = {"connect_timeout", "dbname", nullptr};
-    const char *values[] = {kConnectTimeoutSeconds, text.constData(), nullptr};
-    PGconn *handle = PQconnectdbParams(keys, values, 1);
+    // connect_timeout) and every statement's answer.
+    PGconn *handle = erpdb::postgres::connect(conninfo.toStdString());
     db::setAnswerTimeout((answerTimeoutSeconds() + lockTimeoutSeconds) * 1000);   // a lock may be awaited first
     if (PQstatus(handle) != CONNECTION_OK) {
         const QString message = QString::fromUtf8(PQerrorMessage(handle)).trimmed();

@@ -207,7 +207,7 @@ bool isEmptyDatabase(PGconn *conn, QString *problem)
 
 int toPostgres(const QString &conninfo, const demo::Options &options)
 {
-    PGconn *conn = PQconnectdb(conninfo.toUtf8().constData());
+    PGconn *conn = erpdb::postgres::connect(conninfo.toStdString());
     if (PQstatus(conn) != CONNECTION_OK) {
         const QString message = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
         PQfinish(conn);

@@ -6,6 +6,8 @@
 #include "Schema.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 
 namespace erpdb::postgres {
 
@@ -136,6 +138,19 @@ std::vector<std::string> setupStatements()
     for (auto &sql : grants()) out.push_back(std::move(sql));
     for (auto &sql : rolePasswordStatements()) out.push_back(std::move(sql));
     return out;
+}
+
+PGconn *connect(const std::string &conninfo)
+{
+    // The string's own settings come later and win over the default.
+    const std::string timeout = std::to_string(kConnectTimeoutSeconds);
+    const char *set = std::getenv("PGCONNECT_TIMEOUT");
+    const bool fromEnvironment = set && *set;
+    const char *keys[] = {"connect_timeout", "dbname", nullptr};
+    const char *values[] = {timeout.c_str(), conninfo.c_str(), nullptr};
+    PGconn *conn = PQconnectdbParams(fromEnvironment ? keys + 1 : keys, fromEnvironment ? values + 1 : values, 1);
+    if (!conn) throw std::bad_alloc();
+    return conn;
 }
 
 bool install(PGconn *conn, std::string *error)

@@ -17,6 +17,14 @@
 // wrote them (row-level security; superusers are exempt, as always).
 namespace erpdb::postgres {
 
+// How long a connection waits for a server that accepts and never answers, in seconds.
+constexpr int kConnectTimeoutSeconds = 10;
+
+// A connection from `conninfo` (a libpq connection string or URI) that gives up after
+// kConnectTimeoutSeconds, unless the string sets connect_timeout (or PGCONNECT_TIMEOUT
+// does). Never null; the caller checks PQstatus and PQfinish-es it.
+PGconn *connect(const std::string &conninfo);
+
 // Every statement that creates the stand-in in an empty database, in order: schemas,
 // tables and indexes, `dual`, routines, the role and its grants.
 std::vector<std::string> setupStatements();

@@ -26,6 +26,8 @@ enum : Oid {
 };
 
 constexpr int kFetchSize = 2000;
+// How long a connection of its own waits for a server that accepts and never answers.
+constexpr int kConnectTimeoutSeconds = 10;
 
 struct ResultDeleter {
     void operator()(PGresult *r) const { PQclear(r); }
@@ -543,9 +545,16 @@ private:
 
 std::unique_ptr<Connection> openPostgres(const QStringList &params)
 {
-    // Later entries override what the connection string sets.
-    std::vector<QByteArray> keys{"dbname"};
-    std::vector<QByteArray> values{paramValue(params, QStringLiteral("SERVER NAME")).toUtf8()};
+    // Later entries override earlier ones: a connect_timeout of the connection string (or
+    // of PGCONNECT_TIMEOUT) wins over the bound on a server that accepts and never answers;
+    // the user, password and encoding below win over the string's.
+    std::vector<QByteArray> keys, values;
+    if (qEnvironmentVariableIsEmpty("PGCONNECT_TIMEOUT")) {
+        keys.push_back("connect_timeout");
+        values.push_back(QByteArray::number(kConnectTimeoutSeconds));
+    }
+    keys.push_back("dbname");
+    values.push_back(paramValue(params, QStringLiteral("SERVER NAME")).toUtf8());
     const QString user = paramValue(params, QStringLiteral("USER NAME"));
     const QString password = paramValue(params, QStringLiteral("PASSWORD"));
     if (!user.isEmpty()) {
