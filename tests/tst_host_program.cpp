@@ -23,6 +23,8 @@ private slots:
     void libraryThatCannotBeLoaded();
     void badSettingsNeverBlockTheLoad_data();
     void badSettingsNeverBlockTheLoad();
+    void failedDBSyncLeavesNoRows_data();
+    void failedDBSyncLeavesNoRows();
 
 private:
     struct Run {
@@ -152,14 +154,54 @@ void TstHostProgram::badSettingsNeverBlockTheLoad()
     QFETCH(QString, value);
     QFETCH(QString, message);
     erptest::ErpDatabase erp(kSqlite);
+    {
+        erptest::HostConnection other(erp);
+        other.writeSessionRow(QStringLiteral("OUTRO PROGRAMA"), QStringLiteral("fica"), 1);
+    }
     qputenv(variable.constData(), value.toUtf8());
-    const Run r = run({QStringLiteral("--sqlite"), erp.serverName(), QStringLiteral("--library"),
-                       QStringLiteral(AUDITORIA_MODULE_LIBRARY)});
+    // Each failed start consumes its rows (they once piled up, 4, 8, 12, and the next
+    // session read a stale LANGUAGE).
+    for (int start = 1; start <= 2; ++start) {
+        const Run r = run({QStringLiteral("--sqlite"), erp.serverName(), QStringLiteral("--language"),
+                           QStringLiteral("3"), QStringLiteral("--library"), QStringLiteral(AUDITORIA_MODULE_LIBRARY)});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("libauditoria: ") + message), qPrintable(r.err));   // at load
+        QVERIFY2(r.err.contains(QStringLiteral("o módulo falhou: ") + message), qPrintable(r.err));   // raised by DBSync
+        QVERIFY2(r.out.contains(QStringLiteral("LibExit concluído")), qPrintable(r.out));
+        QVERIFY2(r.out.contains(QStringLiteral("Linhas de parâmetros restantes na sessão: 0.")), qPrintable(r.out));
+        QVERIFY2(!r.out.contains(QStringLiteral("linhas de parâmetros removidas")), qPrintable(r.out));   // DBSync's work
+        erptest::HostConnection after(erp);
+        QCOMPARE(after.sessionRowNames(), QStringList({"OUTRO PROGRAMA"}));
+    }
     qunsetenv(variable.constData());
+}
+
+void TstHostProgram::failedDBSyncLeavesNoRows_data()
+{
+    QTest::addColumn<QString>("driver");
+    QTest::newRow("sqlite") << kSqlite;
+    QTest::newRow("postgres") << kPostgres;
+}
+
+// A DBSync that fails before it reads the parameter rows: the host takes back what it
+// wrote, and says so.
+void TstHostProgram::failedDBSyncLeavesNoRows()
+{
+    QFETCH(QString, driver);
+    if (driver == kPostgres && !erptest::postgresAvailable())
+        QSKIP("AUDITORIA_PG_CONNINFO is not set");
+    erptest::ErpDatabase erp(driver);
+    const Run r = run({driver == kSqlite ? QStringLiteral("--sqlite") : QStringLiteral("--postgres"), erp.serverName(),
+                       QStringLiteral("--library"), QStringLiteral(FAILING_DBSYNC_LIBRARY)});
     QCOMPARE(r.exitCode, 1);
-    QVERIFY2(r.err.contains(QStringLiteral("libauditoria: ") + message), qPrintable(r.err));   // at load
-    QVERIFY2(r.err.contains(QStringLiteral("o módulo falhou: ") + message), qPrintable(r.err));   // raised by DBSync
-    QVERIFY2(r.out.contains(QStringLiteral("LibExit concluído")), qPrintable(r.out));
+    QVERIFY2(r.err.contains(QStringLiteral("o módulo falhou: DBSync de teste falhou")), qPrintable(r.err));
+    QVERIFY2(r.out.contains(QStringLiteral("DBSync falhou; linhas de parâmetros removidas da sessão: 4.")),
+             qPrintable(r.out));
+    QVERIFY2(r.out.contains(QStringLiteral("Linhas de parâmetros restantes na sessão: 0.")), qPrintable(r.out));
+    if (driver == kSqlite) {
+        erptest::HostConnection after(erp);
+        QCOMPARE(after.sessionRowNames(), QStringList());
+    }
 }
 
 QTEST_GUILESS_MAIN(TstHostProgram)

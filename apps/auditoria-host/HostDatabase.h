@@ -33,6 +33,9 @@ public:
     virtual void writeSessionRows(const std::vector<SessionParameter> &rows) = 0;
     // Rows of talvo.talvo_session whose name begins with "*BDE*" that this session sees.
     virtual long long countSessionRows() = 0;
+    // Deletes them: what a DBSync that failed before consuming them would leave to the next
+    // session (on SQLite the table is shared). Returns how many went.
+    virtual long long deleteSessionRows() = 0;
     // The handle to pass to DBSync.
     virtual AuditoriaHostHandle handle() const = 0;
 };

@@ -78,6 +78,13 @@ public:
         return std::stoll(n);
     }
 
+    long long deleteSessionRows() override
+    {
+        const long long n = countSessionRows();
+        run("DELETE FROM talvo.talvo_session WHERE name LIKE '*BDE*%'", {});
+        return n;
+    }
+
     AuditoriaHostHandle handle() const override
     {
         return {AUDITORIA_HOST_HANDLE_MAGIC, AUDITORIA_HOST_HANDLE_VERSION, AUDITORIA_DRIVER_POSTGRES, m_conn};

@@ -86,6 +86,13 @@ public:
         return s.integer(0);
     }
 
+    long long deleteSessionRows() override
+    {
+        Statement s(m_db, "DELETE FROM talvo.talvo_session WHERE substr(name, 1, 5) = '*BDE*'");
+        s.step();
+        return sqlite3_changes(m_db);
+    }
+
     AuditoriaHostHandle handle() const override
     {
         return {AUDITORIA_HOST_HANDLE_MAGIC, AUDITORIA_HOST_HANDLE_VERSION, AUDITORIA_DRIVER_SQLITE, m_db};

@@ -49,12 +49,30 @@ bool runUntilWindowsClosed()
     return true;
 }
 
+// A DBSync that failed may not have consumed the parameter rows: the host takes back what
+// it wrote, so that no later session reads them.
+void removeLeftRows(HostDatabase &database)
+{
+    try {
+        if (const long long n = database.deleteSessionRows(); n > 0)
+            say("DBSync falhou; linhas de parâmetros removidas da sessão: " + std::to_string(n) + ".");
+    } catch (const std::exception &e) {
+        std::cerr << "auditoria-host: não foi possível remover as linhas de parâmetros da sessão: " << e.what()
+                  << std::endl;
+    }
+}
+
 // Hands the connection to the module and opens the report; false when a call failed.
 bool useModule(ModuleLibrary &module, HostDatabase &database, const Options &options)
 {
     try {
         const AuditoriaHostHandle handle = database.handle();
-        module.dbSync(handle);
+        try {
+            module.dbSync(handle);
+        } catch (...) {
+            removeLeftRows(database);
+            throw;
+        }
         say("DBSync concluído: conexão e parâmetros entregues ao módulo.");
         if (!options.report) {
             say("Relatório não aberto (--no-report).");

@@ -37,7 +37,8 @@ QString &startUpFailure()
     return message;
 }
 
-TDataModule_Library &dataModule()
+// The data module of a started module, whether or not its settings could be read.
+TDataModule_Library &startedDataModule()
 {
     if (g_state == State::Released)
         throw std::runtime_error("O módulo já foi liberado (LibExit); carregue a biblioteca novamente para usá-lo.");
@@ -46,8 +47,14 @@ TDataModule_Library &dataModule()
         throw std::runtime_error(reason.isEmpty() ? std::string("O módulo não foi iniciado.")
                                                   : ("O módulo não foi iniciado: " + reason).toStdString());
     }
-    DataModule_Library->raiseSettingsError();   // the module cannot work with settings it could not read
     return *DataModule_Library;
+}
+
+TDataModule_Library &dataModule()
+{
+    TDataModule_Library &dm = startedDataModule();
+    dm.raiseSettingsError();   // the module cannot work with settings it could not read
+    return dm;
 }
 
 // The parameter text as a list: one item per line; a final line break ends the last
@@ -152,7 +159,10 @@ void unload() noexcept
 
 void DBSync(std::uintptr_t handle)
 {
-    TDataModule_Library &dm = dataModule();
+    // Settings that could not be read fail the call only once the host's parameter rows
+    // are consumed: on SQLite they are shared by every session, and left behind they would
+    // hand a stale LANGUAGE to the next one.
+    TDataModule_Library &dm = startedDataModule();
     g_application->handle();
     installTranslate();
 
@@ -177,6 +187,7 @@ void DBSync(std::uintptr_t handle)
     database.detach();
     database.setParams(parameterLines(params));
     database.attach(host.connection);
+    dm.raiseSettingsError();
 
     dm.siLangDispatcher_Main.setActiveLanguage(languageOf(database.paramValue(QStringLiteral("LANGUAGE"))));
 }
