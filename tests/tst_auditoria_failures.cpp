@@ -87,6 +87,9 @@ private slots:
     void companyWithoutANameExists();
     void refusedOptions_data();
     void refusedOptions();
+    void damagedDatabaseFile_data();
+    void damagedDatabaseFile();
+    void connectionLostHalfWay();
 
 private:
     QString report(const QString &engine, const QString &output) const;
@@ -406,6 +409,80 @@ void TestAuditoriaFailures::refusedOptions()
     QVERIFY2(r.err.contains(QStringLiteral("--help\" mostra as opções.")), qPrintable(r.err));
     QCOMPARE(entries(dir.path()), QStringList());
     QCOMPARE(QDir(dir.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+}
+
+void TestAuditoriaFailures::damagedDatabaseFile_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::newRow("csv") << "--csv antigo";
+    QTest::newRow("pdf") << "--pdf antigo";
+    QTest::newRow("workbook") << "--xlsx antigo";
+}
+
+// A damaged page in a file of the SQLite folder: the Portuguese lead says what happened,
+// SQLite's own line stays under it; the old file stays.
+void TestAuditoriaFailures::damagedDatabaseFile()
+{
+    QFETCH(QString, output);
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("banco"));
+    QVERIFY(QDir().mkpath(copy));
+    for (const QString &name : entries(m_databases->sqliteFolder()))
+        QVERIFY(QFile::copy(QDir(m_databases->sqliteFolder()).filePath(name), QDir(copy).filePath(name)));
+    // Every page of the invoices' file after the first one gets a header that is none.
+    QFile invoices(QDir(copy).filePath(QStringLiteral("talvo_nfe.db")));
+    QVERIFY(invoices.open(QIODevice::ReadWrite));
+    QVERIFY(invoices.size() > 2 * 4096);
+    for (qint64 page = 1; page * 4096 < invoices.size(); ++page) {
+        invoices.seek(page * 4096);
+        invoices.write(QByteArray(64, char(0xa5)));
+    }
+    invoices.close();
+    writeFile(dir.filePath(QStringLiteral("antigo")), kOld);
+    const Result r = shell(QStringLiteral("cd '%1' && \"$A\" report --sqlite banco --company 3 --from 2026-03-03 "
+                                          "--to 2026-03-31 --kind analytic %2")
+                               .arg(dir.path(), output));
+    QVERIFY2(r.exitCode == 1, qPrintable(r.err));
+    QVERIFY2(r.err.startsWith(QStringLiteral("O arquivo do banco de dados está danificado: o SQLite não consegue ler "
+                                             "uma de suas páginas.")),
+             qPrintable(r.err));
+    QVERIFY2(r.err.contains(QStringLiteral("\ndatabase disk image is malformed")), qPrintable(r.err));
+    QCOMPARE(contents(dir.filePath(QStringLiteral("antigo"))), kOld);
+    QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("antigo")});
+}
+
+// The server ends the run's connection half way (as a shutdown does, with 57P01): the
+// Portuguese lead, libpq's lines under it, the old file kept.
+void TestAuditoriaFailures::connectionLostHalfWay()
+{
+    if (!m_databases->hasPostgres()) QSKIP("AUDITORIA_PG_CONNINFO is not set");
+    HeldLock lock(QStringLiteral("postgres"), QString(), m_databases->pgConninfo());
+    QVERIFY(lock.held());
+    PGconn *admin = PQconnectdb(m_databases->pgConninfo().toUtf8().constData());
+    QCOMPARE(PQstatus(admin), CONNECTION_OK);
+    const auto waitingBackend = [&] {
+        PGresult *r = PQexec(admin, "select pid from pg_locks where not granted and pid <> pg_backend_pid() limit 1");
+        const QByteArray pid = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1 ? PQgetvalue(r, 0, 0) : "";
+        PQclear(r);
+        return pid;
+    };
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("relatorio.csv"));
+    writeFile(target, kOld);
+    QProcess p;
+    shell(QStringLiteral("exec ") + report("postgres", "--csv '" + target + "' --lock-timeout 60"), &p);
+    QTRY_VERIFY_WITH_TIMEOUT(!waitingBackend().isEmpty(), 20000);
+    PQclear(PQexec(admin, "select pg_terminate_backend(" + waitingBackend() + ")"));
+    PQfinish(admin);
+    QVERIFY(p.waitForFinished(20000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    QCOMPARE(p.exitCode(), 1);
+    QVERIFY2(err.contains(QStringLiteral("A conexão com o servidor PostgreSQL foi perdida: o servidor parou ou a rede "
+                                         "caiu. Verifique o servidor e execute de novo.\n")),
+             qPrintable(err));
+    QVERIFY2(err.contains(QStringLiteral("terminating connection due to administrator command")), qPrintable(err));
+    QCOMPARE(contents(target), kOld);
+    QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("relatorio.csv")});
 }
 
 QTEST_GUILESS_MAIN(TestAuditoriaFailures)

@@ -7,6 +7,7 @@
 #include "report/DataPipeline.h"
 #include "report/DisplayFormat.h"
 #include "report/Error.h"
+#include "report/KeptRows.h"
 #include "report/PageStore.h"
 #include "report/PageText.h"
 #include "report/PdfDevice.h"
@@ -31,6 +32,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
+#include <sys/mount.h>
+#include <unistd.h>
 
 using namespace report;
 
@@ -213,6 +216,38 @@ private:
     db::FormatSettings m_saved;
 };
 
+
+// A small file system (tmpfs, 256 KB) filled to its last block, mounted over a
+// temporary folder while it lives. Needs root; mounted() says whether it could.
+class FullDisk {
+public:
+    FullDisk()
+    {
+        m_mounted = ::geteuid() == 0 && ::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", 0,
+                                                "size=256k") == 0;
+        if (!m_mounted)
+            return;
+        QFile filler(m_dir.filePath(QStringLiteral("enchimento")));
+        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return;
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size()) {
+        }
+    }
+    ~FullDisk()
+    {
+        if (m_mounted)
+            ::umount(QFile::encodeName(m_dir.path()).constData());
+    }
+    bool mounted() const { return m_mounted; }
+    QString path() const { return m_dir.path(); }
+    QString filePath(const QString &name) const { return m_dir.filePath(name); }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
+};
+
 } // namespace
 
 class TestReportEngine : public QObject {
@@ -246,6 +281,8 @@ private slots:
     void pdfFileIsReplacedOnlyWhenComplete();
     void printerPrintsChosenPageRange();
     void failedPrintLeavesNoFile();
+    void printToAFullDisk();
+    void keptRowsInAFullTemporaryFolder();
     void printDialogOffersFileWhenAllowed_data();
     void printDialogOffersFileWhenAllowed();
     void pageStoreGivesBackEqualPages();
@@ -934,6 +971,59 @@ void TestReportEngine::printerPrintsChosenPageRange()
 }
 
 // A print that fails half way leaves no file cut short behind.
+// A print to a file on a full disk says so ("A impressora recusou uma nova página." was
+// all it said) and leaves no file cut short.
+void TestReportEngine::printToAFullDisk()
+{
+    FullDisk disk;
+    if (!disk.mounted())
+        QSKIP("needs root (mount)");
+    MovementData data(MovementData::groups(3, 100));
+    ListReport list(data.query);
+    list.r.setShowPrintDialog(false);
+    const QString path = disk.filePath(QStringLiteral("impressora.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    QString message;
+    try {
+        printReport(list.r, printer);
+    } catch (const Error &e) {
+        message = e.message();
+    }
+    QVERIFY2(message.startsWith(QStringLiteral("Disco cheio: não há espaço em \"%1\" para gravar a impressão "
+                                               "\"impressora.pdf\".").arg(disk.path())),
+             qPrintable(message));
+    QVERIFY(!QFile::exists(path));
+}
+
+// Rows kept past the memory bound spill into a full temporary folder: the message says
+// the disk is full (Qt's own text for a short write is "Unknown error"), which stays under it.
+void TestReportEngine::keptRowsInAFullTemporaryFolder()
+{
+    FullDisk disk;
+    if (!disk.mounted())
+        QSKIP("needs root (mount)");
+    const QByteArray previous = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(disk.path()));
+    const auto restore = qScopeGuard([&] { qputenv("TMPDIR", previous); });
+    KeptRows kept(0);
+    const std::vector<db::Value> row(20, db::Value(QStringLiteral("uma linha que não cabe mais no disco")));
+    QString message;
+    try {
+        for (int i = 0; i < 100000; ++i)
+            kept.add(row);
+        kept.rewind();
+    } catch (const Error &e) {
+        message = e.message();
+    }
+    QVERIFY2(message.startsWith(QStringLiteral("Disco cheio: não há espaço em \"%1\" para guardar as linhas do "
+                                               "relatório").arg(disk.path())),
+             qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("\nNão foi possível guardar as linhas do relatório no arquivo temporário")),
+             qPrintable(message));
+}
+
 void TestReportEngine::failedPrintLeavesNoFile()
 {
     MovementData data(MovementData::groups(1, 100));

@@ -39,10 +39,30 @@ QString trimmedText(const char *s)
     return QString::fromUtf8(s ? s : "").trimmed();
 }
 
+// The connection is gone (the server shut down or crashed, the network cut): libpq's
+// English lines go under a Portuguese lead. SQLSTATE class 08 (connection exception) and
+// 57P01-57P03 (the server shutting down) say so even before libpq notices.
+bool connectionLost(PGconn *conn, const QString &state)
+{
+    return PQstatus(conn) == CONNECTION_BAD || state.startsWith(QLatin1String("08")) ||
+           state.startsWith(QLatin1String("57P0"));
+}
+
+Error connectionLostError(PGconn *conn, const QString &message, const QString &state)
+{
+    const QString library = trimmedText(PQerrorMessage(conn));
+    return Error(QStringLiteral("A conexão com o servidor PostgreSQL foi perdida: o servidor parou ou a rede caiu. "
+                                "Verifique o servidor e execute de novo.\n") +
+                     (library.contains(message) ? library : message + (library.isEmpty() ? QString() : u'\n' + library)),
+                 state.isEmpty() ? QStringLiteral("08006") : state);
+}
+
 Error resultError(PGconn *conn, const PGresult *res)
 {
-    if (!res)
-        return Error(trimmedText(PQerrorMessage(conn)));
+    if (!res) {
+        const QString message = trimmedText(PQerrorMessage(conn));
+        return connectionLost(conn, {}) ? connectionLostError(conn, message, {}) : Error(message);
+    }
     QString message = trimmedText(PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY));
     if (message.isEmpty())
         message = trimmedText(PQresultErrorMessage(res));
@@ -51,6 +71,8 @@ Error resultError(PGconn *conn, const PGresult *res)
     const QString state = QString::fromLatin1(PQresultErrorField(res, PG_DIAG_SQLSTATE));
     if (state == kLockTimeoutState)
         return lockTimeoutError(message);
+    if (connectionLost(conn, state))
+        return connectionLostError(conn, message, state);
     return Error(message, state);
 }
 

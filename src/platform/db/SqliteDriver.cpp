@@ -29,6 +29,11 @@ Error sqliteError(sqlite3 *db)
                          .arg(QDir::tempPath(), message,
                               error ? QStringLiteral(" (%1)").arg(qt_error_string(error)) : QString()));
     }
+    if ((code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB)
+        return Error(QStringLiteral("O arquivo do banco de dados está danificado: o SQLite não consegue ler uma de "
+                                    "suas páginas. Restaure-o de uma cópia de segurança (\"PRAGMA integrity_check\" "
+                                    "mostra o que se perdeu).\n") +
+                     message);
     return Error(message);
 }
 

@@ -1,5 +1,7 @@
 #include "KeptRows.h"
 
+#include "io/DiskSpace.h"
+
 #include "Error.h"
 
 #include <QDir>
@@ -70,9 +72,22 @@ void KeptRows::check(const QDataStream &stream, const char *what) const
 {
     if (stream.status() == QDataStream::Ok)
         return;
-    throw Error(QStringLiteral("Não foi possível %1 as linhas do relatório no arquivo temporário (%2): %3")
-                    .arg(QString::fromUtf8(what), QDir::tempPath(),
-                         m_file ? m_file->errorString() : QStringLiteral("arquivo ausente")));
+    const QString message = QStringLiteral("Não foi possível %1 as linhas do relatório no arquivo temporário (%2): %3")
+                                .arg(QString::fromUtf8(what), QDir::tempPath(),
+                                     m_file ? m_file->errorString() : QStringLiteral("arquivo ausente"));
+    if (stream.status() == QDataStream::WriteFailed)
+        writeFailed(message);
+    throw Error(message);
+}
+
+void KeptRows::writeFailed(const QString &message)
+{
+    // A short write into a full file system has no reason of its own ("Unknown error").
+    if (io::isDiskFull(QDir::tempPath()))
+        throw Error(io::diskFullLead(QDir::tempPath(), QStringLiteral("guardar as linhas do relatório (a pasta "
+                                                                     "temporária, TMPDIR)")) +
+                    QLatin1Char('\n') + message);
+    throw Error(message);
 }
 
 void KeptRows::add(const std::vector<db::Value> &row)
@@ -114,7 +129,7 @@ void KeptRows::rewind()
     m_reading = true;
     if (m_file) {
         if (!m_file->flush() || !m_file->seek(0))
-            throw Error(QStringLiteral("Não foi possível guardar as linhas do relatório no arquivo temporário (%1): %2")
+            writeFailed(QStringLiteral("Não foi possível guardar as linhas do relatório no arquivo temporário (%1): %2")
                             .arg(QDir::tempPath(), m_file->errorString()));
         m_in.setDevice(m_file.get());
         m_in.setVersion(QDataStream::Qt_6_0);

@@ -40,6 +40,9 @@ public:
 private:
     void spill(const std::vector<db::Value> &row);
     void check(const QDataStream &stream, const char *what) const;
+    // Throws report::Error with `message`, led by "Disco cheio..." when the temporary
+    // folder is full.
+    [[noreturn]] static void writeFailed(const QString &message);
 
     qint64 m_memoryCells;
     qint64 m_cells = 0;

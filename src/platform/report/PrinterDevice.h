@@ -21,6 +21,12 @@ public:
     void finish();
 
 private:
+    // The file a print to a PDF file writes; empty for a printer.
+    QString outputFile() const;
+    // Throws report::Error with `message`, led by "Disco cheio..." when the file's disk is
+    // full (Qt's PDF writer says no more than that a page was refused).
+    [[noreturn]] void fileFailed(const QString &message) const;
+
     QPrinter &m_printer;
     QPainter m_painter;
     int m_printed = 0;
