@@ -27,6 +27,7 @@
 #include <QPrintDialog>
 #include <QRadioButton>
 #include <QTimer>
+#include <QScopeGuard>
 #include <QtTest>
 #include <report/TextDump.h>
 
@@ -88,6 +89,8 @@ private slots:
     void printFromThePreviewShowsThePreviewedRows_data() { addEngines(); }
     void printFromThePreviewShowsThePreviewedRows();
     void errorOfARunReachesTheHandler();
+    void nonFiniteFigureRefused_data() { addEngines(); }
+    void nonFiniteFigureRefused();
 
 private:
     static void addEngines();
@@ -578,6 +581,43 @@ void TestAuditWindow::errorOfARunReachesTheHandler()
     w->B_Visualiza->click();
     QCOMPARE(errors.last(), QStringLiteral("A empresa 2 não está entre as empresas permitidas ao usuário."));
     QCOMPARE(m_runs.size(), 1);
+}
+
+// A figure of the database that is not a finite number: the window's run refuses it
+// before any page, with the message that names its table, column and document.
+void TestAuditWindow::nonFiniteFigureRefused()
+{
+    QFETCH(QString, engine);
+    if (!useEngine(engine))
+        QSKIP("AUDITORIA_PG_CONNINFO is not set");
+    QStringList errors;
+    ui::Application::instance()->setErrorHandler(
+        [&errors](QObject *, const std::exception &e) { errors << QString::fromUtf8(e.what()); });
+    const QString item = QStringLiteral("(select min(sequencial_item_entrada) from talvo_mat.item_entrada)");
+    db::Query original(QStringLiteral("Data_Base"));
+    original.setSql(QStringLiteral("select quantidade from talvo_mat.item_entrada where sequencial_item_entrada = ") + item);
+    original.open();
+    const QString weight = QString::number(original.field(0).asFloat(), 'g', 17);
+    original.close();
+    exec(QStringLiteral("update talvo_mat.item_entrada set quantidade = %1 where sequencial_item_entrada = %2")
+             .arg(engine == QLatin1String("postgres") ? QStringLiteral("'Infinity'") : QStringLiteral("9e999"), item));
+    const auto restore = qScopeGuard([&] {
+        exec(QStringLiteral("update talvo_mat.item_entrada set quantidade = %1 where sequencial_item_entrada = %2")
+                 .arg(weight, item));
+    });
+    TF_RAuditoriaEstoque *w = openWindow();
+    w->cxDataInicial->setDate(QDate(2026, 3, 1));
+    w->cxDataFinal->setDate(QDate(2026, 3, 31));
+    for (QRadioButton *kind : {w->rbSintetico, w->rbAnalitico}) {
+        kind->setChecked(true);
+        w->B_Visualiza->click();
+    }
+    QCOMPARE(m_runs.size(), 0);   // no preview
+    QCOMPARE(errors.size(), 2);
+    for (const QString &error : errors)
+        QVERIFY2(error.startsWith(QStringLiteral("A coluna quantidade da tabela talvo_mat.item_entrada não tem um número "
+                                                 "finito (+inf) no documento \"5001\" (NF)")),
+                 qPrintable(error));
 }
 
 QTEST_MAIN(TestAuditWindow)

@@ -7,6 +7,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <libpq-fe.h>
@@ -90,6 +91,8 @@ private slots:
     void damagedDatabaseFile_data();
     void damagedDatabaseFile();
     void connectionLostHalfWay();
+    void nonFiniteFigure_data();
+    void nonFiniteFigure();
 
 private:
     QString report(const QString &engine, const QString &output) const;
@@ -483,6 +486,123 @@ void TestAuditoriaFailures::connectionLostHalfWay()
     QVERIFY2(err.contains(QStringLiteral("terminating connection due to administrator command")), qPrintable(err));
     QCOMPARE(contents(target), kOld);
     QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("relatorio.csv")});
+}
+
+void TestAuditoriaFailures::nonFiniteFigure_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("value");    // the entry item's weight, as the engine writes it
+    QTest::addColumn<QString>("shown");    // as the message shows it
+    QTest::addColumn<QString>("command");  // after the database options; %O the output file
+    const QStringList outputs{
+        "report --kind analytic --csv %O",         "report --kind synthetic --pdf %O",
+        "report --kind movimentos --xlsx %O",      "report --kind analytic --fingerprint",
+        "report --kind synthetic --csv-planilha %O", "reconcile --all --csv %O",
+    };
+    for (const QString engine : {"sqlite", "postgres"}) {
+        const bool pg = engine == QLatin1String("postgres");
+        for (const auto &[value, shown] : {std::pair{pg ? "'Infinity'" : "9e999", "+inf"},
+                                           std::pair{pg ? "'-Infinity'" : "-9e999", "-inf"}})
+            for (const QString &command : outputs)
+                QTest::addRow("%s, %s, %s", qPrintable(engine), shown, qPrintable(command.section(QLatin1Char(' '), 0, 3)))
+                    << engine << QString::fromLatin1(value) << QString::fromLatin1(shown) << command;
+    }
+    QTest::newRow("postgres, NaN, analytic") << "postgres" << "'NaN'" << "NaN" << "report --kind analytic --csv %O";
+}
+
+// An entry item whose weight is not a finite number: every output of both engines refuses
+// the run (before: "inf" printed, or the row with -inf gone without a word), naming the
+// table, the column and the document; the old file stays.
+void TestAuditoriaFailures::nonFiniteFigure()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, value);
+    QFETCH(QString, shown);
+    QFETCH(QString, command);
+    const bool pg = engine == QLatin1String("postgres");
+    if (pg && !m_databases->hasPostgres()) QSKIP("AUDITORIA_PG_CONNINFO is not set");
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("banco"));
+    const char *firstItem = "select ie.sequencial_item_entrada, nfe.numero_documento"
+                            "  from talvo_mat.item_entrada ie"
+                            "  join talvo_mat.nota_entrada ne on ne.sequencial_nota_entrada = ie.sequencial_nota_entrada"
+                            "  join talvo_nfe.nota_fiscal nfe on nfe.id_nota_fiscal = ne.id_nota_fiscal"
+                            " where nfe.codigo_empresa = 1 and nfe.situacao = 'A' and ie.quantidade > 0"
+                            "   and nfe.data_saida_entrada >= '2026-03-01' and nfe.data_saida_entrada < '2026-03-31'"
+                            " order by 1 limit 1";
+    QString item, document, original;
+    QString database;
+    PGconn *pgConn = nullptr;
+    sqlite3 *lite = nullptr;
+    const auto exec = [&](const QString &sql) {
+        if (pg) {
+            PGresult *r = PQexec(pgConn, sql.toUtf8().constData());
+            QStringList row;
+            for (int i = 0; PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0 && i < PQnfields(r); ++i)
+                row << QString::fromUtf8(PQgetvalue(r, 0, i));
+            if (PQresultStatus(r) != PGRES_TUPLES_OK && PQresultStatus(r) != PGRES_COMMAND_OK)
+                qWarning("%s", PQresultErrorMessage(r));
+            PQclear(r);
+            return row;
+        }
+        QStringList row;
+        sqlite3_exec(
+            lite, sql.toUtf8().constData(),
+            [](void *out, int n, char **values, char **) {
+                auto *list = static_cast<QStringList *>(out);
+                if (list->isEmpty())
+                    for (int i = 0; i < n; ++i) *list << QString::fromUtf8(values[i]);
+                return 0;
+            },
+            &row, nullptr);
+        return row;
+    };
+    if (pg) {
+        pgConn = PQconnectdb(m_databases->pgConninfo().toUtf8().constData());
+        QCOMPARE(PQstatus(pgConn), CONNECTION_OK);
+        database = QStringLiteral("--postgres '%1'").arg(m_databases->pgConninfo());
+    } else {
+        QVERIFY(QDir().mkpath(copy));
+        for (const QString &name : entries(m_databases->sqliteFolder()))
+            QVERIFY(QFile::copy(QDir(m_databases->sqliteFolder()).filePath(name), QDir(copy).filePath(name)));
+        QCOMPARE(sqlite3_open(QFile::encodeName(QDir(copy).filePath(QStringLiteral("main.db"))).constData(), &lite),
+                 SQLITE_OK);
+        for (const char *schema : {"talvo_mat", "talvo_nfe"})
+            exec(QStringLiteral("attach '%1' as %2").arg(QDir(copy).filePath(QLatin1String(schema) + ".db"),
+                                                        QLatin1String(schema)));
+        database = QStringLiteral("--sqlite '%1'").arg(copy);
+    }
+    const auto closeAll = qScopeGuard([&] {
+        if (pg && !item.isEmpty())   // the shared fixture as it was
+            exec(QStringLiteral("update talvo_mat.item_entrada set quantidade = %1 where sequencial_item_entrada = %2")
+                     .arg(original, item));
+        if (pgConn) PQfinish(pgConn);
+        if (lite) sqlite3_close(lite);
+    });
+    const QStringList found = exec(QString::fromLatin1(firstItem));
+    QCOMPARE(found.size(), 2);
+    item = found[0];
+    document = found[1];
+    original = exec(QStringLiteral("select quantidade from talvo_mat.item_entrada where sequencial_item_entrada = %1")
+                        .arg(item))
+                   .value(0);
+    exec(QStringLiteral("update talvo_mat.item_entrada set quantidade = %1 where sequencial_item_entrada = %2")
+             .arg(value, item));
+
+    const QString target = dir.filePath(QStringLiteral("antigo"));
+    writeFile(target, kOld);
+    const Result r = shell(QStringLiteral("\"$A\" %1 %2 --company 1 --from 2026-03-01 --to 2026-03-31 %3")
+                               .arg(command.section(QLatin1Char(' '), 0, 0), database,
+                                    command.section(QLatin1Char(' '), 1).replace(QStringLiteral("%O"), target)));
+    QVERIFY2(r.exitCode == 1, qPrintable(QString::number(r.exitCode) + ": " + r.err));
+    QVERIFY2(r.err.contains(QStringLiteral("A coluna quantidade da tabela talvo_mat.item_entrada não tem um número "
+                                           "finito (%1) no documento \"%2\" (NF): a auditoria não pode valorizar o "
+                                           "movimento.")
+                                .arg(shown, document)),
+             qPrintable(r.err));
+    QVERIFY(r.out.isEmpty());
+    QCOMPARE(contents(target), kOld);
+    QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("antigo")});
 }
 
 QTEST_GUILESS_MAIN(TestAuditoriaFailures)

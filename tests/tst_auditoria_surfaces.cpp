@@ -205,13 +205,13 @@ void TestAuditoriaSurfaces::surfaces_data()
         << "x11" << "cp -r \"$D\" db; xvfb-run -a bash -c '. \"$PRELUDE\"; destroy_window db --non-modal'" << 0
         << "As janelas do módulo foram fechadas." << "" << "db" << "";
 
-    // 11. Text an XML document cannot hold and an infinite quantity, through a workbook.
-    QTest::newRow("11 U+FFFE, U+FFFF and 9e999 in a workbook")
+    // 11. Text an XML document cannot hold through a workbook; an infinite quantity, which
+    // no output takes.
+    QTest::newRow("11 U+FFFE and U+FFFF in a workbook")
         << ""
         << "cp -r \"$S\" db\n"
            "sqlite3 db/talvo_ven.db \"update produto set descricao = descricao || char(65534) || 'x' || char(65535) "
            "where codigo_produto = 10001\"\n"
-           "sqlite3 db/talvo_mat.db \"update saldo_estoque set quantidade_atual = 9e999 where codigo_material = 1001\"\n"
            "\"$A\" report --sqlite db --company 1 --from 2026-03-01 --to 2026-03-31 --kind analytic --product 10001 --xlsx p.xlsx || exit\n"
            "python3 -c '\n"
            "import zipfile, xml.dom.minidom as m\n"
@@ -222,6 +222,15 @@ void TestAuditoriaSurfaces::surfaces_data()
            "assert \"INF\" not in sheet.upper() and \"NAN\" not in sheet.upper(), \"a number that is none\"\n"
            "assert \"COSTELA BOVINA SERRADA CONGELADA\\ufffdx\\ufffd\" in sheet, \"the description\"'"
         << 0 << "18 linhas gravadas em p.xlsx" << "" << "db|p.xlsx" << "";
+    QTest::newRow("11 9e999 in an opening balance refused")
+        << ""
+        << "cp -r \"$S\" db\n"
+           "sqlite3 db/talvo_mat.db \"update saldo_estoque set quantidade_atual = 9e999 where codigo_material = 1001\"\n"
+           "\"$A\" report --sqlite db --company 1 --from 2026-03-01 --to 2026-03-31 --kind analytic --product 10001 --xlsx p.xlsx"
+        << 1
+        << "A coluna quantidade_atual da tabela talvo_mat.saldo_estoque não tem um número finito (+inf) no documento "
+           "\"Saldo Inicial\" (CC)"
+        << "" << "db" << "";
 
     // 12. The target's kind and owner.
     QTest::newRow("12 read-only target refused")

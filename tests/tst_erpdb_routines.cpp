@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QtTest>
+#include <cmath>
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
@@ -270,6 +271,8 @@ private slots:
     void sqliteConnectionClosesAfterRoutinesRan();
     void sqliteCostRoutineSeesEveryChange();
     void sqliteMissingFilesAreErrors();
+    void sqliteCompensatedSumKeepsInfinity_data();
+    void sqliteCompensatedSumKeepsInfinity();
 
 private:
     void addEngines();
@@ -757,6 +760,30 @@ void TstErpdbRoutines::sqliteMissingFilesAreErrors()
     QVERIFY(!erpdb::sqlite::prepareConnection(db, partial.toStdString(), kUser, &error));
     sqlite3_close(db);
     QVERIFY2(QString::fromStdString(error).contains(QStringLiteral("talvo_pcp.db")), error.c_str());
+}
+
+void TstErpdbRoutines::sqliteCompensatedSumKeepsInfinity_data()
+{
+    QTest::addColumn<QString>("values");   // a values list
+    QTest::addColumn<double>("sum");
+    QTest::newRow("finite") << "(0.1), (0.2), (0.3)" << 0.6;
+    QTest::newRow("an infinite term") << "(1.5), (9e999), (2.25)" << qInf();
+    QTest::newRow("minus infinity first") << "(-9e999), (1.5)" << -qInf();
+}
+
+// An infinite term makes the sum infinite, as SQLite's own sum does: compensating it gave
+// NaN, which SQLite hands on as null, and the junk vanished from the synthetic report.
+void TstErpdbRoutines::sqliteCompensatedSumKeepsInfinity()
+{
+    QFETCH(QString, values);
+    QFETCH(double, sum);
+    const db::Value v =
+        session(kSqlite).scalar(QStringLiteral("select soma_compensada(column1) from (values %1)").arg(values));
+    QVERIFY(!v.isNull());
+    if (std::isinf(sum))
+        QCOMPARE(v.toDouble(), sum);
+    else
+        QVERIFY(qAbs(v.toDouble() - sum) < 1e-15);
 }
 
 QTEST_GUILESS_MAIN(TstErpdbRoutines)

@@ -1,5 +1,6 @@
 #include "AuditRun.h"
 
+#include "FigureCheck.h"
 #include "FilterLookups.h"
 #include "OutputFingerprint.h"
 
@@ -104,6 +105,7 @@ void AuditRun::bind(db::Query &query, bool everyPair) const
 {
     query.close();
     const Engine engine = engineOf(query.databaseName());
+    query.setRowCheck(figureCheck(m_request, query.databaseName()));
     switch (m_request.kind) {
     case ReportKind::Sintetico:
         query.setSql(statementRelatorioSintetico(engine));

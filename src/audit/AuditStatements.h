@@ -32,6 +32,12 @@ QStringList statementRelatorioMovimentos(Engine engine);
 // sources with the same joins and filters (benchmarks compare the statements to it).
 QStringList statementContagemMovimentos(Engine engine);
 
+// The first movement whose figures in the database are not finite numbers (±infinity,
+// NaN), in the audit's movements (or the reconciliation's, `reconciliation`): columns
+// tabela, coluna, documento, origem and valor; no row when there is none. Takes the
+// audit's parameters; see audit/FigureCheck.h.
+QStringList statementFigurasNaoFinitas(Engine engine, bool reconciliation);
+
 // The stock reconciliation: one row per material and warehouse that compares the balance
 // the movements of the audit build up, day by day, with the balance the ERP recorded in
 // talvo_mat.saldo_estoque, and names what it finds (see docs/reconciliation.md). Takes the

@@ -14,6 +14,13 @@ struct Accumulator {
 
 void add(Accumulator *a, double x)
 {
+    // An infinite term makes the sum infinite (or NaN), as a plain sum does; compensating
+    // it would give NaN, which SQLite hands on as null: the junk would vanish.
+    if (!std::isfinite(x) || !std::isfinite(a->sum)) {
+        a->sum += x;
+        a->compensation = 0;
+        return;
+    }
     const double t = a->sum + x;
     if (std::fabs(a->sum) >= std::fabs(x))
         a->compensation += (a->sum - t) + x;
@@ -51,7 +58,7 @@ void value(sqlite3_context *ctx)
     if (!a || a->count == 0)
         sqlite3_result_null(ctx);
     else
-        sqlite3_result_double(ctx, a->sum + a->compensation);
+        sqlite3_result_double(ctx, std::isfinite(a->sum) ? a->sum + a->compensation : a->sum);
 }
 
 } // namespace

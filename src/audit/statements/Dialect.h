@@ -80,6 +80,18 @@ struct Dialect {
     {
         return pg() ? QStringLiteral("sum(%1)").arg(x) : QStringLiteral("soma_compensada(%1)").arg(x);
     }
+    // A quantity that is positive, or minus infinity: junk a source's "> 0" would drop
+    // without a word, passed on for the run to refuse (audit/FigureCheck.h).
+    QString positiveOrJunk(const QString &x) const
+    {
+        return QStringLiteral("(%1 > 0 or %1 = %2)").arg(x, pg() ? QStringLiteral("'-Infinity'") : QStringLiteral("-9e999"));
+    }
+    // The figure is infinite or not a number (SQLite stores no NaN: it reads as null).
+    QString notFinite(const QString &x) const
+    {
+        return pg() ? QStringLiteral("(abs(%1) = 'Infinity' or %1 = 'NaN')").arg(x)
+                    : QStringLiteral("abs(%1) = 9e999").arg(x);
+    }
     // Inner join in the written order. SQLite's planner, left to itself, drives some
     // sources from the unfiltered dimension tables and builds temporary indexes on the
     // movement tables; its CROSS JOIN keeps the order in which a statement is written.

@@ -2,6 +2,7 @@
 
 #include "StatementPieces.h"
 
+#include <QRegularExpression>
 #include <algorithm>
 
 namespace audit::statements {
@@ -120,7 +121,7 @@ QList<MovementSource> movementSources(const Dialect &d, MovementScope scope)
                   QStringLiteral("talvo_mat.conta_corrente_estoque cc on cc.sequencial_material = ie.sequencial_material"),
                   QStringLiteral("talvo_mat.almoxarifado a on a.codigo_almoxarifado = cc.codigo_almoxarifado"),
                   QStringLiteral("talvo_ven.produto p on p.codigo_material = ie.codigo_material")},
-        .where = invoiceConditions + QStringList{QStringLiteral("ie.quantidade > 0")},
+        .where = invoiceConditions + QStringList{d.positiveOrJunk(QStringLiteral("ie.quantidade"))},
         .dataSaldo = invoiceDay,
         .codigoAlmoxarifado = QStringLiteral("cc.codigo_almoxarifado"),
         .origem = QStringLiteral("'NF'"),
@@ -197,7 +198,7 @@ QList<MovementSource> movementSources(const Dialect &d, MovementScope scope)
                   QStringLiteral("talvo_ven.conta_corrente_produto cc on cc.sequencial_conta_corrente = ins.sequencial_conta_corrente"),
                   QStringLiteral("talvo_mat.almoxarifado a on a.codigo_almoxarifado = cc.codigo_almoxarifado"),
                   QStringLiteral("talvo_ven.produto p on p.sequencial_produto = ins.sequencial_produto")},
-        .where = invoiceConditions + QStringList{QStringLiteral("ins.quantidade > 0")},
+        .where = invoiceConditions + QStringList{d.positiveOrJunk(QStringLiteral("ins.quantidade"))},
         .dataSaldo = invoiceDay,
         .codigoAlmoxarifado = QStringLiteral("cc.codigo_almoxarifado"),
         .origem = QStringLiteral("'NF'"),
@@ -275,6 +276,53 @@ QStringList movementSet(const Dialect &d, const QList<MovementSource> &sources, 
         if (i > 0) out << QStringLiteral(" union all");
         out << sourceLines(d, sources[i], columns);
     }
+    return out;
+}
+
+namespace {
+
+// The table of each alias a source reads ("talvo_mat.item_entrada ie on ..." gives ie).
+QHash<QString, QString> tablesByAlias(const MovementSource &s)
+{
+    QHash<QString, QString> tables;
+    for (const QString &relation : QStringList{s.driving} + s.joins) {
+        const QStringList words = relation.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (words.size() >= 2) tables.insert(words[1], words[0]);
+    }
+    return tables;
+}
+
+// The table columns ("ie.quantidade") an expression of a source reads.
+QStringList columnsRead(const QString &expression)
+{
+    static const QRegularExpression column(QStringLiteral("\\b([a-z_]+)\\.([a-z_0-9]+)\\b"));
+    QStringList out;
+    for (auto it = column.globalMatch(expression); it.hasNext();) out << it.next().captured(0);
+    return out;
+}
+
+} // namespace
+
+QStringList nonFiniteFigures(const Dialect &d, const QList<MovementSource> &sources)
+{
+    QStringList out{QStringLiteral("select tabela, coluna, documento, origem, valor from (")};
+    bool first = true;
+    for (const MovementSource &s : sources) {
+        const QHash<QString, QString> tables = tablesByAlias(s);
+        for (const QString &figure : columnsRead(s.quantidade) + columnsRead(s.peso)) {
+            const QString alias = figure.section(QLatin1Char('.'), 0, 0);
+            if (!first) out << QStringLiteral(" union all");
+            first = false;
+            out << QStringLiteral("select '%1' tabela, '%2' coluna, %3 documento, %4 origem, %5 valor")
+                       .arg(tables.value(alias, alias), figure.section(QLatin1Char('.'), 1), s.documento, s.origem, figure);
+            out << fromLines(d, s.driving, s.joins + materialJoins());
+            QStringList conditions = s.where;
+            conditions << QStringLiteral("m.tipo_material = 'P'") << s.produto << d.notFinite(figure);
+            for (int i = 0; i < conditions.size(); ++i)
+                out << QStringLiteral("%1 %2").arg(i == 0 ? QStringLiteral(" where") : QStringLiteral("   and"), conditions[i]);
+        }
+    }
+    out << QStringLiteral(") x limit 1");
     return out;
 }
 

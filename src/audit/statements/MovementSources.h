@@ -61,6 +61,11 @@ QList<MovementSource> movementSources(const Dialect &d, MovementScope scope = {}
 // The sources' selects joined by "union all".
 QStringList movementSet(const Dialect &d, const QList<MovementSource> &sources, MovementColumns columns);
 
+// The sources' rows whose figures (the table columns their quantity and weight read) are
+// not finite numbers, at most one: columns tabela, coluna (the table's column), documento,
+// origem and valor. The same joins and filters as the sources, without their sums.
+QStringList nonFiniteFigures(const Dialect &d, const QList<MovementSource> &sources);
+
 // The numbers (`ordem`, ascending) of the sources whose rows add to `measure`, or are of
 // `type`. The sums test a row's number: a text comparison per row and measure cost SQLite
 // more than the sums themselves.

@@ -133,17 +133,17 @@ void Query::open()
     Database &database = Database::byAlias(m_databaseName);
     Connection &connection = database.connection();
     const ParsedStatement statement = parseParameters(sqlText(), connection.placeholderStyle());
-    adopt(connection.execute(statement.text, boundValues(statement.names), m_forwardOnly), database);
+    adopt(connection.execute(statement.text, boundValues(statement.names), m_forwardOnly), database, true);
 }
 
 void Query::openRows(std::unique_ptr<Cursor> rows)
 {
     close();
     m_forwardOnly = true;
-    adopt(std::move(rows), Database::byAlias(m_databaseName));
+    adopt(std::move(rows), Database::byAlias(m_databaseName), false);
 }
 
-void Query::adopt(std::unique_ptr<Cursor> cursor, Database &database)
+void Query::adopt(std::unique_ptr<Cursor> cursor, Database &database, bool fromStatement)
 {
     if (cursor->columns().empty())
         throw Error(QStringLiteral("A instrução não retorna um conjunto de registros; use a execução em vez da abertura"));
@@ -153,18 +153,25 @@ void Query::adopt(std::unique_ptr<Cursor> cursor, Database &database)
     for (int i = 0; i < int(columns.size()); ++i)
         fields.emplace_back(this, i, columns[i]);
 
+    const RowCheck *check = fromStatement && m_rowCheck ? &m_rowCheck : nullptr;
     std::vector<std::vector<Value>> rows;
     std::vector<Value> current;
     int fetched = 0;
     if (m_forwardOnly) {
-        if (cursor->fetch(current))
+        if (cursor->fetch(current)) {
+            if (check)
+                (*check)(columns, current);
             fetched = 1;
-        else
+        } else {
             cursor.reset();
+        }
     } else {
         std::vector<Value> row;
-        while (cursor->fetch(row))
+        while (cursor->fetch(row)) {
+            if (check)
+                (*check)(columns, row);
             rows.push_back(std::move(row));
+        }
         cursor.reset();
         fetched = int(rows.size());
     }
@@ -173,6 +180,7 @@ void Query::adopt(std::unique_ptr<Cursor> cursor, Database &database)
     m_rows = std::move(rows);
     m_current = std::move(current);
     m_cursor = std::move(cursor);
+    m_checking = check != nullptr;
     m_fetched = fetched;
     m_row = fetched > 0 ? 0 : -1;
     m_bof = true;
@@ -205,6 +213,7 @@ void Query::close()
         m_database->unregisterQuery(this);
     m_database = nullptr;
     m_cursor.reset();
+    m_checking = false;
     m_rows.clear();
     m_current.clear();
     m_fields.clear();
@@ -258,6 +267,8 @@ void Query::loadCurrent()
 {
     std::vector<Value> row;
     if (m_cursor && m_cursor->fetch(row)) {
+        if (m_checking)
+            m_rowCheck(m_cursor->columns(), row);
         m_current = std::move(row);
         ++m_row;
         ++m_fetched;

@@ -3,6 +3,7 @@
 #include "Value.h"
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -56,6 +57,9 @@ private:
     ColumnInfo m_info;
 };
 
+// Looks at each row a statement delivers, as it is read; throws to refuse the rows.
+using RowCheck = std::function<void(const std::vector<ColumnInfo> &columns, const std::vector<Value> &row)>;
+
 // A statement over a database found by alias. Lines of text, named parameters,
 // open/execSQL/close, navigation over cached rows, fields by position and name.
 // In forward-only mode rows are streamed: only the current row is held.
@@ -86,6 +90,10 @@ public:
     Param *findParam(const QString &name);
 
     void setForwardOnly(bool on);   // only while closed
+    // Every row the statement delivers passes `check` as it is read (by open() and next(),
+    // once each, whatever the mode); rows a caller kept and hands back (openRows) were
+    // checked when first read. Kept until replaced; empty: none.
+    void setRowCheck(RowCheck check) { m_rowCheck = std::move(check); }
     bool forwardOnly() const { return m_forwardOnly; }
 
     void open();       // runs the statement and positions on the first row
@@ -126,7 +134,8 @@ private:
     void reparseParams();
     std::vector<Value> boundValues(const QStringList &names) const;
     void loadCurrent();
-    void adopt(std::unique_ptr<Cursor> cursor, Database &database);
+    // `fromStatement`: rows the statement delivers, which pass the row check.
+    void adopt(std::unique_ptr<Cursor> cursor, Database &database, bool fromStatement);
 
     QString m_databaseName;
     Database *m_database = nullptr;   // registered while active
@@ -141,6 +150,8 @@ private:
     std::unique_ptr<Cursor> m_cursor;                 // forward-only
     std::vector<std::vector<Value>> m_rows;           // cached rows (random access)
     std::vector<Value> m_current;                     // forward-only current row
+    RowCheck m_rowCheck;
+    bool m_checking = false;                          // the open cursor's rows pass m_rowCheck
     int m_fetched = 0;
 };
 

@@ -39,7 +39,7 @@ select p.sequencial_produto, cast(p.codigo_produto as integer) codigo_produto, m
    and nfe.data_saida_entrada between :p_data_inicial and :p_data_final
    and (:p_codigo_almoxarifado = 0 or a.codigo_almoxarifado = :p_codigo_almoxarifado)
    and nfe.situacao = 'A'
-   and ie.quantidade > 0
+   and (ie.quantidade > 0 or ie.quantidade = -9e999)
    and m.tipo_material = 'P'
    and ((trim(:p_codigo_produto) <> '' and trim(:p_codigo_produto) not glob '*[^0]*') or p.codigo_produto = :p_codigo_produto)
  union all
@@ -102,7 +102,7 @@ select p.sequencial_produto, cast(p.codigo_produto as integer) codigo_produto, m
    and nfe.data_saida_entrada between :p_data_inicial and :p_data_final
    and (:p_codigo_almoxarifado = 0 or a.codigo_almoxarifado = :p_codigo_almoxarifado)
    and nfe.situacao = 'A'
-   and ins.quantidade > 0
+   and (ins.quantidade > 0 or ins.quantidade = -9e999)
    and m.tipo_material = 'P'
    and ((trim(:p_codigo_produto) <> '' and trim(:p_codigo_produto) not glob '*[^0]*') or p.codigo_produto = :p_codigo_produto)
  union all

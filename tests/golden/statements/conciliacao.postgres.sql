@@ -33,7 +33,7 @@ select p.sequencial_produto, m.codigo_material, cc.codigo_almoxarifado codigo_al
    and nfe.data_saida_entrada >= (cast(:p_data_inicial as timestamp) - interval '1 day') and nfe.data_saida_entrada < (cast(:p_data_final as timestamp) + interval '1 day')
    and (cast(:p_codigo_almoxarifado as bigint) = 0 or a.codigo_almoxarifado = cast(:p_codigo_almoxarifado as bigint))
    and nfe.situacao = 'A'
-   and ie.quantidade > 0
+   and (ie.quantidade > 0 or ie.quantidade = '-Infinity')
    and m.tipo_material = 'P'
    and (trim(cast(:p_codigo_produto as varchar)) ~ '^0+$' or p.codigo_material = (select pf.codigo_material from talvo_ven.produto pf where pf.codigo_produto = cast(:p_codigo_produto as varchar)))
  union all
@@ -87,7 +87,7 @@ select p.sequencial_produto, m.codigo_material, cc.codigo_almoxarifado codigo_al
    and nfe.data_saida_entrada >= (cast(:p_data_inicial as timestamp) - interval '1 day') and nfe.data_saida_entrada < (cast(:p_data_final as timestamp) + interval '1 day')
    and (cast(:p_codigo_almoxarifado as bigint) = 0 or a.codigo_almoxarifado = cast(:p_codigo_almoxarifado as bigint))
    and nfe.situacao = 'A'
-   and ins.quantidade > 0
+   and (ins.quantidade > 0 or ins.quantidade = '-Infinity')
    and m.tipo_material = 'P'
    and (trim(cast(:p_codigo_produto as varchar)) ~ '^0+$' or p.codigo_material = (select pf.codigo_material from talvo_ven.produto pf where pf.codigo_produto = cast(:p_codigo_produto as varchar)))
  union all

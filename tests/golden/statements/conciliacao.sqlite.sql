@@ -33,7 +33,7 @@ select p.sequencial_produto, m.codigo_material, cc.codigo_almoxarifado codigo_al
    and nfe.data_saida_entrada >= datetime(:p_data_inicial, '-1 day') and nfe.data_saida_entrada < datetime(:p_data_final, '+1 day')
    and (:p_codigo_almoxarifado = 0 or a.codigo_almoxarifado = :p_codigo_almoxarifado)
    and nfe.situacao = 'A'
-   and ie.quantidade > 0
+   and (ie.quantidade > 0 or ie.quantidade = -9e999)
    and m.tipo_material = 'P'
    and ((trim(:p_codigo_produto) <> '' and trim(:p_codigo_produto) not glob '*[^0]*') or p.codigo_material = (select pf.codigo_material from talvo_ven.produto pf where pf.codigo_produto = :p_codigo_produto))
  union all
@@ -87,7 +87,7 @@ select p.sequencial_produto, m.codigo_material, cc.codigo_almoxarifado codigo_al
    and nfe.data_saida_entrada >= datetime(:p_data_inicial, '-1 day') and nfe.data_saida_entrada < datetime(:p_data_final, '+1 day')
    and (:p_codigo_almoxarifado = 0 or a.codigo_almoxarifado = :p_codigo_almoxarifado)
    and nfe.situacao = 'A'
-   and ins.quantidade > 0
+   and (ins.quantidade > 0 or ins.quantidade = -9e999)
    and m.tipo_material = 'P'
    and ((trim(:p_codigo_produto) <> '' and trim(:p_codigo_produto) not glob '*[^0]*') or p.codigo_material = (select pf.codigo_material from talvo_ven.produto pf where pf.codigo_produto = :p_codigo_produto))
  union all

@@ -29,7 +29,7 @@ select 1 as um
    and nfe.data_saida_entrada between :p_data_inicial and :p_data_final
    and (:p_codigo_almoxarifado = 0 or a.codigo_almoxarifado = :p_codigo_almoxarifado)
    and nfe.situacao = 'A'
-   and ie.quantidade > 0
+   and (ie.quantidade > 0 or ie.quantidade = -9e999)
    and m.tipo_material = 'P'
    and ((trim(:p_codigo_produto) <> '' and trim(:p_codigo_produto) not glob '*[^0]*') or p.codigo_produto = :p_codigo_produto)
  union all
@@ -77,7 +77,7 @@ select 1 as um
    and nfe.data_saida_entrada between :p_data_inicial and :p_data_final
    and (:p_codigo_almoxarifado = 0 or a.codigo_almoxarifado = :p_codigo_almoxarifado)
    and nfe.situacao = 'A'
-   and ins.quantidade > 0
+   and (ins.quantidade > 0 or ins.quantidade = -9e999)
    and m.tipo_material = 'P'
    and ((trim(:p_codigo_produto) <> '' and trim(:p_codigo_produto) not glob '*[^0]*') or p.codigo_produto = :p_codigo_produto)
  union all

@@ -31,7 +31,7 @@ select p.sequencial_produto, m.codigo_material, cc.codigo_almoxarifado codigo_al
    and nfe.data_saida_entrada between cast(:p_data_inicial as timestamp) and cast(:p_data_final as timestamp)
    and (cast(:p_codigo_almoxarifado as bigint) = 0 or a.codigo_almoxarifado = cast(:p_codigo_almoxarifado as bigint))
    and nfe.situacao = 'A'
-   and ie.quantidade > 0
+   and (ie.quantidade > 0 or ie.quantidade = '-Infinity')
    and m.tipo_material = 'P'
    and (trim(cast(:p_codigo_produto as varchar)) ~ '^0+$' or p.codigo_produto = cast(:p_codigo_produto as varchar))
  union all
@@ -82,7 +82,7 @@ select p.sequencial_produto, m.codigo_material, cc.codigo_almoxarifado codigo_al
    and nfe.data_saida_entrada between cast(:p_data_inicial as timestamp) and cast(:p_data_final as timestamp)
    and (cast(:p_codigo_almoxarifado as bigint) = 0 or a.codigo_almoxarifado = cast(:p_codigo_almoxarifado as bigint))
    and nfe.situacao = 'A'
-   and ins.quantidade > 0
+   and (ins.quantidade > 0 or ins.quantidade = '-Infinity')
    and m.tipo_material = 'P'
    and (trim(cast(:p_codigo_produto as varchar)) ~ '^0+$' or p.codigo_produto = cast(:p_codigo_produto as varchar))
  union all

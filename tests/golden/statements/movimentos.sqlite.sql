@@ -31,7 +31,7 @@ select p.sequencial_produto, m.codigo_material, cc.codigo_almoxarifado codigo_al
    and nfe.data_saida_entrada between :p_data_inicial and :p_data_final
    and (:p_codigo_almoxarifado = 0 or a.codigo_almoxarifado = :p_codigo_almoxarifado)
    and nfe.situacao = 'A'
-   and ie.quantidade > 0
+   and (ie.quantidade > 0 or ie.quantidade = -9e999)
    and m.tipo_material = 'P'
    and ((trim(:p_codigo_produto) <> '' and trim(:p_codigo_produto) not glob '*[^0]*') or p.codigo_produto = :p_codigo_produto)
  union all
@@ -82,7 +82,7 @@ select p.sequencial_produto, m.codigo_material, cc.codigo_almoxarifado codigo_al
    and nfe.data_saida_entrada between :p_data_inicial and :p_data_final
    and (:p_codigo_almoxarifado = 0 or a.codigo_almoxarifado = :p_codigo_almoxarifado)
    and nfe.situacao = 'A'
-   and ins.quantidade > 0
+   and (ins.quantidade > 0 or ins.quantidade = -9e999)
    and m.tipo_material = 'P'
    and ((trim(:p_codigo_produto) <> '' and trim(:p_codigo_produto) not glob '*[^0]*') or p.codigo_produto = :p_codigo_produto)
  union all
