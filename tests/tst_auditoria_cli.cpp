@@ -133,8 +133,14 @@ void TestAuditoriaCli::refusedBeforeWriting()
         QSKIP("AUDITORIA_PG_CONNINFO is not set");
     const QString target = m_out.filePath(QStringLiteral("refused-%1").arg(QTest::currentDataTag()).replace(' ', '-'));
     command.replaceInStrings(QStringLiteral("OUT"), target);
-    // The later --from/--to win over the fixture's period.
-    const Result r = testsupport::runAuditoria(command.mid(0, 1) + database + kPeriod + filters + command.mid(1));
+    // The row's options take the place of the fixture's (an option is given once).
+    QStringList period = kPeriod;
+    for (qsizetype i = 0; i + 1 < period.size();)
+        if (filters.contains(period[i]))
+            period.remove(i, 2);
+        else
+            i += 2;
+    const Result r = testsupport::runAuditoria(command.mid(0, 1) + database + period + filters + command.mid(1));
     QCOMPARE(r.exitCode, 2);
     QVERIFY2(r.err.contains(message), qPrintable(r.err));
     QVERIFY2(r.out.isEmpty(), qPrintable(r.out));

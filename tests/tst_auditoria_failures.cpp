@@ -116,14 +116,15 @@ void TestAuditoriaFailures::cleanupTestCase()
 }
 
 // The command line of company 3's analytic report (two pages, some hundred rows) into
-// `output` ("--csv F" or "--pdf F"), quoted for bash.
+// `output` ("--csv F" or "--pdf F"; another company when it names one), quoted for bash.
 QString TestAuditoriaFailures::report(const QString &engine, const QString &output) const
 {
     const QString database = engine == QLatin1String("postgres")
                                  ? QStringLiteral("--postgres '%1'").arg(m_databases->pgConninfo())
                                  : QStringLiteral("--sqlite '%1'").arg(m_databases->sqliteFolder());
-    return QStringLiteral("\"$A\" report %1 --company 3 --from 2026-03-03 --to 2026-03-31 --kind analytic %2")
-        .arg(database, output);
+    const QString company = output.contains(QLatin1String("--company")) ? QString() : QStringLiteral(" --company 3");
+    return QStringLiteral("\"$A\" report %1%2 --from 2026-03-03 --to 2026-03-31 --kind analytic %3")
+        .arg(database, company, output);
 }
 
 void TestAuditoriaFailures::outputs_data()
