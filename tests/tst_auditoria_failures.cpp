@@ -44,6 +44,15 @@ QStringList entries(const QString &folder)
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
 }
 
+// A copy of the files of `from` in the new folder `to` (a SQLite folder to damage).
+bool copyFolder(const QString &from, const QString &to)
+{
+    if (!QDir().mkpath(to)) return false;
+    for (const QString &name : entries(from))
+        if (!QFile::copy(QDir(from).filePath(name), QDir(to).filePath(name))) return false;
+    return true;
+}
+
 QByteArray folderDigest(const QString &folder)
 {
     QCryptographicHash h(QCryptographicHash::Sha256);
@@ -430,9 +439,7 @@ void TestAuditoriaFailures::damagedDatabaseFile()
     QFETCH(QString, output);
     QTemporaryDir dir;
     const QString copy = dir.filePath(QStringLiteral("banco"));
-    QVERIFY(QDir().mkpath(copy));
-    for (const QString &name : entries(m_databases->sqliteFolder()))
-        QVERIFY(QFile::copy(QDir(m_databases->sqliteFolder()).filePath(name), QDir(copy).filePath(name)));
+    QVERIFY(copyFolder(m_databases->sqliteFolder(), copy));
     // Every page of the invoices' file after the first one gets a header that is none.
     QFile invoices(QDir(copy).filePath(QStringLiteral("talvo_nfe.db")));
     QVERIFY(invoices.open(QIODevice::ReadWrite));
@@ -563,9 +570,7 @@ void TestAuditoriaFailures::nonFiniteFigure()
         QCOMPARE(PQstatus(pgConn), CONNECTION_OK);
         database = QStringLiteral("--postgres '%1'").arg(m_databases->pgConninfo());
     } else {
-        QVERIFY(QDir().mkpath(copy));
-        for (const QString &name : entries(m_databases->sqliteFolder()))
-            QVERIFY(QFile::copy(QDir(m_databases->sqliteFolder()).filePath(name), QDir(copy).filePath(name)));
+        QVERIFY(copyFolder(m_databases->sqliteFolder(), copy));
         QCOMPARE(sqlite3_open(QFile::encodeName(QDir(copy).filePath(QStringLiteral("main.db"))).constData(), &lite),
                  SQLITE_OK);
         for (const char *schema : {"talvo_mat", "talvo_nfe"})
