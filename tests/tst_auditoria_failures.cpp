@@ -427,9 +427,13 @@ void TestAuditoriaFailures::refusedOptions()
 void TestAuditoriaFailures::damagedDatabaseFile_data()
 {
     QTest::addColumn<QString>("output");
-    QTest::newRow("csv") << "--csv antigo";
-    QTest::newRow("pdf") << "--pdf antigo";
-    QTest::newRow("workbook") << "--xlsx antigo";
+    QTest::addColumn<bool>("header");        // the file's header damaged, else its other pages
+    QTest::addColumn<QString>("sqliteText"); // SQLite's own line, under the lead
+    QTest::newRow("csv") << "--csv antigo" << false << "database disk image is malformed";
+    QTest::newRow("pdf") << "--pdf antigo" << false << "database disk image is malformed";
+    QTest::newRow("workbook") << "--xlsx antigo" << false << "database disk image is malformed";
+    QTest::newRow("the file's header, csv") << "--csv antigo" << true
+                                            << "Não foi possível abrir o banco SQLite em banco: file is not a database";
 }
 
 // A damaged page in a file of the SQLite folder: the Portuguese lead says what happened,
@@ -437,14 +441,17 @@ void TestAuditoriaFailures::damagedDatabaseFile_data()
 void TestAuditoriaFailures::damagedDatabaseFile()
 {
     QFETCH(QString, output);
+    QFETCH(bool, header);
+    QFETCH(QString, sqliteText);
     QTemporaryDir dir;
     const QString copy = dir.filePath(QStringLiteral("banco"));
     QVERIFY(copyFolder(m_databases->sqliteFolder(), copy));
-    // Every page of the invoices' file after the first one gets a header that is none.
+    // The file's own header, or every page of the invoices' file after the first one gets
+    // a header that is none.
     QFile invoices(QDir(copy).filePath(QStringLiteral("talvo_nfe.db")));
     QVERIFY(invoices.open(QIODevice::ReadWrite));
     QVERIFY(invoices.size() > 2 * 4096);
-    for (qint64 page = 1; page * 4096 < invoices.size(); ++page) {
+    for (qint64 page = header ? 0 : 1; page * 4096 < invoices.size() && (!header || page == 0); ++page) {
         invoices.seek(page * 4096);
         invoices.write(QByteArray(64, char(0xa5)));
     }
@@ -457,7 +464,7 @@ void TestAuditoriaFailures::damagedDatabaseFile()
     QVERIFY2(r.err.startsWith(QStringLiteral("O arquivo do banco de dados está danificado: o SQLite não consegue ler "
                                              "uma de suas páginas.")),
              qPrintable(r.err));
-    QVERIFY2(r.err.contains(QStringLiteral("\ndatabase disk image is malformed")), qPrintable(r.err));
+    QVERIFY2(r.err.contains(QLatin1Char('\n') + sqliteText), qPrintable(r.err));
     QCOMPARE(contents(dir.filePath(QStringLiteral("antigo"))), kOld);
     QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("antigo")});
 }

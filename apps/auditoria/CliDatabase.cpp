@@ -3,6 +3,7 @@
 #include "db/Database.h"
 #include "db/Error.h"
 #include "db/LockWait.h"
+#include "db/SqliteDriver.h"
 #include "erpdb/PostgresErp.h"
 #include "erpdb/SqliteErp.h"
 
@@ -41,9 +42,12 @@ std::unique_ptr<CliDatabase> CliDatabase::openSqlite(const QString &folder, int 
         erpdb::sqlite::open(folder.toStdString(), false, erpdb::sqlite::kDefaultUser, &error, lockTimeoutSeconds * 1000);
     if (!handle && error == sqlite3_errstr(SQLITE_BUSY))   // a lock another connection holds, while opening
         throw db::lockTimeoutError(QString::fromStdString(error));
-    if (!handle)
-        throw db::Error(QStringLiteral("Não foi possível abrir o banco SQLite em %1: %2")
-                            .arg(folder, QString::fromStdString(error)));
+    if (!handle) {
+        const QString message = QStringLiteral("Não foi possível abrir o banco SQLite em %1: %2")
+                                    .arg(folder, QString::fromStdString(error));
+        throw db::Error(db::isDamagedFileText(QString::fromStdString(error)) ? db::damagedFileLead() + u'\n' + message
+                                                                              : message);
+    }
     std::unique_ptr<CliDatabase> cli(new CliDatabase);
     cli->m_sqlite = handle;
     cli->m_database = std::make_unique<db::Database>(QStringLiteral("Data_Base"));

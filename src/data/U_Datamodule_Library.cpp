@@ -77,8 +77,10 @@ std::unique_ptr<db::Connection> openErpFolder(const QStringList &params)
     std::string error;
     const QString user = db::paramValue(params, QStringLiteral("USER NAME"));
     if (!erpdb::sqlite::prepareConnection(static_cast<sqlite3 *>(connection->nativeHandle()), folder.toStdString(),
-                                          user.toStdString(), &error))
-        throw db::Error(QString::fromStdString(error));
+                                          user.toStdString(), &error)) {
+        const QString message = QString::fromStdString(error);
+        throw db::Error(db::isDamagedFileText(message) ? db::damagedFileLead() + u'\n' + message : message);
+    }
     return connection;
 }
 

@@ -30,10 +30,7 @@ Error sqliteError(sqlite3 *db)
                               error ? QStringLiteral(" (%1)").arg(qt_error_string(error)) : QString()));
     }
     if ((code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB)
-        return Error(QStringLiteral("O arquivo do banco de dados está danificado: o SQLite não consegue ler uma de "
-                                    "suas páginas. Restaure-o de uma cópia de segurança (\"PRAGMA integrity_check\" "
-                                    "mostra o que se perdeu).\n") +
-                     message);
+        return Error(damagedFileLead() + QLatin1Char('\n') + message);
     return Error(message);
 }
 
@@ -397,6 +394,17 @@ private:
 };
 
 } // namespace
+
+bool isDamagedFileText(const QString &text)
+{
+    return text == QLatin1String(sqlite3_errstr(SQLITE_CORRUPT)) || text == QLatin1String(sqlite3_errstr(SQLITE_NOTADB));
+}
+
+QString damagedFileLead()
+{
+    return QStringLiteral("O arquivo do banco de dados está danificado: o SQLite não consegue ler uma de suas páginas. "
+                          "Restaure-o de uma cópia de segurança (\"PRAGMA integrity_check\" mostra o que se perdeu).");
+}
 
 std::unique_ptr<Connection> openSqlite(const QString &path)
 {
