@@ -201,10 +201,8 @@ QStringList TestAuditQueries::expectedAnalytic(const QString &scenario) const
         "1001|2026-03-26|10|NF|6003|S|-2.0000|-5.0000|12.0000|-60.0000|145.0000|1540.0000|10.6207|3",
         "1001|2026-03-26|11|NF|6003|S|-1.0000|-1.0000|12.0000|-12.0000|144.0000|1528.0000|10.6111|4",
     };
-    // Product 1002 shares material 1: the entry reaches it, the opening balance does not.
-    const QStringList p1002{
-        "1002|2026-03-10|10|NF|5001|E|5.0000|50.0000|12.0000|600.0000|50.0000|600.0000|12.0000|1",
-    };
+    // Product 1002 shares material 1 without being its principal product: neither the
+    // opening balance nor the entry invoice reaches it (the entry counts once, under 1001).
     // Product 2001: production output dated on the 1st sorts before the negative opening.
     const QStringList p2001{
         "2001|2026-03-01|12|OP|9001|E|1.0000|2.0000|5.0000|10.0000|2.0000|10.0000|5.0000|1",
@@ -222,11 +220,11 @@ QStringList TestAuditQueries::expectedAnalytic(const QString &scenario) const
         "5001|2026-03-25|10|NF|6002|S|-1.0000|-5.0000|22.0000|-110.0000|-5.0000|-250.0000|50.0000|5",
         "5001|2026-04-01|12|OP|9003|S|-1.0000|-1.0000|22.0000|-22.0000|-6.0000|-272.0000|45.3333|6",
     };
-    if (scenario == QLatin1String("period of March")) return p1001 + p1002 + p2001 + p5001;
-    if (scenario == QLatin1String("product 000")) return p1001 + p1002 + p2001 + p5001;
+    if (scenario == QLatin1String("period of March")) return p1001 + p2001 + p5001;
+    if (scenario == QLatin1String("product 000")) return p1001 + p2001 + p5001;
     // The account filter names the account by its number: 11031 is ESTOQUE CARNES (key 101),
     // 101 is ESTOQUE MIUDOS (key 102); 102 is a key but no account's number.
-    if (scenario == QLatin1String("account 11031")) return p1001 + p1002 + p5001;
+    if (scenario == QLatin1String("account 11031")) return p1001 + p5001;
     if (scenario == QLatin1String("product 1001")) return p1001;
     if (scenario == QLatin1String("product emptied")) return {};
     if (scenario == QLatin1String("account 1103 (parent)")) return {};
@@ -255,18 +253,15 @@ QStringList TestAuditQueries::expectedSynthetic(const QString &scenario) const
 {
     if (scenario == QLatin1String("period of March") || scenario == QLatin1String("account 11031")) {
         const QString total =
-            "130.0000 1600.0000 12.3077 140.0000 2000.0000 14.2857 -82.0000 -1744.0000 21.2683 188.0000 1856.0000 9.8723";
+            "130.0000 1600.0000 12.3077 90.0000 1400.0000 15.5556 -82.0000 -1744.0000 21.2683 138.0000 1256.0000 9.1014";
         const QString pr1001 =
             "100.0000 1000.0000 10.0000 50.0000 600.0000 12.0000 -6.0000 -72.0000 12.0000 144.0000 1528.0000 10.6111";
-        const QString pr1002 =
-            "0.0000 0.0000 0.0000 50.0000 600.0000 12.0000 0.0000 0.0000 0.0000 50.0000 600.0000 12.0000";
         const QString pr5001 =
             "30.0000 600.0000 20.0000 40.0000 800.0000 20.0000 -76.0000 -1672.0000 22.0000 -6.0000 -272.0000 45.3333";
         // Product 2001 has no planning group: it is not in the synthetic report.
         return {
             "1001|10|100.0000 1000.0000 10.0000 50.0000 600.0000 12.0000 -5.0000 -60.0000 12.0000 145.0000 1540.0000 10.6207|" + pr1001 + "|" + total + "|1",
             "1001|11|0.0000 0.0000 0.0000 0.0000 0.0000 0.0000 -1.0000 -12.0000 12.0000 -1.0000 -12.0000 12.0000|" + pr1001 + "|" + total + "|2",
-            "1002|10|0.0000 0.0000 0.0000 50.0000 600.0000 12.0000 0.0000 0.0000 0.0000 50.0000 600.0000 12.0000|" + pr1002 + "|" + total + "|1",
             "5001|10|0.0000 0.0000 0.0000 0.0000 0.0000 0.0000 -5.0000 -110.0000 22.0000 -5.0000 -110.0000 22.0000|" + pr5001 + "|" + total + "|1",
             "5001|11|30.0000 600.0000 20.0000 0.0000 0.0000 0.0000 -30.0000 -660.0000 22.0000 0.0000 -60.0000 0.0000|" + pr5001 + "|" + total + "|2",
             "5001|12|0.0000 0.0000 0.0000 40.0000 800.0000 20.0000 -41.0000 -902.0000 22.0000 -1.0000 -102.0000 102.0000|" + pr5001 + "|" + total + "|3",

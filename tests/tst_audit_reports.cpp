@@ -279,8 +279,6 @@ void TestAuditReports::analyticRows()
         "26/03/2026|10|S|NF|6003|-5,00|12,00|-60,00|145,00|10,62|1.540,00",
         "26/03/2026|11|S|NF|6003|-1,00|12,00|-12,00|144,00|10,61|1.528,00",
         "*144,00*|*10,61*|*1.528,00*",
-        "1002|Traseiro Congelado|Carcaças|Bovinos|02013000|10/03/2026|10|E|NF|5001|50,00|12,00|600,00|50,00|12,00|600,00",
-        "*50,00*|*12,00*|*600,00*",
         "2001|Fígado Bovino|Miúdos|Bovinos|02013000|01/03/2026|12|E|OP|9001|2,00|5,00|10,00|2,00|5,00|10,00",
         "02/03/2026|11|S|CC|Saldo Inicial|-5,00|5,00|-25,00|-3,00|5,00|-15,00",
         "31/03/2026|11|E|NF|6004|8,00|5,00|40,00|5,00|5,00|25,00",
@@ -300,7 +298,7 @@ void TestAuditReports::analyticRows()
     // product's last row, with a full-width line on its top.
     const double first = page.topOf(QStringLiteral("1001"));
     QCOMPARE(first, mm(kBodyTop + 0.5));
-    QCOMPARE(page.topOf(QStringLiteral("1002")), mm(first + 4 * 3.7 + 6.1));
+    QCOMPARE(page.topOf(QStringLiteral("2001")), mm(first + 4 * 3.7 + 6.1));
     const double footerTop = first - 0.5 + 4 * 3.7;
     QCOMPARE(page.topOf(QStringLiteral("*1.528,00*")), mm(footerTop + 1.3));
     const auto fullWidthAt = [&](double y) {
@@ -311,7 +309,7 @@ void TestAuditReports::analyticRows()
     };
     QCOMPARE(fullWidthAt(footerTop + 0.13), 1);
     // The table closes with a full-width line after the last product footer.
-    const double bodyEnd = kBodyTop + 14 * 3.7 + 4 * 6.1;
+    const double bodyEnd = kBodyTop + 13 * 3.7 + 3 * 6.1;
     QCOMPARE(fullWidthAt(bodyEnd + 0.13), 1);
 }
 
@@ -333,12 +331,11 @@ void TestAuditReports::syntheticRows()
         "1001|Traseiro Resfriado|Carcaças|Bovinos|02013000|10|100,00|10,00|1.000,00|50,00|12,00|600,00|-5,00|12,00|-60,00|145,00|10,62|1.540,00",
         "11|0,00|0,00|0,00|0,00|0,00|0,00|-1,00|12,00|-12,00|-1,00|12,00|-12,00",
         "*100,00*|*10,00*|*1.000,00*|*50,00*|*12,00*|*600,00*|*-6,00*|*12,00*|*-72,00*|*144,00*|*10,61*|*1.528,00*",
-        "1002|Traseiro Congelado|Carcaças|Bovinos|02013000|10|0,00|0,00|0,00|50,00|12,00|600,00|0,00|0,00|0,00|50,00|12,00|600,00",
         "5001|Contrafilé|Carcaças|Bovinos|02013000|10|0,00|0,00|0,00|0,00|0,00|0,00|-5,00|22,00|-110,00|-5,00|22,00|-110,00",
         "11|30,00|20,00|600,00|0,00|0,00|0,00|-30,00|22,00|-660,00|0,00|0,00|-60,00",
         "12|0,00|0,00|0,00|40,00|20,00|800,00|-41,00|22,00|-902,00|-1,00|102,00|-102,00",
         "*30,00*|*20,00*|*600,00*|*40,00*|*20,00*|*800,00*|*-76,00*|*22,00*|*-1.672,00*|*-6,00*|*45,33*|*-272,00*",
-        "130,00|12,31|1.600,00|140,00|14,29|2.000,00|-82,00|21,27|-1.744,00|188,00|9,87|1.856,00",
+        "130,00|12,31|1.600,00|90,00|15,56|1.400,00|-82,00|21,27|-1.744,00|138,00|9,10|1.256,00",
     };
     const PageView &page = pages.front();
     QCOMPARE(page.rowsBetween(kBodyTop, kSheetBottom - 8.2), expected);
@@ -346,10 +343,10 @@ void TestAuditReports::syntheticRows()
     // The grand totals follow the closing line of the table; the opening weight total sits
     // at 122.2 mm, 13.0 mm wide (right-aligned: ends at 135.2).
     QCOMPARE(page.topOf(QStringLiteral("1001")), mm(kBodyTop + 0.4));
-    const double bodyEnd = kBodyTop + 6 * 3.4 + 2 * 5.6;
+    const double bodyEnd = kBodyTop + 5 * 3.4 + 2 * 5.6;
     QCOMPARE(page.topOf(QStringLiteral("130,00")), mm(bodyEnd + 0.5 + 1.0));
     QCOMPARE(page.boxes.value(QStringLiteral("130,00")).right(), mm(6.35 + 122.2 + 13.0));
-    QCOMPARE(page.topOf(QStringLiteral("*-1.672,00*")), mm(kBodyTop + 6 * 3.4 + 5.6 + 1.4));
+    QCOMPARE(page.topOf(QStringLiteral("*-1.672,00*")), mm(kBodyTop + 5 * 3.4 + 5.6 + 1.4));
 }
 
 void TestAuditReports::pageFrame_data()
@@ -531,8 +528,8 @@ void TestAuditReports::numberFormat_data()
     QTest::addColumn<QString>("thousands");
     QTest::addColumn<QString>("negativeTotal");
     QTest::addColumn<QString>("balance");
-    QTest::newRow("Brazilian separators") << "," << "." << "-1.744,00" << "1.856,00";
-    QTest::newRow("English separators") << "." << "," << "-1,744.00" << "1,856.00";
+    QTest::newRow("Brazilian separators") << "," << "." << "-1.744,00" << "1.256,00";
+    QTest::newRow("English separators") << "." << "," << "-1,744.00" << "1,256.00";
 }
 
 // Figures with two decimals, thousands grouped, a leading minus, separators of the locale.
@@ -912,7 +909,7 @@ QList<QJsonArray> dataRows(const QJsonObject &book, const QString &name)
 
 // Past a sheet's rows the workbook goes on to further sheets ("… (2)"), the report's before
 // "Dados": the rows read on are the rows of one sheet, and a subtotal whose product spans
-// two sheets sums the ranges of both (shown here with sheets of 14 rows: the report's first
+// two sheets sums the ranges of both (shown here with sheets of 13 rows: the report's first
 // sheet holds its head and two rows).
 void TestAuditReports::workbookContinuedOnFurtherSheets()
 {
@@ -930,7 +927,7 @@ void TestAuditReports::workbookContinuedOnFurtherSheets()
         return testsupport::readXlsx(folder.filePath(name));
     };
     const QJsonObject whole = write(QStringLiteral("inteira.xlsx"), 0);
-    const QJsonObject split = write(QStringLiteral("partida.xlsx"), 14);
+    const QJsonObject split = write(QStringLiteral("partida.xlsx"), 13);
 
     QStringList names;
     for (const QJsonValue &v : split.value("sheets").toArray()) names << v.toString();

@@ -250,14 +250,14 @@ void TestAuditoriaCli::outputsSayWhatTheyWrote_data()
 {
     QTest::addColumn<QStringList>("command");
     QTest::addColumn<QString>("said");   // OUT stands for the target
-    QTest::newRow("csv") << QStringList{"report", "--csv", "OUT"} << QStringLiteral("6 linhas gravadas em OUT.");
+    QTest::newRow("csv") << QStringList{"report", "--csv", "OUT"} << QStringLiteral("5 linhas gravadas em OUT.");
     QTest::newRow("csv to standard output")
-        << QStringList{"report", "--csv", "-"} << QStringLiteral("6 linhas gravadas na saída padrão.");
-    QTest::newRow("xlsx") << QStringList{"report", "--xlsx", "OUT"} << QStringLiteral("6 linhas gravadas em OUT.");
+        << QStringList{"report", "--csv", "-"} << QStringLiteral("5 linhas gravadas na saída padrão.");
+    QTest::newRow("xlsx") << QStringList{"report", "--xlsx", "OUT"} << QStringLiteral("5 linhas gravadas em OUT.");
     QTest::newRow("pdf") << QStringList{"report", "--pdf", "OUT"}
-                         << QStringLiteral("1 página gravada em OUT (6 linhas).");
+                         << QStringLiteral("1 página gravada em OUT (5 linhas).");
     QTest::newRow("fingerprint") << QStringList{"report", "--fingerprint"}
-                                 << QStringLiteral("Impressão digital de 6 linhas mostrada na saída padrão.");
+                                 << QStringLiteral("Impressão digital de 5 linhas mostrada na saída padrão.");
     QTest::newRow("reconcile csv") << QStringList{"reconcile", "--all", "--csv", "OUT"}
                                    << QStringLiteral("linhas gravadas em OUT.");
     QTest::newRow("reconcile xlsx") << QStringList{"reconcile", "--all", "--xlsx", "OUT"}
@@ -342,7 +342,7 @@ void TestAuditoriaCli::noLibraryLinesOnStandardError()
                                                    QStringList{QStringLiteral("--pdf"), pdf},
                                                bare);
     QCOMPARE(r.exitCode, 0);
-    QCOMPARE(r.err.trimmed(), QStringLiteral("1 página gravada em %1 (6 linhas).").arg(pdf));
+    QCOMPARE(r.err.trimmed(), QStringLiteral("1 página gravada em %1 (5 linhas).").arg(pdf));
     QFile::remove(pdf);
 }
 

@@ -124,8 +124,8 @@ void TestAuditoriaReportPdf::reports_data()
             << engine << "synthetic" << "Auditoria Estoque - Sintético"
             << QStringList{"Produto", "Descrição", "Grupo", "Família", "NCM", "Almox.", "Quantidade", "CMP", "Total"}
             // The grand totals.
-            << QStringList{"130,00", "12,31", "1.600,00", "140,00", "14,29", "2.000,00", "-82,00", "21,27",
-                           "-1.744,00", "188,00", "9,87", "1.856,00"};
+            << QStringList{"130,00", "12,31", "1.600,00", "90,00", "15,56", "1.400,00", "-82,00", "21,27",
+                           "-1.744,00", "138,00", "9,10", "1.256,00"};
     }
 }
 

@@ -146,14 +146,15 @@ void TestReconciliation::fixtureRows_data()
         "402|40|50.0000|500.0000|58.0000|-8.0000|-80.0000|2026-03-25|50.0000|58.0000|-|null|0|-|0|%1|40201|DIFERENCA").arg(noEdge);
     const QString tolerated =
         QStringLiteral("402|40|50.0000|500.0000|58.0000|-8.0000|-80.0000|-|null|null|-|null|0|-|0|%1|40201|").arg(noEdge);
+    // The purchase of the shared material counts once, under its principal product, as the
+    // audit lists it: the material agrees.
     const QString shared = QStringLiteral(
-        "407|40|55.0000|550.0000|55.0000|0.0000|0.0000|-|null|null|-|null|0|-|2|%1|40701, 40702|ENTRADA_COMPARTILHADA").arg(noEdge);
+        "407|40|55.0000|550.0000|55.0000|0.0000|0.0000|-|null|null|-|null|0|-|1|%1|40701, 40702|").arg(noEdge);
     const QStringList others{
         QStringLiteral("403|40|20.0000|200.0000|null|null|null|-|null|null|-|null|0|-|0|%1|40301|SALDO_AUSENTE").arg(noEdge),
         QStringLiteral("404|40|13.0000|130.0000|13.0000|0.0000|0.0000|-|null|null|2026-03-12|-7.0000|0|-|1|%1|40401|NEGATIVO").arg(noEdge),
         QStringLiteral("405|40|0.0000|-20.0000|0.0000|0.0000|0.0000|-|null|null|-|null|0|-|0|%1|40501|VALOR_SEM_PESO").arg(noEdge),
         QStringLiteral("406|40|25.0000|240.0000|25.0000|0.0000|0.0000|-|null|null|-|null|1|2026-03-18|0|%1|40601|SEM_CUSTO").arg(noEdge),
-        shared,
         // The audit counts the consumption of the 31st's production (booked on 1 April): its
         // closing is 5 kg below the recorded 30, and the days compare without a divergence.
         QStringLiteral("408|40|25.0000|250.0000|30.0000|-5.0000|-50.0000|-|null|null|-|null|0|-|0|"
@@ -166,10 +167,11 @@ void TestReconciliation::fixtureRows_data()
         const QString alias = QStringLiteral("fixture_") + QString::fromLatin1(engine);
         const QString everyProduct = QStringLiteral("0");
         QTest::addRow("%s, findings only", engine) << alias << 0.001 << false << everyProduct << QStringList{diferenca} + others;
-        QTest::addRow("%s, every pair", engine) << alias << 0.001 << true << everyProduct << QStringList{agrees, diferenca} + others;
+        const QStringList everyOther = others.mid(0, 4) + QStringList{shared} + others.mid(4);
+        QTest::addRow("%s, every pair", engine) << alias << 0.001 << true << everyProduct << QStringList{agrees, diferenca} + everyOther;
         QTest::addRow("%s, tolerance 10 kg", engine) << alias << 10.0 << false << everyProduct << others;
         QTest::addRow("%s, tolerance 10 kg, every pair", engine)
-            << alias << 10.0 << true << everyProduct << QStringList{agrees, tolerated} + others;
+            << alias << 10.0 << true << everyProduct << QStringList{agrees, tolerated} + everyOther;
         // The ledger keeps one balance per material: a product filter reconciles the whole
         // material of the product, so either product of the shared material gives the
         // material's row of the run without a product filter, naming both products.
@@ -178,7 +180,7 @@ void TestReconciliation::fixtureRows_data()
         QTest::addRow("%s, the other product of a shared material", engine)
             << alias << 0.001 << true << QStringLiteral("40702") << QStringList{shared};
         QTest::addRow("%s, a product at the period's edge", engine)
-            << alias << 0.001 << false << QStringLiteral("40801") << QStringList{others[5]};
+            << alias << 0.001 << false << QStringLiteral("40801") << QStringList{others[4]};
     }
 }
 
@@ -205,7 +207,7 @@ void TestReconciliation::summaryColumns_data()
     QTest::newRow("pg") << QStringLiteral("fixture_pg");
 }
 
-// Every row carries the whole run's summary: nine pairs checked, eight with findings, the
+// Every row carries the whole run's summary: nine pairs checked, seven with findings, the
 // 80.00 of material 402 and the 50.00 and 40.00 of the timing differences of 408 and 409 at
 // stake (the only findings with a difference to value).
 void TestReconciliation::summaryColumns()
@@ -219,7 +221,7 @@ void TestReconciliation::summaryColumns()
     int rowCount = 0;
     for (; !q.eof(); q.next(), ++rowCount) {
         QCOMPARE(q.fieldByName(QStringLiteral("pares_verificados")).asInteger(), 9);
-        QCOMPARE(q.fieldByName(QStringLiteral("pares_com_achados")).asInteger(), 8);
+        QCOMPARE(q.fieldByName(QStringLiteral("pares_com_achados")).asInteger(), 7);
         QCOMPARE(number(q.fieldByName(QStringLiteral("valor_em_jogo")).value()), QStringLiteral("170.0000"));
         for (const audit::ReconciliationFinding &f : audit::reconciliationFindings())
             QCOMPARE(number(q.fieldByName(f.totalColumn).value()),
@@ -234,7 +236,7 @@ void TestReconciliation::summaryColumns()
             if (f.code == code) QCOMPARE(q.fieldByName(QStringLiteral("descricao_achados")).asString(), f.text);
         }
     }
-    QCOMPARE(rowCount, 8);
+    QCOMPARE(rowCount, 7);
 }
 
 QByteArray TestReconciliation::csv(const QString &alias, const audit::AuditFilters &f)
@@ -293,13 +295,13 @@ void TestReconciliation::exitStatus_data()
     const QStringList march4{QStringLiteral("--company"), QStringLiteral("4"), QStringLiteral("--from"),
                              QStringLiteral("2026-03-03"), QStringLiteral("--to"), QStringLiteral("2026-03-31"),
                              QStringLiteral("--csv"), QStringLiteral("-")};
-    QTest::newRow("findings") << march4 << 3 << QStringLiteral("8 materiais/almoxarifados com achados de 9 verificados.");
+    QTest::newRow("findings") << march4 << 3 << QStringLiteral("7 materiais/almoxarifados com achados de 9 verificados.");
     QTest::newRow("nothing found")
         << march4 + QStringList{QStringLiteral("--product"), QStringLiteral("40101")} << 0
         << QStringLiteral("Nenhuma divergência encontrada.");
     QTest::newRow("tolerance with a comma")
         << march4 + QStringList{QStringLiteral("--tolerance"), QStringLiteral("10,5")} << 3
-        << QStringLiteral("7 materiais/almoxarifados com achados de 9 verificados.");
+        << QStringLiteral("6 materiais/almoxarifados com achados de 9 verificados.");
     QTest::newRow("bad tolerance") << march4 + QStringList{QStringLiteral("--tolerance"), QStringLiteral("-1")} << 2
                                    << QStringLiteral("Tolerância inválida: -1");
     QTest::newRow("two outputs") << march4 + QStringList{QStringLiteral("--pdf"), QStringLiteral("x.pdf")} << 2
@@ -337,13 +339,14 @@ void TestReconciliation::pdfReadBack()
     QVERIFY2(page.contains(QStringLiteral("Conciliação de Estoque")), qPrintable(page));
     QVERIFY(page.contains(QStringLiteral("Resumo da conciliação")));
     QVERIFY(page.contains(QRegularExpression(QStringLiteral("Materiais/almoxarifados verificados:\\s+9\\b"))));
-    QVERIFY(page.contains(QRegularExpression(QStringLiteral("Com achados:\\s+8\\b"))));
+    QVERIFY(page.contains(QRegularExpression(QStringLiteral("Com achados:\\s+7\\b"))));
     QVERIFY(page.contains(QRegularExpression(QStringLiteral("Valor em jogo \\(diferenças em valor absoluto\\):\\s+170[,.]00"))));
     QVERIFY(page.contains(QRegularExpression(QStringLiteral("Tolerância de peso:\\s+0[,.]001 kg"))));
     QVERIFY(page.contains(QStringLiteral("25/03/2026")));   // the first day material 402 parts
     for (const audit::ReconciliationFinding &f : audit::reconciliationFindings()) {
-        // its rows (two at the period's edge), and its line among the totals
-        QVERIFY2(page.count(f.text) == (f.code == QLatin1String("FORA_DO_PERIODO") ? 3 : 2), qPrintable(page));
+        // its rows (two at the period's edge, none of shared entries), and its line among the totals
+        const int rows = f.code == QLatin1String("FORA_DO_PERIODO") ? 2 : f.code == QLatin1String("ENTRADA_COMPARTILHADA") ? 0 : 1;
+        QVERIFY2(page.count(f.text) == rows + 1, qPrintable(page));
         QVERIFY(page.contains(f.code));
     }
     // The lines per finding (80.00 of DIFERENCA, 90.00 at the edge) and the value at stake,
@@ -379,11 +382,11 @@ void TestReconciliation::checkReconciliationSheet(const QJsonObject &book)
         return row < 0 ? QJsonArray() : testsupport::xlsxTypedValue(cells, row, 3);
     };
     QCOMPARE(headValue(QStringLiteral("Materiais/almoxarifados verificados:")), (QJsonArray{"n", 9}));
-    QCOMPARE(headValue(QStringLiteral("Com achados:")), (QJsonArray{"n", 8}));
+    QCOMPARE(headValue(QStringLiteral("Com achados:")), (QJsonArray{"n", 7}));
     QCOMPARE(qRound(headValue(QStringLiteral("Valor em jogo (diferenças em valor absoluto):")).at(1).toDouble() * 100), 17000);
     QVERIFY(headValue(QStringLiteral("Tolerância de peso:")).at(1).toString().startsWith(QStringLiteral("0,001")) ||
             headValue(QStringLiteral("Tolerância de peso:")).at(1).toString().startsWith(QStringLiteral("0.001")));
-    QCOMPARE(headValue(QStringLiteral("Linhas:")), (QJsonArray{"n", 8}));
+    QCOMPARE(headValue(QStringLiteral("Linhas:")), (QJsonArray{"n", 7}));
     const int headings = rowOf(1, QStringLiteral("Produto"));
     QVERIFY(headings > 0);
     const QStringList expected{"Produto", "Descrição", "Produtos", "Mat.", "Almox.", "Quantidade", "Total",
@@ -393,19 +396,22 @@ void TestReconciliation::checkReconciliationSheet(const QJsonObject &book)
     QCOMPARE(text(headings - 1, 6), QStringLiteral("Saldo dos movimentos"));
     QCOMPARE(text(headings - 1, 9), QStringLiteral("Diferença no último dia"));
     QCOMPARE(book.value("freeze").toObject().value(sheet).toString(), QStringLiteral("A%1").arg(headings + 1));
-    QCOMPARE(book.value("filter").toObject().value(sheet).toString(), QStringLiteral("A%1:N%2").arg(headings).arg(headings + 8));
+    QCOMPARE(book.value("filter").toObject().value(sheet).toString(), QStringLiteral("A%1:N%2").arg(headings).arg(headings + 7));
     QStringList findings;
-    for (int row = headings + 1; row <= headings + 8; ++row) findings << text(row, 14);
+    for (int row = headings + 1; row <= headings + 7; ++row) findings << text(row, 14);
+    // Every finding but ENTRADA_COMPARTILHADA, which company 4 no longer has (a purchase of a
+    // material with a principal product counts once).
     for (const audit::ReconciliationFinding &f : audit::reconciliationFindings())
-        QVERIFY2(findings.join(QLatin1Char('|')).contains(f.text), qPrintable(f.text));
+        if (f.code != QLatin1String("ENTRADA_COMPARTILHADA"))
+            QVERIFY2(findings.join(QLatin1Char('|')).contains(f.text), qPrintable(f.text));
     // Weights to the gram, money to the cent.
     QCOMPARE(testsupport::xlsxCell(cells, headings + 1, 6).at(4).toString(), QStringLiteral("#,##0.000;-#,##0.000"));
     QCOMPARE(testsupport::xlsxCell(cells, headings + 1, 7).at(4).toString(), QStringLiteral("#,##0.00;-#,##0.00"));
     const int total = rowOf(2, QStringLiteral("Total geral"));
-    QVERIFY(total > headings + 8);
+    QVERIFY(total > headings + 7);
     QCOMPARE(qRound(testsupport::xlsxTypedValue(cells, total, 10).at(1).toDouble() * 100), 17000);
     for (const audit::ReconciliationFinding &f : audit::reconciliationFindings())
-        QVERIFY2(rowOf(2, f.code + QStringLiteral(" - ") + f.text) > headings + 8, qPrintable(f.code));
+        QVERIFY2(rowOf(2, f.code + QStringLiteral(" - ") + f.text) > headings + 7, qPrintable(f.code));
 }
 
 // The workbook read back with openpyxl: on "Dados", every column of the CSV as its header,
@@ -429,20 +435,19 @@ void TestReconciliation::workbookReadBack()
         QCOMPARE(testsupport::xlsxTypedValue(cells, 1, column + 1).at(1).toString(), header[column]);
     const int codes = header.indexOf(QStringLiteral("achados")) + 1;
     QStringList found;
-    for (int row = 2; row <= 9; ++row)
+    for (int row = 2; row <= 8; ++row)
         found << testsupport::xlsxTypedValue(cells, row, codes).at(1).toString();
     QCOMPARE(found, (QStringList{QStringLiteral("DIFERENCA"), QStringLiteral("SALDO_AUSENTE"), QStringLiteral("NEGATIVO"),
                                  QStringLiteral("VALOR_SEM_PESO"), QStringLiteral("SEM_CUSTO"),
-                                 QStringLiteral("ENTRADA_COMPARTILHADA"), QStringLiteral("FORA_DO_PERIODO"),
-                                 QStringLiteral("FORA_DO_PERIODO")}));
-    QVERIFY(testsupport::xlsxTypedValue(cells, 10, 1).isEmpty());
+                                 QStringLiteral("FORA_DO_PERIODO"), QStringLiteral("FORA_DO_PERIODO")}));
+    QVERIFY(testsupport::xlsxTypedValue(cells, 9, 1).isEmpty());
 }
 
 void TestReconciliation::outputsShareTheFingerprint_data()
 {
     QTest::addColumn<bool>("all");
     QTest::addColumn<int>("rows");
-    QTest::newRow("pairs with findings") << false << 8;
+    QTest::newRow("pairs with findings") << false << 7;
     QTest::newRow("--all") << true << 9;
 }
 

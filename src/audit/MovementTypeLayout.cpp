@@ -5,6 +5,9 @@
 // (AuditLayoutFrame.h), A4 landscape.
 #include "AuditLayoutFrame.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace audit {
 
 using namespace layout;
@@ -81,6 +84,67 @@ void measureTexts(Band &band, const char *kind, const QString &prefix, double to
                    b.left + m.offset, top, m.width, 6, Qt::AlignRight, Content::Number, bold);
 }
 
+constexpr double kProductLine = 5.6;    // the product's subtotal line
+constexpr double kMaterialLine = 6.6;   // the material's line: caption on two lines
+
+// After the last product of a material with more than one product in the report, the
+// material's line: its products together (the TOTAL_MT_ columns), the level at which the
+// ERP records the stock and so where its balance is real (a product of a shared material
+// may show a negative balance of its own), as its caption says. It prints in the product's
+// footer, under the product's subtotal when that prints, or alone.
+void materialLine(Band &gf, const DataPipeline &pipeline)
+{
+    const double top = kProductLine;
+    std::vector<std::pair<Element *, double>> parts;   // element, its top in the line
+    const auto add = [&parts, top](Element &e) { parts.emplace_back(&e, e.geometry().top() - top); };
+    Label &caption = label(gf, QStringLiteral("ppLblMovimentosTotalMaterial"), QString(), 0.8, top + 0.5,
+                           kFirstBlock - 1.6, 6, Qt::AlignLeft, true);
+    add(caption);
+    add(label(gf, QStringLiteral("ppLblMovimentosTotalMaterialNota"), QStringLiteral("estoque registrado por material"),
+              0.8, top + 3.2, kFirstBlock - 1.6, 6, Qt::AlignLeft, false, true));
+    for (const Block &b : kBlocks)
+        for (const Measure &m : kMeasures) {
+            const double left = b.left + m.offset;
+            add(hrule(gf, QStringLiteral("ppLineMovimentosTotalMaterial%1%2").arg(QString::fromLatin1(b.name), QString::fromLatin1(m.name)),
+                      left, top + 0.6, left + m.width));
+            add(dbText(gf, elementName("TotalMaterial", b, m),
+                       QStringLiteral("TOTAL_MT_") + QString::fromLatin1(b.measure) + QString::fromLatin1(m.suffix), left,
+                       top + 1.4, m.width, 6, Qt::AlignRight, Content::Number, true));
+        }
+    const size_t firstRule = gf.elements().size();
+    blockRules(gf, QStringLiteral("ppLineMovimentosMaterialColuna"), top, top + kMaterialLine, false);
+    for (size_t i = firstRule; i < gf.elements().size(); ++i)
+        add(*gf.elements()[i]);
+    hruleAbove(gf, QStringLiteral("ppLineMovimentosMaterialBase"), 0, top + kMaterialLine, kRightEdge);
+    add(*gf.elements().back());
+
+    std::vector<Element *> productParts;
+    for (const auto &e : gf.elements()) {
+        const bool materialPart =
+            std::any_of(parts.begin(), parts.end(), [&e](const auto &part) { return part.first == e.get(); });
+        if (!materialPart) productParts.push_back(e.get());
+    }
+    gf.beforePrint = [&pipeline, parts, productParts, &caption](Band &band) {
+        const qint64 products = pipeline.value(QStringLiteral("produtos_do_material")).toInt();
+        const int material = pipeline.requireField(QStringLiteral("codigo_material"));
+        const bool lastOfMaterial = !pipeline.hasNext() || pipeline.nextValue(material).toInt() != pipeline.value(material).toInt();
+        const bool subtotal = pipeline.value(QStringLiteral("exibir_produto")).toInt() > 1;
+        const bool materialShown = products > 1 && lastOfMaterial;
+        for (Element *e : productParts) e->setVisible(subtotal);
+        const double materialTop = subtotal ? kProductLine : 0;
+        for (const auto &[e, offset] : parts) {
+            e->setVisible(materialShown);
+            QRectF g = e->geometry();
+            g.moveTop(materialTop + offset);
+            e->setGeometry(g);
+        }
+        if (materialShown)
+            caption.setText(QStringLiteral("Material %1 - %2 produtos").arg(pipeline.value(material).toText()).arg(products));
+        band.setHeight((subtotal ? kProductLine : 0) + (materialShown ? kMaterialLine : 0));
+        band.setVisible(subtotal || materialShown);
+    };
+}
+
 } // namespace
 
 void buildMovimentosLayout(Report &r, DataPipeline &pipeline)
@@ -139,6 +203,7 @@ void buildMovimentosLayout(Report &r, DataPipeline &pipeline)
         }
     measureTexts(gf, "TotalProduto", QStringLiteral("TOTAL_PR_"), 1.4, true);
     blockRules(gf, QStringLiteral("ppLineMovimentosProdutoColuna"), 0, 5.6, false);
+    materialLine(gf, pipeline);
 
     pageSummary(r, QStringLiteral("ppPageSummaryBand4"), kInfix);
     footer(r, ReportKind::Movimentos, QStringLiteral("ppFooterBand4"), 8.2, 277.3);

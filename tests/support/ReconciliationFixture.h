@@ -1,14 +1,15 @@
 #pragma once
 // Company 4 of the audit fixture (AuditFixture.h runs first): nine materials, each in
 // warehouse 40, for March 2026 (opening balance on 2 March), so that every finding of the
-// stock reconciliation occurs and one material agrees:
+// stock reconciliation but ENTRADA_COMPARTILHADA occurs and two materials agree:
 //   401 agrees (a sale the recorded balance follows);
 //   402 DIFERENCA (recorded balance edited to 58 kg from 25 March; the documents hold 50);
 //   403 SALDO_AUSENTE (no recorded balance on 31 March);
 //   404 NEGATIVO (a 12 kg sale on the 12th before a 20 kg purchase on the 14th);
 //   405 VALOR_SEM_PESO (bought at 10, sold at 12 after the cost changed: 0 kg, -20 left);
 //   406 SEM_CUSTO (the average cost of 18 March stored as 0, a sale that day);
-//   407 ENTRADA_COMPARTILHADA (a purchase of a material that two products share);
+//   407 agrees (a purchase of a material that two products share counts once, under its
+//       principal product);
 //   408 FORA_DO_PERIODO (a production recorded at 00:00 on 31 March consumes 5 kg at 00:01
 //       on 1 April: the audit counts it in March, the ledger books it in April);
 //   409 FORA_DO_PERIODO (a 4 kg sale at 10:00 on 31 March: the audit's period ends at 00:00

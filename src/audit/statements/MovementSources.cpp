@@ -110,7 +110,8 @@ QList<MovementSource> movementSources(const Dialect &d, MovementScope scope)
                                         warehouseFilter(d, QStringLiteral("a.codigo_almoxarifado")),
                                         QStringLiteral("nfe.situacao = 'A'")};
 
-    // 2. Entry invoice items: every product of the invoiced material.
+    // 2. Entry invoice items: under the invoiced material's principal product (every product
+    // of a material without one).
     list << MovementSource{
         .ordem = 2,
         .measure = Measure::Entries,
@@ -121,7 +122,7 @@ QList<MovementSource> movementSources(const Dialect &d, MovementScope scope)
                   QStringLiteral("talvo_mat.conta_corrente_estoque cc on cc.sequencial_material = ie.sequencial_material"),
                   QStringLiteral("talvo_mat.almoxarifado a on a.codigo_almoxarifado = cc.codigo_almoxarifado"),
                   QStringLiteral("talvo_ven.produto p on p.codigo_material = ie.codigo_material")},
-        .where = invoiceConditions + QStringList{d.positiveOrJunk(QStringLiteral("ie.quantidade"))},
+        .where = invoiceConditions + QStringList{d.positiveOrJunk(QStringLiteral("ie.quantidade")), entryProductRule()},
         .dataSaldo = invoiceDay,
         .codigoAlmoxarifado = QStringLiteral("cc.codigo_almoxarifado"),
         .origem = QStringLiteral("'NF'"),

@@ -90,19 +90,31 @@ QStringList statementRelatorioMovimentos(Engine engine)
         << QStringLiteral("), com_totais as (")
         << QStringLiteral("select t.*,");
     out << measureTotals(d, measures);
-    out << QStringLiteral("  from com_saldo_final t")
+    // The stock is recorded per material: a material's products together (total_mt_) give
+    // the balance that is real where a material has several products, each of which
+    // moves on its own. The material's rows follow each other, from its first product on.
+    out.last().append(QLatin1Char(','));
+    for (const QString &m : measures)
+        for (const auto &part : {QStringLiteral("peso"), QStringLiteral("valor")})
+            out << QStringLiteral("       %1 over (partition by codigo_material) total_mt_%2_%3,")
+                       .arg(d.sum(m + QLatin1Char('_') + part), m, part);
+    out << QStringLiteral("       min(codigo_produto) over (partition by codigo_material) primeiro_produto_material,")
+        << QStringLiteral("       row_number() over (partition by codigo_produto order by codigo_almoxarifado) exibir_produto")
+        << QStringLiteral("  from com_saldo_final t")
         << QStringLiteral(")")
         << QStringLiteral("select %1,").arg(summaryDescriptiveColumns().join(QStringLiteral(", ")));
     for (const QString &m : measures)
-        for (const auto &prefix : {QString(), QStringLiteral("total_"), QStringLiteral("total_pr_")})
+        for (const auto &prefix : {QString(), QStringLiteral("total_"), QStringLiteral("total_pr_"), QStringLiteral("total_mt_")})
             out << QStringLiteral("       %1%2_peso, %1%2_valor,").arg(prefix, m);
+    out << QStringLiteral("       sum(case when exibir_produto = 1 then 1 else 0 end) over (partition by codigo_material) "
+                          "produtos_do_material,");
     // The yield: the product's output weight over the weight its production consumed (a
     // negative exit), when it has both.
     out << QStringLiteral("       case when abs(total_pr_producao_peso) < 0.0000005 or abs(total_pr_consumo_peso) < 0.0000005")
         << QStringLiteral("            then null else 1.0 * total_pr_producao_peso / -total_pr_consumo_peso end rendimento_producao,")
-        << QStringLiteral("       row_number() over (partition by codigo_produto order by codigo_almoxarifado) exibir_produto")
+        << QStringLiteral("       exibir_produto")
         << QStringLiteral("  from com_totais")
-        << QStringLiteral(" order by codigo_produto, codigo_almoxarifado");
+        << QStringLiteral(" order by primeiro_produto_material, codigo_produto, codigo_almoxarifado");
     return out;
 }
 

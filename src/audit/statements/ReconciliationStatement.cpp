@@ -57,20 +57,24 @@ QStringList statementConciliacao(Engine engine)
         // The products the audit lists movements under (fiscal classification, account
         // mapping, the account filter; with a product filter, every product of its
         // material, whose balance the ledger keeps as one), qualified once: the movement rows are
-        // narrow and only tested against them. Each material's first listed product, and its
-        // first principal one, mark the one listing of a row that the audit repeats.
+        // narrow and only tested against them. Each material's first listed product (its
+        // principal one first) marks the one listing of a row that the audit repeats; the
+        // listings of an entry item are the listed products its material's entries go to.
         << QStringLiteral("), produto_auditado as materialized (")
-        << QStringLiteral("select p.sequencial_produto, p.codigo_material, count(*) over (partition by p.codigo_material) listagens,")
-        << QStringLiteral("       case when row_number() over (partition by p.codigo_material order by p.sequencial_produto) = 1")
-        << QStringLiteral("            then 1 else 0 end primeiro_do_material,")
+        << QStringLiteral("select p.sequencial_produto, p.codigo_material,")
+        << QStringLiteral("       sum(case when %1 then 1 else 0 end) over (partition by p.codigo_material) listagens,")
+               .arg(entryProductRule())
+        << QStringLiteral("       case when row_number() over (partition by p.codigo_material order by p.principal desc,")
+        << QStringLiteral("            p.sequencial_produto) = 1 then 1 else 0 end primeiro_do_material,")
         << QStringLiteral("       case when p.principal = 1 and row_number() over (partition by p.codigo_material")
         << QStringLiteral("            order by p.principal desc, p.sequencial_produto) = 1 then 1 else 0 end principal_do_material")
         << productJoins(d, QStringLiteral("talvo_ven.produto x"), false, true)
         << QStringLiteral("   and m.tipo_material = 'P'")
         << QStringLiteral("   and %1").arg(materialOfProductFilter(d))
         // Each source row once per material and warehouse: an entry invoice item reaches
-        // every product of its material in the movement set (and the opening balance every
-        // principal product); here it counts under the first one only. Every other source
+        // the principal product of its material in the movement set (every product of a
+        // material without one), and the opening balance every principal product; here each
+        // counts under the first one only. Every other source
         // row belongs to one product. The ledger books a movement on the day the stock moved,
         // its cost date (dia_livro): production output on its own day and not on the first of
         // its month. The audit counts it when its document lies in the period (na_auditoria).

@@ -16,6 +16,12 @@ QString materialOfProductFilter(const Dialect &d)
         .arg(d.allProducts(), d.text(QStringLiteral("p_codigo_produto")));
 }
 
+QString entryProductRule()
+{
+    return QStringLiteral("(p.principal = 1 or not exists (select 1 from talvo_ven.produto pp "
+                          "where pp.codigo_material = p.codigo_material and pp.principal = 1))");
+}
+
 QString warehouseFilter(const Dialect &d, const QString &column)
 {
     const QString p = d.code(QStringLiteral("p_codigo_almoxarifado"));

@@ -12,6 +12,11 @@ namespace audit::statements {
 QString productFilter(const Dialect &d);
 // "all products, or every product of the material of this one" on the product p.
 QString materialOfProductFilter(const Dialect &d);
+// The products an entry invoice item of the product p's material is listed under: the
+// material's principal product (the one its opening balance goes to), or every product of
+// a material that has none. The stock is recorded per material, so a purchase listed
+// under every product of its material would count once per product.
+QString entryProductRule();
 // "all warehouses, or this one" on the given column.
 QString warehouseFilter(const Dialect &d, const QString &column);
 // The column lies in the period (both ends included).

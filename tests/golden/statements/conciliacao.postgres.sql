@@ -34,6 +34,7 @@ select p.sequencial_produto, m.codigo_material, cc.codigo_almoxarifado codigo_al
    and (cast(:p_codigo_almoxarifado as bigint) = 0 or a.codigo_almoxarifado = cast(:p_codigo_almoxarifado as bigint))
    and nfe.situacao = 'A'
    and (ie.quantidade > 0 or ie.quantidade = '-Infinity')
+   and (p.principal = 1 or not exists (select 1 from talvo_ven.produto pp where pp.codigo_material = p.codigo_material and pp.principal = 1))
    and m.tipo_material = 'P'
    and (trim(cast(:p_codigo_produto as varchar)) ~ '^0+$' or p.codigo_material = (select pf.codigo_material from talvo_ven.produto pf where pf.codigo_produto = cast(:p_codigo_produto as varchar)))
  union all
@@ -132,9 +133,10 @@ select p.sequencial_produto, m.codigo_material, ipl.codigo_almoxarifado codigo_a
    and (trim(cast(:p_codigo_produto as varchar)) ~ '^0+$' or p.codigo_material = (select pf.codigo_material from talvo_ven.produto pf where pf.codigo_produto = cast(:p_codigo_produto as varchar)))
  group by p.sequencial_produto, p.codigo_produto, m.codigo_material, p.descricao, g.codigo_grupo, g.nome, f.codigo_familia, f.nome, date_trunc('day', nfe.data_saida_entrada), ipl.codigo_almoxarifado, nfe.numero_documento, a.codigo_empresa
 ), produto_auditado as materialized (
-select p.sequencial_produto, p.codigo_material, count(*) over (partition by p.codigo_material) listagens,
-       case when row_number() over (partition by p.codigo_material order by p.sequencial_produto) = 1
-            then 1 else 0 end primeiro_do_material,
+select p.sequencial_produto, p.codigo_material,
+       sum(case when (p.principal = 1 or not exists (select 1 from talvo_ven.produto pp where pp.codigo_material = p.codigo_material and pp.principal = 1)) then 1 else 0 end) over (partition by p.codigo_material) listagens,
+       case when row_number() over (partition by p.codigo_material order by p.principal desc,
+            p.sequencial_produto) = 1 then 1 else 0 end primeiro_do_material,
        case when p.principal = 1 and row_number() over (partition by p.codigo_material
             order by p.principal desc, p.sequencial_produto) = 1 then 1 else 0 end principal_do_material
   from talvo_ven.produto x

@@ -32,6 +32,7 @@ select p.sequencial_produto, m.codigo_material, cc.codigo_almoxarifado codigo_al
    and (:p_codigo_almoxarifado = 0 or a.codigo_almoxarifado = :p_codigo_almoxarifado)
    and nfe.situacao = 'A'
    and (ie.quantidade > 0 or ie.quantidade = -9e999)
+   and (p.principal = 1 or not exists (select 1 from talvo_ven.produto pp where pp.codigo_material = p.codigo_material and pp.principal = 1))
    and m.tipo_material = 'P'
    and ((trim(:p_codigo_produto) <> '' and trim(:p_codigo_produto) not glob '*[^0]*') or p.codigo_produto = :p_codigo_produto)
  union all
@@ -200,33 +201,57 @@ select t.*,
        soma_compensada(saldo_final_peso) over () total_saldo_final_peso,
        soma_compensada(saldo_final_peso) over (partition by codigo_produto) total_pr_saldo_final_peso,
        soma_compensada(saldo_final_valor) over () total_saldo_final_valor,
-       soma_compensada(saldo_final_valor) over (partition by codigo_produto) total_pr_saldo_final_valor
+       soma_compensada(saldo_final_valor) over (partition by codigo_produto) total_pr_saldo_final_valor,
+       soma_compensada(saldo_inicial_peso) over (partition by codigo_material) total_mt_saldo_inicial_peso,
+       soma_compensada(saldo_inicial_valor) over (partition by codigo_material) total_mt_saldo_inicial_valor,
+       soma_compensada(compras_peso) over (partition by codigo_material) total_mt_compras_peso,
+       soma_compensada(compras_valor) over (partition by codigo_material) total_mt_compras_valor,
+       soma_compensada(producao_peso) over (partition by codigo_material) total_mt_producao_peso,
+       soma_compensada(producao_valor) over (partition by codigo_material) total_mt_producao_valor,
+       soma_compensada(consumo_peso) over (partition by codigo_material) total_mt_consumo_peso,
+       soma_compensada(consumo_valor) over (partition by codigo_material) total_mt_consumo_valor,
+       soma_compensada(servicos_peso) over (partition by codigo_material) total_mt_servicos_peso,
+       soma_compensada(servicos_valor) over (partition by codigo_material) total_mt_servicos_valor,
+       soma_compensada(vendas_peso) over (partition by codigo_material) total_mt_vendas_peso,
+       soma_compensada(vendas_valor) over (partition by codigo_material) total_mt_vendas_valor,
+       soma_compensada(saldo_final_peso) over (partition by codigo_material) total_mt_saldo_final_peso,
+       soma_compensada(saldo_final_valor) over (partition by codigo_material) total_mt_saldo_final_valor,
+       min(codigo_produto) over (partition by codigo_material) primeiro_produto_material,
+       row_number() over (partition by codigo_produto order by codigo_almoxarifado) exibir_produto
   from com_saldo_final t
 )
 select codigo_produto, codigo_material, descricao_produto, codigo_grupo, nome_grupo, codigo_familia, nome_familia, codigo_almoxarifado, codigo_ncm, conta_estoque, codigo_empenho, conta, conta_descricao,
        saldo_inicial_peso, saldo_inicial_valor,
        total_saldo_inicial_peso, total_saldo_inicial_valor,
        total_pr_saldo_inicial_peso, total_pr_saldo_inicial_valor,
+       total_mt_saldo_inicial_peso, total_mt_saldo_inicial_valor,
        compras_peso, compras_valor,
        total_compras_peso, total_compras_valor,
        total_pr_compras_peso, total_pr_compras_valor,
+       total_mt_compras_peso, total_mt_compras_valor,
        producao_peso, producao_valor,
        total_producao_peso, total_producao_valor,
        total_pr_producao_peso, total_pr_producao_valor,
+       total_mt_producao_peso, total_mt_producao_valor,
        consumo_peso, consumo_valor,
        total_consumo_peso, total_consumo_valor,
        total_pr_consumo_peso, total_pr_consumo_valor,
+       total_mt_consumo_peso, total_mt_consumo_valor,
        servicos_peso, servicos_valor,
        total_servicos_peso, total_servicos_valor,
        total_pr_servicos_peso, total_pr_servicos_valor,
+       total_mt_servicos_peso, total_mt_servicos_valor,
        vendas_peso, vendas_valor,
        total_vendas_peso, total_vendas_valor,
        total_pr_vendas_peso, total_pr_vendas_valor,
+       total_mt_vendas_peso, total_mt_vendas_valor,
        saldo_final_peso, saldo_final_valor,
        total_saldo_final_peso, total_saldo_final_valor,
        total_pr_saldo_final_peso, total_pr_saldo_final_valor,
+       total_mt_saldo_final_peso, total_mt_saldo_final_valor,
+       sum(case when exibir_produto = 1 then 1 else 0 end) over (partition by codigo_material) produtos_do_material,
        case when abs(total_pr_producao_peso) < 0.0000005 or abs(total_pr_consumo_peso) < 0.0000005
             then null else 1.0 * total_pr_producao_peso / -total_pr_consumo_peso end rendimento_producao,
-       row_number() over (partition by codigo_produto order by codigo_almoxarifado) exibir_produto
+       exibir_produto
   from com_totais
- order by codigo_produto, codigo_almoxarifado
+ order by primeiro_produto_material, codigo_produto, codigo_almoxarifado

@@ -32,6 +32,7 @@ select p.sequencial_produto, m.codigo_material, cc.codigo_almoxarifado codigo_al
    and (cast(:p_codigo_almoxarifado as bigint) = 0 or a.codigo_almoxarifado = cast(:p_codigo_almoxarifado as bigint))
    and nfe.situacao = 'A'
    and (ie.quantidade > 0 or ie.quantidade = '-Infinity')
+   and (p.principal = 1 or not exists (select 1 from talvo_ven.produto pp where pp.codigo_material = p.codigo_material and pp.principal = 1))
    and m.tipo_material = 'P'
    and (trim(cast(:p_codigo_produto as varchar)) ~ '^0+$' or p.codigo_produto = cast(:p_codigo_produto as varchar))
  union all

@@ -32,6 +32,7 @@ select p.sequencial_produto, m.codigo_material, cc.codigo_almoxarifado codigo_al
    and (:p_codigo_almoxarifado = 0 or a.codigo_almoxarifado = :p_codigo_almoxarifado)
    and nfe.situacao = 'A'
    and (ie.quantidade > 0 or ie.quantidade = -9e999)
+   and (p.principal = 1 or not exists (select 1 from talvo_ven.produto pp where pp.codigo_material = p.codigo_material and pp.principal = 1))
    and m.tipo_material = 'P'
    and ((trim(:p_codigo_produto) <> '' and trim(:p_codigo_produto) not glob '*[^0]*') or p.codigo_produto = :p_codigo_produto)
  union all
