@@ -198,7 +198,8 @@ std::vector<Table> buildCatalog()
                  {{{"sequencial_nota_entrada"}, "talvo_mat.nota_entrada", {"sequencial_nota_entrada"}},
                   {{"codigo_material"}, "talvo_mat.material", {"codigo_material"}},
                   {{"sequencial_material"}, "talvo_mat.conta_corrente_estoque", {"sequencial_material"}}},
-                 {{"ix_item_entrada_nota", {"sequencial_nota_entrada"}}}});
+                 {{"ix_item_entrada_nota", {"sequencial_nota_entrada"}},
+                  {"ix_item_entrada_material", {"codigo_material"}}}});
     t.push_back({"talvo_mat", "nota_saida",
                  {nn("sequencial_nota_saida", I), nn("id_nota_fiscal", I), c("sequencial_pedido", I)},
                  {"sequencial_nota_saida"},
@@ -213,7 +214,8 @@ std::vector<Table> buildCatalog()
                  {{{"sequencial_nota_saida"}, "talvo_mat.nota_saida", {"sequencial_nota_saida"}},
                   {{"sequencial_produto"}, "talvo_ven.produto", {"sequencial_produto"}},
                   {{"sequencial_conta_corrente"}, "talvo_ven.conta_corrente_produto", {"sequencial_conta_corrente"}}},
-                 {{"ix_item_nota_servico_nota", {"sequencial_nota_saida"}}}});
+                 {{"ix_item_nota_servico_nota", {"sequencial_nota_saida"}},
+                  {"ix_item_nota_servico_produto", {"sequencial_produto"}}}});
 
     // --- talvo_ven: orders --------------------------------------------------------------------
     t.push_back({"talvo_ven", "item_pedido",
@@ -224,7 +226,8 @@ std::vector<Table> buildCatalog()
                  {"sequencial_item_pedido"},
                  {{{"sequencial_produto"}, "talvo_ven.produto", {"sequencial_produto"}},
                   {{"sequencial_conta_corrente"}, "talvo_ven.conta_corrente_produto", {"sequencial_conta_corrente"}}},
-                 {{"ix_item_pedido_pedido", {"sequencial_pedido"}}}});
+                 {{"ix_item_pedido_pedido", {"sequencial_pedido"}},
+                  {"ix_item_pedido_produto", {"sequencial_produto"}}}});
     t.push_back({"talvo_ven", "item_pedido_lote",
                  {nn("sequencial_item_pedido_lote", I), nn("sequencial_item_pedido", I),
                   nn("sequencial_produto", I), nn("codigo_almoxarifado", I), c("lote", T),
@@ -233,7 +236,8 @@ std::vector<Table> buildCatalog()
                  {{{"sequencial_item_pedido"}, "talvo_ven.item_pedido", {"sequencial_item_pedido"}},
                   {{"sequencial_produto"}, "talvo_ven.produto", {"sequencial_produto"}},
                   {{"codigo_almoxarifado"}, "talvo_mat.almoxarifado", {"codigo_almoxarifado"}}},
-                 {{"ix_item_pedido_lote_item", {"sequencial_item_pedido"}}}});
+                 {{"ix_item_pedido_lote_item", {"sequencial_item_pedido"}},
+                  {"ix_item_pedido_lote_produto", {"sequencial_produto"}}}});
 
     // --- talvo_cst: production records ---------------------------------------------------------
     t.push_back({"talvo_cst", "industrial",
@@ -248,14 +252,16 @@ std::vector<Table> buildCatalog()
                  {"id_industrial_produto"},
                  {{{"id_industrial"}, "talvo_cst.industrial", {"id_industrial"}},
                   {{"id_produto"}, "talvo_ven.produto", {"sequencial_produto"}}},
-                 {{"ix_industrial_produto_ind", {"id_industrial"}}}});
+                 {{"ix_industrial_produto_ind", {"id_industrial"}},
+                  {"ix_industrial_produto_produto", {"id_produto"}}}});
     t.push_back({"talvo_cst", "industrial_mp",
                  {nn("id_industrial_mp", I), nn("id_industrial", I), nn("id_produto_acabado", I),
                   nn("id_ordem_producao", I), nn("data_consumo", D), c("quantidade", N), c("peso", N)},
                  {"id_industrial_mp"},
                  {{{"id_industrial"}, "talvo_cst.industrial", {"id_industrial"}},
                   {{"id_produto_acabado"}, "talvo_ven.produto", {"sequencial_produto"}}},
-                 {{"ix_industrial_mp_ind", {"id_industrial"}}}});
+                 {{"ix_industrial_mp_ind", {"id_industrial"}},
+                  {"ix_industrial_mp_produto", {"id_produto_acabado"}}}});
     return t;
 }
 

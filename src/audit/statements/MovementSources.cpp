@@ -20,7 +20,7 @@ const QStringList &materialJoins()
     return joins;
 }
 
-QStringList sourceLines(const Dialect &d, const MovementSource &s, MovementColumns columns)
+QStringList sourceLines(const Dialect &d, const MovementSource &s, MovementColumns columns, bool byProduct)
 {
     QStringList out;
     switch (columns) {
@@ -50,9 +50,22 @@ QStringList sourceLines(const Dialect &d, const MovementSource &s, MovementColum
             << QStringLiteral("       %1 data_custo, %2 ordem, %3 chave").arg(s.dataCusto).arg(s.ordem).arg(s.chave);
         break;
     }
-    out << fromLines(d, s.driving, s.joins + materialJoins());
     QStringList conditions = s.where;
-    conditions << QStringLiteral("m.tipo_material = 'P'") << s.produto;
+    conditions << QStringLiteral("m.tipo_material = 'P'");
+    if (d.pg()) {
+        // One select: PostgreSQL plans the statement with the parameters' values, folds the
+        // test of "all products" to a constant and drives the joins from the product
+        // through its indexes by itself (planning a second, product-driven select cost it
+        // ten times the planning time).
+        out << fromLines(d, s.driving, s.joins + materialJoins());
+        conditions << QStringLiteral("(%1 or %2)").arg(d.allProducts(), s.produto);
+    } else if (byProduct) {
+        out << fromLines(d, QStringLiteral("talvo_ven.produto p"), s.productJoins + materialJoins());
+        conditions << QStringLiteral("not %1").arg(d.allProducts()) << s.produto;
+    } else {
+        out << fromLines(d, s.driving, s.joins + materialJoins());
+        conditions << d.allProducts();
+    }
     for (int i = 0; i < conditions.size(); ++i)
         out << QStringLiteral("%1 %2").arg(i == 0 ? QStringLiteral(" where") : QStringLiteral("   and"), conditions[i]);
     if (!s.groupBy.isEmpty())
@@ -70,7 +83,7 @@ QList<MovementSource> movementSources(const Dialect &d, MovementScope scope)
     const auto period = [&](const QString &column) {
         return reconciliation ? periodWithEdgesFilter(d, column) : periodFilter(d, column);
     };
-    const QString product = reconciliation ? materialOfProductFilter(d) : productFilter(d);
+    const QString product = reconciliation ? materialOfProductChosen(d) : productChosen(d);
 
     // 1. Opening balance: the balance row of the day before the period, principal products only.
     list << MovementSource{
@@ -81,6 +94,9 @@ QList<MovementSource> movementSources(const Dialect &d, MovementScope scope)
         .joins = {QStringLiteral("talvo_mat.almoxarifado a on a.codigo_almoxarifado = ss.codigo_almoxarifado"),
                   QStringLiteral("talvo_fis.empresa e on e.codigo_empresa = a.codigo_empresa"),
                   QStringLiteral("talvo_ven.produto p on p.codigo_material = ss.codigo_material")},
+        .productJoins = {QStringLiteral("talvo_mat.saldo_estoque ss on ss.codigo_material = p.codigo_material"),
+                         QStringLiteral("talvo_mat.almoxarifado a on a.codigo_almoxarifado = ss.codigo_almoxarifado"),
+                         QStringLiteral("talvo_fis.empresa e on e.codigo_empresa = a.codigo_empresa")},
         .where = {QStringLiteral("ss.data_saldo = %1").arg(dayBefore),
                   QStringLiteral("p.principal = 1"),
                   warehouseFilter(d, QStringLiteral("ss.codigo_almoxarifado")),
@@ -122,6 +138,11 @@ QList<MovementSource> movementSources(const Dialect &d, MovementScope scope)
                   QStringLiteral("talvo_mat.conta_corrente_estoque cc on cc.sequencial_material = ie.sequencial_material"),
                   QStringLiteral("talvo_mat.almoxarifado a on a.codigo_almoxarifado = cc.codigo_almoxarifado"),
                   QStringLiteral("talvo_ven.produto p on p.codigo_material = ie.codigo_material")},
+        .productJoins = {QStringLiteral("talvo_mat.item_entrada ie on ie.codigo_material = p.codigo_material"),
+                         QStringLiteral("talvo_mat.nota_entrada ne on ne.sequencial_nota_entrada = ie.sequencial_nota_entrada"),
+                         QStringLiteral("talvo_nfe.nota_fiscal nfe on nfe.id_nota_fiscal = ne.id_nota_fiscal"),
+                         QStringLiteral("talvo_mat.conta_corrente_estoque cc on cc.sequencial_material = ie.sequencial_material"),
+                         QStringLiteral("talvo_mat.almoxarifado a on a.codigo_almoxarifado = cc.codigo_almoxarifado")},
         .where = invoiceConditions + QStringList{d.positiveOrJunk(QStringLiteral("ie.quantidade")), entryProductRule()},
         .dataSaldo = invoiceDay,
         .codigoAlmoxarifado = QStringLiteral("cc.codigo_almoxarifado"),
@@ -150,6 +171,10 @@ QList<MovementSource> movementSources(const Dialect &d, MovementScope scope)
                   QStringLiteral("talvo_mat.almoxarifado a on a.codigo_almoxarifado = lp.codigo_almoxarifado_producao"),
                   QStringLiteral("talvo_cst.industrial_produto idp on idp.id_industrial = id.id_industrial"),
                   QStringLiteral("talvo_ven.produto p on p.sequencial_produto = idp.id_produto")},
+        .productJoins = {QStringLiteral("talvo_cst.industrial_produto idp on idp.id_produto = p.sequencial_produto"),
+                         QStringLiteral("talvo_cst.industrial id on id.id_industrial = idp.id_industrial"),
+                         QStringLiteral("talvo_pcp.linha_producao lp on lp.id_linha_producao = id.id_linha_producao"),
+                         QStringLiteral("talvo_mat.almoxarifado a on a.codigo_almoxarifado = lp.codigo_almoxarifado_producao")},
         .where = productionConditions,
         .dataSaldo = d.truncMonth(QStringLiteral("id.data")),
         .codigoAlmoxarifado = QStringLiteral("a.codigo_almoxarifado"),
@@ -174,6 +199,10 @@ QList<MovementSource> movementSources(const Dialect &d, MovementScope scope)
                   QStringLiteral("talvo_mat.almoxarifado a on a.codigo_almoxarifado = lp.codigo_almoxarifado_producao"),
                   QStringLiteral("talvo_cst.industrial_mp mp on mp.id_industrial = id.id_industrial"),
                   QStringLiteral("talvo_ven.produto p on p.sequencial_produto = mp.id_produto_acabado")},
+        .productJoins = {QStringLiteral("talvo_cst.industrial_mp mp on mp.id_produto_acabado = p.sequencial_produto"),
+                         QStringLiteral("talvo_cst.industrial id on id.id_industrial = mp.id_industrial"),
+                         QStringLiteral("talvo_pcp.linha_producao lp on lp.id_linha_producao = id.id_linha_producao"),
+                         QStringLiteral("talvo_mat.almoxarifado a on a.codigo_almoxarifado = lp.codigo_almoxarifado_producao")},
         .where = productionConditions,
         .dataSaldo = d.truncDay(QStringLiteral("mp.data_consumo")),
         .codigoAlmoxarifado = QStringLiteral("a.codigo_almoxarifado"),
@@ -199,6 +228,11 @@ QList<MovementSource> movementSources(const Dialect &d, MovementScope scope)
                   QStringLiteral("talvo_ven.conta_corrente_produto cc on cc.sequencial_conta_corrente = ins.sequencial_conta_corrente"),
                   QStringLiteral("talvo_mat.almoxarifado a on a.codigo_almoxarifado = cc.codigo_almoxarifado"),
                   QStringLiteral("talvo_ven.produto p on p.sequencial_produto = ins.sequencial_produto")},
+        .productJoins = {QStringLiteral("talvo_mat.item_nota_servico ins on ins.sequencial_produto = p.sequencial_produto"),
+                         QStringLiteral("talvo_mat.nota_saida ns on ns.sequencial_nota_saida = ins.sequencial_nota_saida"),
+                         QStringLiteral("talvo_nfe.nota_fiscal nfe on nfe.id_nota_fiscal = ns.id_nota_fiscal"),
+                         QStringLiteral("talvo_ven.conta_corrente_produto cc on cc.sequencial_conta_corrente = ins.sequencial_conta_corrente"),
+                         QStringLiteral("talvo_mat.almoxarifado a on a.codigo_almoxarifado = cc.codigo_almoxarifado")},
         .where = invoiceConditions + QStringList{d.positiveOrJunk(QStringLiteral("ins.quantidade"))},
         .dataSaldo = invoiceDay,
         .codigoAlmoxarifado = QStringLiteral("cc.codigo_almoxarifado"),
@@ -224,6 +258,11 @@ QList<MovementSource> movementSources(const Dialect &d, MovementScope scope)
                   QStringLiteral("talvo_ven.conta_corrente_produto cc on cc.sequencial_conta_corrente = ip.sequencial_conta_corrente"),
                   QStringLiteral("talvo_mat.almoxarifado a on a.codigo_almoxarifado = cc.codigo_almoxarifado"),
                   QStringLiteral("talvo_ven.produto p on p.sequencial_produto = ip.sequencial_produto")},
+        .productJoins = {QStringLiteral("talvo_ven.item_pedido ip on ip.sequencial_produto = p.sequencial_produto"),
+                         QStringLiteral("talvo_mat.nota_saida ns on ns.sequencial_pedido = ip.sequencial_pedido"),
+                         QStringLiteral("talvo_nfe.nota_fiscal nfe on nfe.id_nota_fiscal = ns.id_nota_fiscal"),
+                         QStringLiteral("talvo_ven.conta_corrente_produto cc on cc.sequencial_conta_corrente = ip.sequencial_conta_corrente"),
+                         QStringLiteral("talvo_mat.almoxarifado a on a.codigo_almoxarifado = cc.codigo_almoxarifado")},
         .where = invoiceConditions + QStringList{QStringLiteral("ip.modo_embarque = 'B'")},
         .dataSaldo = invoiceDay,
         .codigoAlmoxarifado = QStringLiteral("cc.codigo_almoxarifado"),
@@ -249,6 +288,11 @@ QList<MovementSource> movementSources(const Dialect &d, MovementScope scope)
                   QStringLiteral("talvo_ven.item_pedido_lote ipl on ipl.sequencial_item_pedido = ip.sequencial_item_pedido"),
                   QStringLiteral("talvo_mat.almoxarifado a on a.codigo_almoxarifado = ipl.codigo_almoxarifado"),
                   QStringLiteral("talvo_ven.produto p on p.sequencial_produto = ipl.sequencial_produto")},
+        .productJoins = {QStringLiteral("talvo_ven.item_pedido_lote ipl on ipl.sequencial_produto = p.sequencial_produto"),
+                         QStringLiteral("talvo_ven.item_pedido ip on ip.sequencial_item_pedido = ipl.sequencial_item_pedido"),
+                         QStringLiteral("talvo_mat.nota_saida ns on ns.sequencial_pedido = ip.sequencial_pedido"),
+                         QStringLiteral("talvo_nfe.nota_fiscal nfe on nfe.id_nota_fiscal = ns.id_nota_fiscal"),
+                         QStringLiteral("talvo_mat.almoxarifado a on a.codigo_almoxarifado = ipl.codigo_almoxarifado")},
         .where = invoiceConditions + QStringList{QStringLiteral("ip.modo_embarque = 'L'")},
         .groupBy = {QStringLiteral("p.sequencial_produto"), QStringLiteral("p.codigo_produto"), QStringLiteral("m.codigo_material"),
                     QStringLiteral("p.descricao"), QStringLiteral("g.codigo_grupo"), QStringLiteral("g.nome"),
@@ -273,10 +317,11 @@ QList<MovementSource> movementSources(const Dialect &d, MovementScope scope)
 QStringList movementSet(const Dialect &d, const QList<MovementSource> &sources, MovementColumns columns)
 {
     QStringList out;
-    for (int i = 0; i < sources.size(); ++i) {
-        if (i > 0) out << QStringLiteral(" union all");
-        out << sourceLines(d, sources[i], columns);
-    }
+    for (bool byProduct : d.pg() ? QList<bool>{false} : QList<bool>{false, true})
+        for (int i = 0; i < sources.size(); ++i) {
+            if (byProduct || i > 0) out << QStringLiteral(" union all");
+            out << sourceLines(d, sources[i], columns, byProduct);
+        }
     return out;
 }
 
@@ -318,7 +363,8 @@ QStringList nonFiniteFigures(const Dialect &d, const QList<MovementSource> &sour
                        .arg(tables.value(alias, alias), figure.section(QLatin1Char('.'), 1), s.documento, s.origem, figure);
             out << fromLines(d, s.driving, s.joins + materialJoins());
             QStringList conditions = s.where;
-            conditions << QStringLiteral("m.tipo_material = 'P'") << s.produto << d.notFinite(figure);
+            conditions << QStringLiteral("m.tipo_material = 'P'") << QStringLiteral("(%1 or %2)").arg(d.allProducts(), s.produto)
+                       << d.notFinite(figure);
             for (int i = 0; i < conditions.size(); ++i)
                 out << QStringLiteral("%1 %2").arg(i == 0 ? QStringLiteral(" where") : QStringLiteral("   and"), conditions[i]);
         }

@@ -22,6 +22,10 @@ struct MovementSource {
     MovementType type = MovementType::Purchases;
     QString driving;                // the table the source is read from, filtered by company and period
     QStringList joins;              // "table alias on condition" in reading order; products as p, warehouses as a
+    // The same tables read from the chosen product p (talvo_ven.produto, found by its code
+    // or material) through the indexes on the product or material columns, when a product
+    // is chosen: its rows, not the period's, are what such a run reads.
+    QStringList productJoins;
     QStringList where;              // conditions besides the shared ones
     QStringList groupBy = {};       // non-empty for a source that sums its rows
     // The expressions of the movement set's columns.
@@ -35,7 +39,7 @@ struct MovementSource {
     QString dataCusto;              // the date-time the movement is valued at (the day the stock moved)
     QString chave;                  // key of the source row: the last tie-breaker of the output order
     QString dataPeriodo;            // the date-time the period test reads (the driving document's)
-    QString produto;                // the product filter, on the product p
+    QString produto;                // the chosen product's test on the product p (see movementSet)
 };
 
 // The columns a movement set carries: every one (the analytic lists them), those that
@@ -58,7 +62,11 @@ struct MovementScope {
 // The sources in the order of their numbers.
 QList<MovementSource> movementSources(const Dialect &d, MovementScope scope = {});
 
-// The sources' selects joined by "union all".
+// The sources' selects joined by "union all". On SQLite, whose planner keeps the written
+// order (Dialect::join), each source twice: read from its dated table when the product
+// parameter means all products, and from the chosen product otherwise (SQLite evaluates
+// the parameter-only test once and skips the other select). PostgreSQL plans with the
+// parameters' values and picks the product's indexes by itself.
 QStringList movementSet(const Dialect &d, const QList<MovementSource> &sources, MovementColumns columns);
 
 // The sources' rows whose figures (the table columns their quantity and weight read) are

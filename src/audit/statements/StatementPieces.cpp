@@ -2,18 +2,23 @@
 
 namespace audit::statements {
 
-QString productFilter(const Dialect &d)
+QString productChosen(const Dialect &d)
 {
-    return QStringLiteral("(%1 or p.codigo_produto = %2)").arg(d.allProducts(), d.text(QStringLiteral("p_codigo_produto")));
+    return QStringLiteral("p.codigo_produto = %1").arg(d.text(QStringLiteral("p_codigo_produto")));
+}
+
+QString materialOfProductChosen(const Dialect &d)
+{
+    // Product codes are unique: the subquery gives one material (or none), computed once,
+    // and the planners estimate the equality as they do the product filter's own.
+    return QStringLiteral("p.codigo_material = (select pf.codigo_material from talvo_ven.produto pf "
+                          "where pf.codigo_produto = %1)")
+        .arg(d.text(QStringLiteral("p_codigo_produto")));
 }
 
 QString materialOfProductFilter(const Dialect &d)
 {
-    // Product codes are unique: the subquery gives one material (or none), computed once,
-    // and the planners estimate the equality as they do the product filter's own.
-    return QStringLiteral("(%1 or p.codigo_material = (select pf.codigo_material from talvo_ven.produto pf "
-                          "where pf.codigo_produto = %2))")
-        .arg(d.allProducts(), d.text(QStringLiteral("p_codigo_produto")));
+    return QStringLiteral("(%1 or %2)").arg(d.allProducts(), materialOfProductChosen(d));
 }
 
 QString entryProductRule()

@@ -8,10 +8,11 @@
 
 namespace audit::statements {
 
-// "all products, or this one" on the product p.
-QString productFilter(const Dialect &d);
 // "all products, or every product of the material of this one" on the product p.
 QString materialOfProductFilter(const Dialect &d);
+// The product p is the chosen one; is of the chosen one's material.
+QString productChosen(const Dialect &d);
+QString materialOfProductChosen(const Dialect &d);
 // The products an entry invoice item of the product p's material is listed under: the
 // material's principal product (the one its opening balance goes to), or every product of
 // a material that has none. The stock is recorded per material, so a purchase listed
