@@ -270,6 +270,7 @@ private slots:
     void sqliteShellOpensTheFolder();
     void sqliteConnectionClosesAfterRoutinesRan();
     void sqliteCostRoutineSeesEveryChange();
+    void sqliteCostRoutineAnswersDaysInAnyOrder();
     void sqliteMissingFilesAreErrors();
     void sqliteCompensatedSumKeepsInfinity_data();
     void sqliteCompensatedSumKeepsInfinity();
@@ -731,6 +732,51 @@ void TstErpdbRoutines::sqliteCostRoutineSeesEveryChange()
     QCOMPARE(sqlite3_exec(other, update.arg(12.5).toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
     QCOMPARE(sqlite3_close(other), SQLITE_OK);
     QCOMPARE(cost(), 12.5);
+}
+
+// The SQLite cost routine reads the cost rows of the days it is asked about, a month at a
+// time: days asked in any order within one statement (forward, back across years, both
+// ends of the history, before the first cost) get the cost the table gives for each.
+void TstErpdbRoutines::sqliteCostRoutineAnswersDaysInAnyOrder()
+{
+    std::string error;
+    sqlite3 *db = erpdb::sqlite::open(m_folder.toStdString(), false, kUser, &error);
+    QVERIFY2(db, error.c_str());
+    const auto exec = [db](const QString &sql) {
+        char *message = nullptr;
+        const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &message);
+        const QString text = QString::fromUtf8(message ? message : "");
+        sqlite3_free(message);
+        return rc == SQLITE_OK ? QString() : text;
+    };
+    // Material 10 of company 7: a cost every 9 days from 2021-01-03 to 2024-12-27, some
+    // stored with a time of day.
+    QCOMPARE(exec(QStringLiteral(
+                 "insert into talvo_mat.custo_medio_diario (codigo_empresa, codigo_material, data, custo_medio)"
+                 " with recursive n(i) as (select 0 union all select i + 1 from n where i < 160)"
+                 " select 7, 10, datetime('2021-01-03', '+' || (i * 9) || ' days', case when i % 4 = 1 then '+13 hours'"
+                 " else '+0 hours' end), 1.0 + i from n")),
+             QString());
+    QCOMPARE(exec(QStringLiteral("create temp table dias (ordem integer, dia text)")), QString());
+    // Days in a scrambled order over 2020 to 2025.
+    QCOMPARE(exec(QStringLiteral("insert into temp.dias with recursive n(i) as (select 0 union all select i + 1 from n"
+                                 " where i < 700) select i, datetime('2020-06-01', '+' || ((i * 389) % 2100) || ' days',"
+                                 " case when i % 3 = 0 then '+18 hours' else '+0 hours' end) from n")),
+             QString());
+    sqlite3_stmt *q = nullptr;
+    QCOMPARE(sqlite3_prepare_v2(db,
+                                "select count(*), sum(talvo_mat_custo_medio(10, d.dia, 7) = coalesce((select c.custo_medio"
+                                " from talvo_mat.custo_medio_diario c where c.codigo_empresa = 7 and c.codigo_material = 10"
+                                " and c.data < date(d.dia, '+1 day') order by c.data desc limit 1), 0)) from"
+                                " (select * from temp.dias order by ordem) d",
+                                -1, &q, nullptr),
+             SQLITE_OK);
+    QCOMPARE(sqlite3_step(q), SQLITE_ROW);
+    QCOMPARE(sqlite3_column_int(q, 0), 701);
+    QCOMPARE(sqlite3_column_int(q, 1), 701);
+    sqlite3_finalize(q);
+    QCOMPARE(exec(QStringLiteral("delete from talvo_mat.custo_medio_diario where codigo_empresa = 7")), QString());
+    QCOMPARE(sqlite3_close(db), SQLITE_OK);
 }
 
 void TstErpdbRoutines::sqliteMissingFilesAreErrors()

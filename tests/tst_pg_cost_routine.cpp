@@ -243,6 +243,15 @@ void TstPgCostRoutine::definitionsAgree_data()
         << QStringLiteral("select sum(talvo_mat.custo_medio(14, timestamp '2024-01-01' + d * interval '1 day', 1))"
                           "  from generate_series(-1, 400) d")
         << "40893.52";
+    // Days asked in a scrambled order over three years (the routine reads a month of cost
+    // rows around a day it has not read, earlier or later): every answer is the table's.
+    QTest::newRow("dias em qualquer ordem")
+        << QStringLiteral("select count(*) filter (where talvo_mat.custo_medio(14, x.t, 1) = coalesce((select c.custo_medio"
+                          "  from talvo_mat.custo_medio_diario c where c.codigo_empresa = 1 and c.codigo_material = 14"
+                          "   and c.data < date_trunc('day', x.t) + interval '1 day' order by c.data desc limit 1), 0))"
+                          "  from (select timestamp '2023-06-01' + ((d * 389) % 900) * interval '1 day'"
+                          "               + (d % 3) * interval '7 hours' t from generate_series(0, 700) d order by d) x")
+        << "701";
 }
 
 void TstPgCostRoutine::definitionsAgree()

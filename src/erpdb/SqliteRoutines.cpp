@@ -44,6 +44,8 @@ enum Sql {
     PossuiFilhos,
     CustoMedio,
     CustosDoMaterial,
+    CustosDesde,
+    CustosAte,
     NextDay,
     MensagemErro,
     GravaInconsistencia,
@@ -67,9 +69,21 @@ const std::array<const char *, SqlCount> kSql{
     "SELECT c.custo_medio FROM talvo_mat.custo_medio_diario c"
     " WHERE c.codigo_empresa = ?1 AND c.codigo_material = ?2 AND c.data < ?3"
     " ORDER BY c.data DESC LIMIT 1",
-    // Every cost row of one company's material, in date order (the cost cache's load).
+    // Every cost row of one company's material, in date order (the cost cache's load when
+    // a date has no plain form).
     "SELECT c.data, c.custo_medio FROM talvo_mat.custo_medio_diario c"
     " WHERE c.codigo_empresa = ?1 AND c.codigo_material = ?2 ORDER BY c.data",
+    // The cost rows of one company's material from the one in force before ?3 up to ?4
+    // (excluded), in date order: the rows the days from ?3 to ?4 need.
+    "SELECT c.data, c.custo_medio FROM talvo_mat.custo_medio_diario c"
+    " WHERE c.codigo_empresa = ?1 AND c.codigo_material = ?2 AND c.data < ?4"
+    " AND c.data >= coalesce((SELECT max(v.data) FROM talvo_mat.custo_medio_diario v"
+    " WHERE v.codigo_empresa = ?1 AND v.codigo_material = ?2 AND v.data < ?3), ?3)"
+    " ORDER BY c.data",
+    // The cost rows of one company's material dated from ?3 up to ?4 (excluded).
+    "SELECT c.data, c.custo_medio FROM talvo_mat.custo_medio_diario c"
+    " WHERE c.codigo_empresa = ?1 AND c.codigo_material = ?2 AND c.data >= ?3 AND c.data < ?4"
+    " ORDER BY c.data",
     "SELECT date(?1, '+1 day')",
     "SELECT coalesce((SELECT t.mensagem FROM talvo.traducao_erro t"
     " WHERE instr(?1, t.padrao) > 0 ORDER BY t.ordem LIMIT 1), ?1)",
@@ -87,6 +101,9 @@ const std::array<const char *, SqlCount> kSql{
 // The daily cost rows of the (company, material) pairs that the cost routine has read,
 // kept in date order so that a lookup is a binary search instead of a probe of the cost
 // table's index (a report values about a million movement rows, one routine call each).
+// Only the rows of the days asked for are read: a month around the first day asked, then
+// a month more each time a day beyond them is asked, so that a report reads the cost rows
+// of its period (and the one in force before it), not the whole history.
 // The rows are only trusted while they cannot have changed: inside a read transaction on
 // talvo_mat (the calling statement's; none of this connection's changes pending there),
 // with the file's data version (moved by every commit, this connection's or another's) and
@@ -105,6 +122,12 @@ public:
         // False when a row is not a date text and a real cost: SQLite compares and returns
         // other forms by its own rules, so the pair is looked up by the statement.
         bool plain = true;
+        // The rows are those in force on the days whose next day lies from `from` to
+        // `until` ('YYYY-MM-DD'): the one in force before `from`, then every row dated
+        // before `until`. `every` when they are all the pair's rows.
+        std::string from, until;
+        bool every = false;
+        bool covers(std::string_view nextDay) const { return every || (from <= nextDay && nextDay <= until); }
     };
 
     // True when the cached rows may be used now; clears them when the data may have changed.
@@ -128,10 +151,7 @@ public:
         const auto it = m_rows.find(Key{empresa, material});
         return it == m_rows.end() ? nullptr : &it->second;
     }
-    const Rows &insert(sqlite3_int64 empresa, sqlite3_int64 material, Rows rows)
-    {
-        return m_rows[Key{empresa, material}] = std::move(rows);
-    }
+    Rows &entry(sqlite3_int64 empresa, sqlite3_int64 material) { return m_rows[Key{empresa, material}]; }
 
 private:
     struct Key {
@@ -386,29 +406,94 @@ bool nextDayOfIsoText(const unsigned char *s, int n, char (&out)[16])
     return true;
 }
 
-// Reads the cost rows of a company's material into `rows`; false on a database error.
-bool loadCosts(Routines &r, sqlite3_int64 empresa, sqlite3_int64 material, CostCache::Rows &rows)
+// A day 'YYYY-MM-DD' moved by `months` (its day of the month kept: '2026-01-31' plus one
+// is '2026-02-31', which orders as a bound between February's last day and 1 March does).
+// False for any other text or a year outside 1000..9998.
+bool shiftMonths(const std::string &day, int months, std::string &out)
 {
-    Use q(r, CustosDoMaterial);
+    const auto *s = reinterpret_cast<const unsigned char *>(day.data());
+    if (day.size() != 10 || !isDigits(s, 4) || s[4] != '-' || !isDigits(s + 5, 2) || s[7] != '-') return false;
+    int total = number(s, 4) * 12 + number(s + 5, 2) - 1 + months;
+    const int y = total / 12, m = total % 12 + 1;
+    if (y < 1000 || y > 9998) return false;
+    out = day;
+    writeDigits(out.data(), y, 4);
+    writeDigits(out.data() + 5, m, 2);
+    return true;
+}
+
+// Appends the rows of query `id` (date text, cost) to `rows`; false on a database error.
+bool readCosts(Routines &r, Sql id, sqlite3_int64 empresa, sqlite3_int64 material, const std::string *from,
+               const std::string *until, std::vector<CostCache::Row> &rows, bool &plain)
+{
+    Use q(r, id);
     if (!q) return false;
     sqlite3_bind_int64(q.get(), 1, empresa);
     sqlite3_bind_int64(q.get(), 2, material);
+    if (from) sqlite3_bind_text(q.get(), 3, from->data(), int(from->size()), SQLITE_TRANSIENT);
+    if (until) sqlite3_bind_text(q.get(), 4, until->data(), int(until->size()), SQLITE_TRANSIENT);
     int rc;
     while ((rc = sqlite3_step(q.get())) == SQLITE_ROW) {
         CostCache::Row row{};
         const int bytes = sqlite3_column_bytes(q.get(), 0);
         if (sqlite3_column_type(q.get(), 0) != SQLITE_TEXT || sqlite3_column_type(q.get(), 1) != SQLITE_FLOAT ||
             bytes > int(row.text.size())) {
-            rows.plain = false;
+            plain = false;
             continue;
         }
         std::memcpy(row.text.data(), sqlite3_column_text(q.get(), 0), size_t(bytes));
         row.size = std::uint8_t(bytes);
         row.custo = sqlite3_column_double(q.get(), 1);
-        rows.rows.push_back(row);
+        rows.push_back(row);
     }
-    if (rc != SQLITE_DONE) rows.rows.clear();
     return rc == SQLITE_DONE;
+}
+
+// Makes the cached rows of a company's material cover the day before `nextDay`: the
+// first time a month from that day, then a month beyond a day outside them (earlier or
+// later). False on a database error (the pair's rows are then dropped).
+bool loadCosts(Routines &r, sqlite3_int64 empresa, sqlite3_int64 material, const std::string &nextDay,
+               CostCache::Rows &rows)
+{
+    bool ok = true;
+    std::string bound;
+    if (rows.every) return true;
+    if (rows.rows.empty() && rows.from.empty()) {
+        if (shiftMonths(nextDay, 1, bound)) {
+            ok = readCosts(r, CustosDesde, empresa, material, &nextDay, &bound, rows.rows, rows.plain);
+            rows.from = nextDay;
+            rows.until = bound;
+        } else {
+            ok = readCosts(r, CustosDoMaterial, empresa, material, nullptr, nullptr, rows.rows, rows.plain);
+            rows.every = true;
+        }
+    } else if (nextDay > rows.until) {
+        if (shiftMonths(nextDay, 1, bound)) {
+            ok = readCosts(r, CustosAte, empresa, material, &rows.until, &bound, rows.rows, rows.plain);
+            rows.until = bound;
+        } else {
+            rows = CostCache::Rows{};
+            ok = readCosts(r, CustosDoMaterial, empresa, material, nullptr, nullptr, rows.rows, rows.plain);
+            rows.every = true;
+        }
+    } else if (nextDay < rows.from) {
+        std::vector<CostCache::Row> earlier;
+        if (shiftMonths(nextDay, -1, bound)) {
+            ok = readCosts(r, CustosDesde, empresa, material, &bound, &rows.from, earlier, rows.plain);
+            // The row in force before the old start is among the earlier ones now.
+            if (!rows.rows.empty() && rows.rows.front().date() < std::string_view(rows.from))
+                rows.rows.erase(rows.rows.begin());
+            earlier.insert(earlier.end(), rows.rows.begin(), rows.rows.end());
+            rows.rows = std::move(earlier);
+            rows.from = bound;
+        } else {
+            rows = CostCache::Rows{};
+            ok = readCosts(r, CustosDoMaterial, empresa, material, nullptr, nullptr, rows.rows, rows.plain);
+            rows.every = true;
+        }
+    }
+    if (!ok) rows = CostCache::Rows{};
+    return ok;
 }
 
 // Average unit cost of a material for a company on a date: the cost of the latest
@@ -439,10 +524,10 @@ void custoMedio(sqlite3_context *ctx, int, sqlite3_value **argv)
         r.costs.usable(r.db())) {
         const sqlite3_int64 material = sqlite3_value_int64(argv[0]), empresa = sqlite3_value_int64(argv[2]);
         cached = r.costs.find(empresa, material);
-        if (!cached) {
-            CostCache::Rows loaded;
-            if (!loadCosts(r, empresa, material, loaded)) return resultDbError(ctx, r.db());
-            cached = &r.costs.insert(empresa, material, std::move(loaded));
+        if (!cached || !cached->covers(r.nextDay)) {
+            CostCache::Rows &rows = r.costs.entry(empresa, material);
+            if (!loadCosts(r, empresa, material, std::string(r.nextDay), rows)) return resultDbError(ctx, r.db());
+            cached = &rows;
         }
     }
     if (cached && cached->plain) {

@@ -5,8 +5,10 @@
  * next day's midnight, 0 when there is none. The same answers as the SQL definition
  * of the stand-in (PostgresRoutines.cpp), without an executor started per call.
  *
- * The first call for a (company, material) reads all its cost rows in date order with
- * one query; later calls answer by binary search. The rows are kept per calling
+ * The first call for a (company, material) reads its cost rows of a month from the day
+ * asked (and the row in force before it) in date order with one query, a day outside
+ * them a month more; calls answer by binary search. So a report reads the cost rows of
+ * its period, not the material's whole history. The rows are kept per calling
  * statement (in the memory of the statement's functions, shared by the call sites of
  * one statement) only while they cannot differ from what a fresh read would see: the
  * caller's active snapshot (xmin, xmax, running transactions, command id), the user
@@ -43,10 +45,18 @@ typedef struct CostKey
 	int64		material;
 } CostKey;
 
-/* The cost rows of one (company, material) in date order. */
+/*
+ * The cost rows of one (company, material) in date order: those in force on the days
+ * whose next midnight lies from `from` to `until` (the row in force before `from`, then
+ * every row dated before `until`), or all of them (`every`).
+ */
 typedef struct CostRows
 {
 	CostKey		key;			/* hash key: first */
+	Timestamp	from;
+	Timestamp	until;
+	bool		every;
+	bool		loaded;
 	uint32		count;
 	Timestamp  *dates;
 	uint32	   *offsets;		/* count + 1 offsets into values; an empty slot is a NULL cost */
@@ -90,14 +100,38 @@ static uint64 visibilityGeneration = 0;
 /* The cache of the statement that called last; call sites of the same statement share it. */
 static CostCache *sharedCache = NULL;
 
-/* All cost rows of a (company, material), oldest first. */
-static SPIPlanPtr readPlan = NULL;
+/* The reads of a (company, material)'s cost rows, oldest first. */
+enum Read { ReadAll, ReadInForce, ReadRange, ReadCount };
+static SPIPlanPtr readPlans[ReadCount] = {NULL, NULL, NULL};
 
-static const char *const kReadRows =
+static const char *const kReads[ReadCount] = {
+	/* every row */
 	"SELECT c.data, c.custo_medio FROM talvo_mat.custo_medio_diario c"
 	" WHERE c.codigo_empresa OPERATOR(pg_catalog.=) $1"
 	"   AND c.codigo_material OPERATOR(pg_catalog.=) $2"
-	" ORDER BY c.data";
+	" ORDER BY c.data",
+	/* the row in force before $3, then every row dated before $4 */
+	"SELECT c.data, c.custo_medio FROM talvo_mat.custo_medio_diario c"
+	" WHERE c.codigo_empresa OPERATOR(pg_catalog.=) $1"
+	"   AND c.codigo_material OPERATOR(pg_catalog.=) $2"
+	"   AND c.data OPERATOR(pg_catalog.<) $4"
+	"   AND c.data OPERATOR(pg_catalog.>=) COALESCE((SELECT pg_catalog.max(v.data)"
+	"       FROM talvo_mat.custo_medio_diario v"
+	"      WHERE v.codigo_empresa OPERATOR(pg_catalog.=) $1"
+	"        AND v.codigo_material OPERATOR(pg_catalog.=) $2"
+	"        AND v.data OPERATOR(pg_catalog.<) $3), $3)"
+	" ORDER BY c.data",
+	/* the rows dated from $3 to before $4 */
+	"SELECT c.data, c.custo_medio FROM talvo_mat.custo_medio_diario c"
+	" WHERE c.codigo_empresa OPERATOR(pg_catalog.=) $1"
+	"   AND c.codigo_material OPERATOR(pg_catalog.=) $2"
+	"   AND c.data OPERATOR(pg_catalog.>=) $3"
+	"   AND c.data OPERATOR(pg_catalog.<) $4"
+	" ORDER BY c.data",
+};
+
+/* How far a read reaches beyond the day asked. */
+#define READ_AHEAD ((int64) 31 * USECS_PER_DAY)
 
 static void
 transactionEnded(XactEvent event, void *arg)
@@ -222,47 +256,113 @@ rememberSnapshot(CostCache *cache, Snapshot snapshot)
 	cache->valid = true;
 }
 
-/* Reads the cost rows of a (company, material) under the active snapshot into rows. */
-static void
-readRows(CostCache *cache, CostRows *rows)
+static bool
+shifted(Timestamp t, int64 by, Timestamp *out)
 {
-	Datum		args[2];
+	if (TIMESTAMP_NOT_FINITE(t))
+		return false;
+	*out = t + by;
+	return IS_VALID_TIMESTAMP(*out) && !TIMESTAMP_NOT_FINITE(*out);
+}
+
+static bool
+covers(const CostRows *rows, Timestamp bound)
+{
+	return rows->every || (rows->loaded && rows->from <= bound && bound <= rows->until);
+}
+
+/*
+ * Makes the rows cover the day whose next midnight is `bound`, reading under the active
+ * snapshot: a month from it the first time, else a month beyond the rows on the side of
+ * the day (or every row, at the ends of the timestamp range). The rows are written into
+ * a new block with the ones kept; when the kept rows would pass the limit, every kept row
+ * is dropped and only the day's month is read. Returns true when it dropped them.
+ */
+static bool
+loadRows(CostCache *cache, CostRows *rows, Timestamp bound)
+{
+	Datum		args[4];
 	int			rc;
 	uint64		n;
 	uint64		i;
+	uint32		total = 0;
 	uint32		kept = 0;
+	uint32		old = 0;
+	uint32		oldFirst = 0;
 	Size		valueBytes = 0;
 	Size		blockBytes;
 	char	   *block;
 	Numeric    *costs;
 	Timestamp  *dates;
+	enum Read	read;
+	Timestamp	from = 0;
+	Timestamp	until = 0;
+	bool		append = false;
+	bool		prepend = false;
+	bool		dropped = false;
+
+	if (!rows->loaded)
+	{
+		read = shifted(bound, READ_AHEAD, &until) ? ReadInForce : ReadAll;
+		from = bound;
+	}
+	else if (bound > rows->until)
+	{
+		read = shifted(bound, READ_AHEAD, &until) ? ReadRange : ReadAll;
+		from = rows->until;
+		append = read == ReadRange;
+	}
+	else
+	{
+		read = shifted(bound, -READ_AHEAD, &from) ? ReadInForce : ReadAll;
+		until = rows->from;
+		prepend = read == ReadInForce;
+	}
 
 	if (SPI_connect() != SPI_OK_CONNECT)
 		elog(ERROR, "talvo_mat.custo_medio: SPI_connect failed");
-	if (readPlan == NULL)
+	if (readPlans[read] == NULL)
 	{
-		Oid			types[2] = {INT8OID, INT8OID};
-		SPIPlanPtr	plan = SPI_prepare(kReadRows, 2, types);
+		Oid			types[4] = {INT8OID, INT8OID, TIMESTAMPOID, TIMESTAMPOID};
+		SPIPlanPtr	plan = SPI_prepare(kReads[read], read == ReadAll ? 2 : 4, types);
 
 		if (plan == NULL)
 			elog(ERROR, "talvo_mat.custo_medio: %s", SPI_result_code_string(SPI_result));
 		if (SPI_keepplan(plan) != 0)
 			elog(ERROR, "talvo_mat.custo_medio: SPI_keepplan failed");
-		readPlan = plan;
+		readPlans[read] = plan;
 	}
 	args[0] = Int64GetDatum(rows->key.company);
 	args[1] = Int64GetDatum(rows->key.material);
-	rc = SPI_execute_plan(readPlan, args, NULL, true, 0);
+	args[2] = TimestampGetDatum(from);
+	args[3] = TimestampGetDatum(until);
+	rc = SPI_execute_plan(readPlans[read], args, NULL, true, 0);
 	if (rc != SPI_OK_SELECT)
 		elog(ERROR, "talvo_mat.custo_medio: %s", SPI_result_code_string(rc));
 
 	n = SPI_processed;
-	if (n > MaxAllocSize / (sizeof(Timestamp) + sizeof(uint32) + sizeof(Numeric)))
+	if (append || prepend)
+	{
+		old = rows->count;
+		/* The row in force before the old start is among the earlier rows read now. */
+		if (prepend && old > 0 && rows->dates[0] < rows->from)
+			oldFirst = 1;
+	}
+	if (n + old > MaxAllocSize / (sizeof(Timestamp) + sizeof(uint32) + sizeof(Numeric)))
 		ereport(ERROR, (errcode(ERRCODE_PROGRAM_LIMIT_EXCEEDED),
 						errmsg("talvo_mat.custo_medio: too many cost rows for material %lld of company %lld",
 							   (long long) rows->key.material, (long long) rows->key.company)));
-	costs = palloc(Max(n, 1) * sizeof(Numeric));
-	dates = palloc(Max(n, 1) * sizeof(Timestamp));
+	costs = palloc(Max(n + old, 1) * sizeof(Numeric));
+	dates = palloc(Max(n + old, 1) * sizeof(Timestamp));
+	if (append)
+		for (i = 0; i < old; i++)
+		{
+			uint32		size = rows->offsets[i + 1] - rows->offsets[i];
+
+			dates[total] = rows->dates[i];
+			costs[total] = size > 0 ? (Numeric) (rows->values + rows->offsets[i]) : NULL;
+			total++;
+		}
 	for (i = 0; i < n; i++)
 	{
 		HeapTuple	tuple = SPI_tuptable->vals[i];
@@ -275,16 +375,42 @@ readRows(CostCache *cache, CostRows *rows)
 		if (isnull)
 			continue;
 		cost = SPI_getbinval(tuple, desc, 2, &isnull);
-		dates[kept] = DatumGetTimestamp(date);
-		costs[kept] = isnull ? NULL : DatumGetNumeric(cost);
-		if (costs[kept] != NULL)
-			valueBytes += VARSIZE(costs[kept]);
-		kept++;
+		dates[total] = DatumGetTimestamp(date);
+		costs[total] = isnull ? NULL : DatumGetNumeric(cost);
+		total++;
 	}
+	if (prepend)
+		for (i = oldFirst; i < old; i++)
+		{
+			uint32		size = rows->offsets[i + 1] - rows->offsets[i];
+
+			dates[total] = rows->dates[i];
+			costs[total] = size > 0 ? (Numeric) (rows->values + rows->offsets[i]) : NULL;
+			total++;
+		}
+	kept = total;
+	for (i = 0; i < kept; i++)
+		if (costs[i] != NULL)
+			valueBytes += VARSIZE(costs[i]);
 
 	blockBytes = kept * sizeof(Timestamp) + (kept + 1) * sizeof(uint32) + valueBytes;
 	if (cache->bytes + blockBytes > KEPT_BYTES_LIMIT)
+	{
+		if (append || prepend)
+		{
+			/* The kept rows go: read the day's month alone. */
+			CostKey		key = rows->key;
+
+			SPI_finish();
+			dropRows(cache);
+			memset(rows, 0, sizeof(*rows));
+			rows->key = key;
+			loadRows(cache, rows, bound);
+			return true;
+		}
 		dropRows(cache);
+		dropped = true;
+	}
 	block = MemoryContextAlloc(cache->rowsContext, blockBytes);
 	cache->bytes += blockBytes;
 	rows->count = kept;
@@ -301,28 +427,50 @@ readRows(CostCache *cache, CostRows *rows)
 			memcpy(rows->values + rows->offsets[i], costs[i], size);
 		rows->offsets[i + 1] = rows->offsets[i] + size;
 	}
+	if (read == ReadAll)
+		rows->every = true;
+	else if (append)
+		rows->until = until;
+	else if (prepend)
+		rows->from = from;
+	else
+	{
+		rows->from = from;
+		rows->until = until;
+	}
+	rows->loaded = true;
 	SPI_finish();
+	return dropped;
 }
 
 static CostRows *
-rowsOf(CostCache *cache, int64 company, int64 material)
+rowsOf(CostCache *cache, int64 company, int64 material, Timestamp bound)
 {
 	CostKey		key;
 	CostRows   *rows;
 	CostRows	read;
 	bool		found;
 
-	if (cache->last != NULL && cache->last->key.company == company && cache->last->key.material == material)
+	if (cache->last != NULL && cache->last->key.company == company && cache->last->key.material == material &&
+		covers(cache->last, bound))
 		return cache->last;
 	key.company = company;
 	key.material = material;
 	rows = hash_search(cache->materials, &key, HASH_FIND, NULL);
-	if (rows == NULL)
+	if (rows == NULL || !covers(rows, bound))
 	{
-		/* Read first: a failed read leaves no entry behind (reading may also drop every kept row). */
-		memset(&read, 0, sizeof(read));
-		read.key = key;
-		readRows(cache, &read);
+		/*
+		 * Read into a copy first: a failed read leaves the entry as it was (reading may
+		 * also drop every kept row, the entry's included).
+		 */
+		if (rows != NULL)
+			read = *rows;
+		else
+		{
+			memset(&read, 0, sizeof(read));
+			read.key = key;
+		}
+		loadRows(cache, &read, bound);
 		rows = hash_search(cache->materials, &key, HASH_ENTER, &found);
 		*rows = read;
 	}
@@ -407,7 +555,7 @@ custo_medio(PG_FUNCTION_ARGS)
 		if (snapshot->snapshot_type == SNAPSHOT_MVCC)
 			rememberSnapshot(cache, snapshot);
 	}
-	result = costBefore(rowsOf(cache, company, material), bound);
+	result = costBefore(rowsOf(cache, company, material, bound), bound);
 	if (pushed)
 		PopActiveSnapshot();
 	PG_RETURN_DATUM(result);
