@@ -97,6 +97,14 @@ void TestAuditoriaDemoDb::usageErrors_data()
         << QStringList{QStringLiteral("demo-db"), QStringLiteral("--sqlite"), QStringLiteral("/tmp/x"),
                        QStringLiteral("--reference-date"), QStringLiteral("2026-02-30")}
         << QStringLiteral("Data de referência inválida: 2026-02-30");
+    QTest::newRow("years not a number")
+        << QStringList{QStringLiteral("demo-db"), QStringLiteral("--sqlite"), QStringLiteral("/tmp/x"),
+                       QStringLiteral("--years"), QStringLiteral("cinco")}
+        << QStringLiteral("Anos de histórico inválidos: cinco");
+    QTest::newRow("too many years")
+        << QStringList{QStringLiteral("demo-db"), QStringLiteral("--sqlite"), QStringLiteral("/tmp/x"),
+                       QStringLiteral("--years"), QStringLiteral("21")}
+        << QStringLiteral("Os anos de histórico devem estar entre 0 e 20.");
 }
 
 void TestAuditoriaDemoDb::usageErrors()

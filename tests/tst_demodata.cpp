@@ -177,6 +177,7 @@ private slots:
     void otherOptionsOtherRows_data();
     void otherOptionsOtherRows();
     void fractionalScaleKeepsCompanies();
+    void historyYearsComeBeforeTheReferenceYear();
     void sameDataOnBothEngines();
     void balancesFollowMovements_data();
     void balancesFollowMovements();
@@ -269,6 +270,45 @@ void TestDemoData::fractionalScaleKeepsCompanies()
     QCOMPARE(counts.at("talvo_mat.almoxarifado"), m_generated.at("talvo_mat.almoxarifado"));
     QVERIFY(counts.at("talvo_mat.material") < m_generated.at("talvo_mat.material"));
     QVERIFY(counts.at("talvo_ven.item_pedido") < m_generated.at("talvo_ven.item_pedido"));
+}
+
+// Years of history come before the twelve months, with the same shape (about as many
+// documents a year); the edge cases the data is meant to show stay on the same days of
+// the twelve months.
+void TestDemoData::historyYearsComeBeforeTheReferenceYear()
+{
+    demo::Options oneYear = m_options;
+    oneYear.scale = 0.2;
+    demo::Options threeYears = oneYear;
+    threeYears.historyYears = 2;
+    QCOMPARE(demo::checkOptions(threeYears), std::string());
+    const demo::Ymd first = demo::civilFromDays(demo::firstDataDay(threeYears));
+    QCOMPARE(first.year, 2024);
+    QCOMPARE(first.month, 1);
+    QCOMPARE(first.day, 1);
+    QCOMPARE(demo::lastDataDay(threeYears), demo::lastDataDay(oneYear));
+
+    const auto one = digestOf(oneYear).counts, three = digestOf(threeYears).counts;
+    for (const char *table : {"talvo_nfe.nota_fiscal", "talvo_cst.industrial", "talvo_mat.saldo_estoque"}) {
+        const double ratio = double(three.at(table)) / double(one.at(table));
+        QVERIFY2(ratio > 2.7 && ratio < 3.3, qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(table)).arg(ratio)));
+    }
+
+    const demo::Model a = demo::buildModel(oneYear), b = demo::buildModel(threeYears);
+    const int shift = int(a.firstDay - b.firstDay);
+    QCOMPARE(b.monthStart(0), a.monthStart(0) + shift);
+    QCOMPARE(b.specialEntries.size(), a.specialEntries.size());
+    for (size_t i = 0; i < a.specialEntries.size(); ++i)
+        QCOMPARE(b.specialEntries[i].day, a.specialEntries[i].day + shift);
+    QCOMPARE(b.balanceEdits.size(), a.balanceEdits.size());
+    for (size_t i = 0; i < a.balanceEdits.size(); ++i)
+        QCOMPARE(b.balanceEdits[i].firstDay, a.balanceEdits[i].firstDay + shift);
+
+    demo::Options tooMany = oneYear;
+    tooMany.historyYears = demo::kMaxHistoryYears + 1;
+    QVERIFY(!demo::checkOptions(tooMany).empty());
+    tooMany.historyYears = -1;
+    QVERIFY(!demo::checkOptions(tooMany).empty());
 }
 
 void TestDemoData::sameDataOnBothEngines()

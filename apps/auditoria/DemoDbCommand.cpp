@@ -280,7 +280,12 @@ int runDemoDb(const QStringList &arguments)
         QStringLiteral("reference-date"),
         QStringLiteral("Os dados cobrem os doze meses anteriores ao mês desta data (padrão 2027-01-01: o ano de 2026)."),
         QStringLiteral("aaaa-mm-dd"));
-    parser.addOptions({helpOption, sqliteOption, postgresOption, scaleOption, seedOption, referenceOption});
+    const QCommandLineOption yearsOption(
+        QStringLiteral("years"),
+        QStringLiteral("Anos de histórico antes desses doze meses, com a mesma forma de dados (padrão 0, até %1).")
+            .arg(demo::kMaxHistoryYears),
+        QStringLiteral("n"), QStringLiteral("0"));
+    parser.addOptions({helpOption, sqliteOption, postgresOption, scaleOption, seedOption, referenceOption, yearsOption});
 
     if (!parser.parse(arguments)) {
         err() << parser.errorText() << "\n\n" << parser.helpText() << Qt::flush;
@@ -316,6 +321,12 @@ int runDemoDb(const QStringList &arguments)
     if (parser.isSet(referenceOption) &&
         !demo::parseDate(parser.value(referenceOption).toStdString(), &options.referenceDate)) {
         err() << "Data de referência inválida: " << parser.value(referenceOption) << " (use aaaa-mm-dd)." << Qt::endl;
+        return kExitUsage;
+    }
+    options.historyYears = parser.value(yearsOption).toInt(&ok);
+    if (!ok) {
+        err() << "Anos de histórico inválidos: " << parser.value(yearsOption) << " (use um número inteiro de 0 a "
+              << demo::kMaxHistoryYears << ")." << Qt::endl;
         return kExitUsage;
     }
     const std::string problem = demo::checkOptions(options);

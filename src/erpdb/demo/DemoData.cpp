@@ -532,7 +532,7 @@ void Generator::balances()
 int64_t firstDataDay(const Options &options)
 {
     const Ymd r = civilFromDays(options.referenceDate);
-    const int months = r.year * 12 + (r.month - 1) - 12;
+    const int months = r.year * 12 + (r.month - 1) - 12 * (1 + options.historyYears);
     return daysFromCivil(months / 12, months % 12 + 1, 1);
 }
 
@@ -546,8 +546,10 @@ std::string checkOptions(const Options &options)
 {
     if (!(options.scale >= kMinScale && options.scale <= kMaxScale))
         return "A escala deve estar entre 0,01 e 1000.";
+    if (options.historyYears < 0 || options.historyYears > kMaxHistoryYears)
+        return "Os anos de histórico devem estar entre 0 e " + std::to_string(kMaxHistoryYears) + ".";
     const Ymd r = civilFromDays(options.referenceDate);
-    if (r.year < 1901 || r.year > 9998)
+    if (r.year - options.historyYears < 1901 || r.year > 9998)
         return "A data de referência está fora do intervalo aceito.";
     return {};
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The demo data of the ERP database stand-in: three meat-processing companies with a
-// year of stock movements, written table by table (parents first) into a RowSink.
+// year of stock movements (and optionally years of history before it), written table by table (parents first) into a RowSink.
 // The same options always give the same rows: the generator has its own random
 // numbers and never reads the clock.
 #include "Calendar.h"
@@ -20,7 +20,12 @@ struct Options {
     uint64_t seed = 1;
     // The data covers the twelve months that end before the month of this date.
     int64_t referenceDate = daysFromCivil(2027, 1, 1);
+    // Years of history before those twelve months, each of the same shape (the edge cases
+    // the data is meant to show stay in the twelve months).
+    int historyYears = 0;
 };
+
+constexpr int kMaxHistoryYears = 20;
 
 constexpr double kMinScale = 0.01;
 constexpr double kMaxScale = 1000.0;

@@ -285,7 +285,7 @@ private:
 int Model::monthStart(int m) const
 {
     const Ymd first = civilFromDays(firstDay);
-    const int months = first.month - 1 + m;
+    const int months = first.month - 1 + historyMonths + m;
     return static_cast<int>(daysFromCivil(first.year + months / 12, months % 12 + 1, 1) - firstDay);
 }
 
@@ -328,6 +328,7 @@ Model buildModel(const Options &options)
 {
     Model model;
     model.firstDay = firstDataDay(options);
+    model.historyMonths = 12 * options.historyYears;
     model.dayCount = static_cast<int>(lastDataDay(options) - model.firstDay + 1);
     Builder(options, model).build();
     return model;

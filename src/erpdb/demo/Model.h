@@ -200,6 +200,8 @@ struct Model {
     // day -1.
     int64_t firstDay = 0;
     int dayCount = 0;
+    // The months of history before the reference year's first month (0 without history).
+    int historyMonths = 0;
 
     std::vector<Company> companies;
     std::vector<Warehouse> warehouses;
@@ -224,7 +226,8 @@ struct Model {
     std::vector<CostGap> costGaps;
 
     int64_t dayNumber(int day) const { return firstDay + day; }
-    // Day index of the first and of the last day of month m (0 = the first month).
+    // Day index of the first and of the last day of month m of the reference year (0 = its
+    // first month; the history years come before it).
     int monthStart(int m) const;
     int monthEnd(int m) const;
     bool isHoliday(int day) const;
