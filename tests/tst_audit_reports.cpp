@@ -18,6 +18,7 @@
 #include "report/Report.h"
 #include "report/Units.h"
 #include "support/AuditFixtureDatabases.h"
+#include "support/SharedMaterialFixture.h"
 #include "support/XlsxReadBack.h"
 
 #include <QBuffer>
@@ -26,6 +27,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QtTest>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <optional>
@@ -179,6 +181,8 @@ private slots:
     void workbookOfOneReading();
     void workbookContinuedOnFurtherSheets();
     void analyticPagesOfAThousand();
+    void movementTypeMaterialLines_data();
+    void movementTypeMaterialLines();
 
 private:
     void addEngines();
@@ -1035,6 +1039,74 @@ void TestAuditReports::analyticPagesOfAThousand()
     const QStringList first = check.pages.front().allTexts();
     QVERIFY(first.contains(QStringLiteral("EXPORTAÇÃO")));
     QVERIFY(first.contains(QStringLiteral("BANDEJA 1 KG")));
+}
+
+void TestAuditReports::movementTypeMaterialLines_data()
+{
+    addEngines();
+}
+
+// The summary by movement type of company 5 (SharedMaterialFixture.h): after the last
+// product of each material with more than one product, the material's line (its products
+// together), in the PDF and in the workbook; the purchase of material 501 counts once.
+void TestAuditReports::movementTypeMaterialLines()
+{
+    QFETCH(QString, engine);
+    if (!useEngine(engine))
+        QSKIP("AUDITORIA_PG_CONNINFO is not set");
+    for (const QString &sql : testsupport::sharedMaterialFixture()) exec(sql);
+    Run run;
+    run.company = 5;
+    const std::vector<PageView> pages = generate(audit::ReportKind::Movimentos, run);
+    QCOMPARE(pages.size(), size_t(1));
+    const QStringList rows = pages.front().rowsBetween(kBodyTop, kSheetBottom - 8.2);
+    QCOMPARE(rows, (QStringList{
+        "50101|Fraldinha Resfriada|50|100,00|1.000,00|60,00|600,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|160,00|1.600,00",
+        "50102|Fraldinha - Bandeja 1 kg|50|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|-8,00|-80,00|-8,00|-80,00",
+        "*Material 501 - 2 produtos*",
+        "*100,00*|*1.000,00*|*60,00*|*600,00*|*0,00*|*0,00*|*0,00*|*0,00*|*0,00*|*0,00*|*-8,00*|*-80,00*|*152,00*|*1.520,00*",
+        "estoque registrado por material",
+        "50201|Cupim Resfriado|50|0,00|0,00|30,00|600,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|30,00|600,00",
+        "50202|Cupim Congelado|50|0,00|0,00|30,00|600,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|30,00|600,00",
+        "*Material 502 - 2 produtos*",
+        "*0,00*|*0,00*|*60,00*|*1.200,00*|*0,00*|*0,00*|*0,00*|*0,00*|*0,00*|*0,00*|*0,00*|*0,00*|*60,00*|*1.200,00*",
+        "estoque registrado por material",
+        "100,00|1.000,00|120,00|1.800,00|0,00|0,00|0,00|0,00|0,00|0,00|-8,00|-80,00|212,00|2.720,00"}));
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("movimentos.xlsx"));
+    audit::RunRequest request;
+    request.kind = audit::ReportKind::Movimentos;
+    request.filters = run;
+    audit::AuditRun auditRun(request);
+    audit::XlsxSink sink(path);
+    auditRun.feed(sink);
+    const QJsonObject book = testsupport::readXlsx(path);
+    const QString sheet = QStringLiteral("Por Tipo de Movimento");
+    const QJsonArray cells = testsupport::xlsxCells(book, sheet);
+    // The rows whose description column holds a material's caption, and the values stored
+    // with their SUBTOTAL formulas: purchases (column I) and closing weight (column S).
+    QMap<QString, int> captions;
+    for (const QJsonValue &v : cells) {
+        const QJsonArray c = v.toArray();
+        if (c.at(1).toInt() == 2 && c.at(3).toString().startsWith(QStringLiteral("Material ")))
+            captions.insert(c.at(3).toString(), c.at(0).toInt());
+    }
+    QCOMPARE(captions.keys(), (QStringList{QStringLiteral("Material 501 - 2 produtos (estoque registrado por material)"),
+                                           QStringLiteral("Material 502 - 2 produtos (estoque registrado por material)")}));
+    const auto stored = [&](int row, int column) {
+        for (const QJsonValue &v : book.value("formulas").toObject().value(sheet).toArray()) {
+            const QJsonArray f = v.toArray();
+            if (f.at(0).toInt() == row && f.at(1).toInt() == column) return f.at(3).toDouble();
+        }
+        return std::nan("");
+    };
+    const int first = captions.first(), second = captions.last();
+    QCOMPARE(stored(first, 9), 60.0);
+    QCOMPARE(stored(first, 19), 152.0);
+    QCOMPARE(stored(second, 9), 60.0);
+    QCOMPARE(stored(second, 19), 60.0);
+    QCOMPARE(second - first, 3);   // the two products of material 502, then its line
 }
 
 QTEST_MAIN(TestAuditReports)

@@ -47,9 +47,15 @@ struct SheetShape {
     ProductTotals productTotals;
     bool grandTotal;
     const char *emptyText;   // the line of a run without rows
+    // A subtotal of the products of a material with more than one product in the report,
+    // after its last product (its rows follow each other): the ERP records the stock per
+    // material, so that is where the balance is real.
+    bool materialTotals = false;
 };
 
 const char *const kProductCaption = "Total do produto";
+// "Material 1003 - 3 produtos (estoque registrado por material)"
+const char *const kMaterialCaption = "Material %1 - %2 produtos (estoque registrado por material)";
 const char *const kGrandCaption = "Total geral";
 
 // The analytic report: every movement, with the product's running balance; the product's
@@ -152,6 +158,7 @@ SheetShape movementTypeShape()
     }
     // Output over consumption of the product, printed on its rows; no sum of it makes sense.
     shape.columns.push_back({"Rendimento", "Prod./MP", "rendimento_producao", Cell::UnitCost});
+    shape.materialTotals = true;
     return shape;
 }
 
@@ -310,7 +317,12 @@ public:
             m_ratio.push_back({columnOf(c.total.ratioOf), columnOf(c.total.ratioBy)});
         }
         m_productField = q.fieldByName(QStringLiteral("codigo_produto")).index();
+        if (m_shape.materialTotals) {
+            m_materialField = q.fieldByName(QStringLiteral("codigo_material")).index();
+            m_materialProductsField = q.fieldByName(QStringLiteral("produtos_do_material")).index();
+        }
         m_product.reset(n);
+        m_material.reset(n);
         m_grand.reset(n);
     }
 
@@ -332,7 +344,7 @@ public:
         writeHeadings();
     }
 
-    void add(const std::vector<db::Value> &row, bool sameProductNext)
+    void add(const std::vector<db::Value> &row, bool sameProductNext, bool sameMaterialNext)
     {
         ++m_product.rows;
         const bool grouped = m_shape.productTotals == ProductTotals::Always ||
@@ -345,15 +357,24 @@ public:
             if (m_sumField[c] >= 0) {
                 const double x = row[size_t(m_sumField[c])].toDouble();
                 m_product.values[c] += x;
+                m_material.values[c] += x;
                 m_grand.values[c] += x;
             }
         }
         m_product.cover(m_sheetIndex, r, true);
+        m_material.cover(m_sheetIndex, r, false);
         m_grand.cover(m_sheetIndex, r, false);
         m_lastProduct = row[size_t(m_productField)];
         if (!sameProductNext) {
             if (grouped) totalRow(m_product, m_lastProduct, QString::fromUtf8(kProductCaption));
             m_product.reset(m_shape.columns.size());
+        }
+        if (m_shape.materialTotals && !sameMaterialNext) {
+            const qint64 products = row[size_t(m_materialProductsField)].toInt();
+            if (products > 1)
+                totalRow(m_material, db::Value(),
+                         QString::fromUtf8(kMaterialCaption).arg(row[size_t(m_materialField)].toText()).arg(products));
+            m_material.reset(m_shape.columns.size());
         }
         ++m_rows;
     }
@@ -542,8 +563,9 @@ private:
     std::vector<std::pair<int, int>> m_ratio;   // value and weight columns of a quotient, or -1
     std::vector<double> m_widths;
     int m_productField = -1;
+    int m_materialField = -1, m_materialProductsField = -1;
     db::Value m_lastProduct;
-    Sums m_product, m_grand;
+    Sums m_product, m_material, m_grand;
     qint64 m_rows = 0;
 };
 
@@ -561,8 +583,9 @@ qint64 writeReportSheet(ReportKind kind, db::Query &q, xlsx::Workbook &book, xls
     ReportSheetWriter writer(kind, q, book, sheet);
     writer.writeHead(head);
     const int productField = q.fieldByName(QStringLiteral("codigo_produto")).index();
-    // One row read ahead: whether the next row is of the same product decides the
-    // product's subtotal.
+    const int materialField = q.fieldByName(QStringLiteral("codigo_material")).index();
+    // One row read ahead: whether the next row is of the same product (material) decides
+    // the product's (material's) subtotal.
     std::vector<db::Value> pending;
     const auto current = [&q] {
         std::vector<db::Value> row;
@@ -575,12 +598,12 @@ qint64 writeReportSheet(ReportKind kind, db::Query &q, xlsx::Workbook &book, xls
         std::vector<db::Value> row = current();
         if (!pending.empty()) {
             const bool same = pending[size_t(productField)] == row[size_t(productField)];
-            writer.add(pending, same);
+            writer.add(pending, same, pending[size_t(materialField)] == row[size_t(materialField)]);
             if (progress && writer.rows() % 10000 == 0) progress(writer.rows());
         }
         pending = std::move(row);
     }
-    if (!pending.empty()) writer.add(pending, false);
+    if (!pending.empty()) writer.add(pending, false, false);
     writer.finish(summary);
     return writer.rows();
 }
