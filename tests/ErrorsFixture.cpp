@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QPointer>
 #include <QTimer>
+#include <platform/db/CancellableWork.h>
 #include <QtTest>
 #include <cstdint>
 
@@ -60,6 +61,7 @@ int withModals(const std::function<void()> &trigger, const std::function<void(QW
     int showings = 0;
     QList<QPointer<QWidget>> onScreen;   // handled and not yet closed (modals may nest)
     QTimer poll;
+    db::CancellableWork::markOwn(&poll);   // stands in for the user at the module's windows
     poll.setInterval(5);
     QObject::connect(&poll, &QTimer::timeout, [&] {
         onScreen.removeIf([](const QPointer<QWidget> &w) { return !w || !w->isVisible(); });

@@ -38,6 +38,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <QSocketNotifier>
+#include <unistd.h>
+#include <platform/db/CancellableWork.h>
 #include <QtTest>
 
 #include <libpq-fe.h>
@@ -119,6 +122,8 @@ private slots:
     void printFromThePreviewCanBeCancelled();
     void previewRunsItsStatementOnce_data();
     void previewRunsItsStatementOnce();
+    void hostWaitsWhileTheRunGoes_data() { addEngines(); }
+    void hostWaitsWhileTheRunGoes();
 
 private:
     static void addEngines();
@@ -222,6 +227,7 @@ QStringList TestPreviewProgress::previewPages(TF_RAuditoriaEstoque *w)
 {
     QStringList texts;
     QTimer probe;
+    db::CancellableWork::markOwn(&probe);   // stands in for the user at the module's windows
     probe.setInterval(5);
     connect(&probe, &QTimer::timeout, [&] {
         if (F_Preview && F_Preview->isVisible() && F_Preview->executed()) {
@@ -258,6 +264,7 @@ void TestPreviewProgress::pagesComeWhileTheRestIsLaidOut()
     QString finalStatus;
     int finalPages = 0;
     QTimer probe;
+    db::CancellableWork::markOwn(&probe);   // stands in for the user at the module's windows
     probe.setInterval(5);
     connect(&probe, &QTimer::timeout, [&] {
         TF_Preview *preview = F_Preview;
@@ -362,6 +369,7 @@ void TestPreviewProgress::cancelStopsTheRun()
     } during;
     bool previewOpened = false;
     QTimer probe;
+    db::CancellableWork::markOwn(&probe);   // stands in for the user at the module's windows
     probe.setInterval(5);
     QElapsedTimer since;
     connect(&probe, &QTimer::timeout, [&] {
@@ -481,6 +489,7 @@ void TestPreviewProgress::cancelledPrintLeavesNoFile()
     });
     bool printing = false;
     QTimer probe;
+    db::CancellableWork::markOwn(&probe);   // stands in for the user at the module's windows
     probe.setInterval(5);
     connect(&probe, &QTimer::timeout, [&] {
         if (printing || !QFile::exists(path) || QApplication::activeModalWidget())
@@ -523,6 +532,7 @@ void TestPreviewProgress::printFromThePreviewCanBeCancelled()
     bool cancelShown = false;
     bool fileAfterCancel = true;
     QTimer probe;
+    db::CancellableWork::markOwn(&probe);   // stands in for the user at the module's windows
     probe.setInterval(5);
     connect(&probe, &QTimer::timeout, [&] {
         TF_Preview *preview = F_Preview;
@@ -632,6 +642,96 @@ void TestPreviewProgress::previewRunsItsStatementOnce()
                        "and query like '%%1%' and query not like '%pg_stat_statements%'")
             .arg(pattern));
     QCOMPARE(calls, QStringLiteral("1"));
+}
+
+// While a run's statement and layout go on, the code of the program around the module (a
+// host's timer, a socket it watches, an entry point it calls from there) does not run:
+// the timer fires and the socket is read once the run is over, the entry point is refused
+// with a message; the module's own windows answer meanwhile (this probe, the preview).
+void TestPreviewProgress::hostWaitsWhileTheRunGoes()
+{
+    QFETCH(QString, engine);
+    if (!useEngine(engine))
+        QSKIP("AUDITORIA_PG_CONNINFO is not set");
+    TF_RAuditoriaEstoque *w = openWindow();
+    slowLayout(w->ppReport_Analitico);
+    std::unique_ptr<AdminConnection> locker;
+    if (engine == QLatin1String("postgres")) {
+        locker = std::make_unique<AdminConnection>(m_fixture->pgConninfo());
+        QCOMPARE(locker->value(QStringLiteral("begin")), QString());
+        QCOMPARE(locker->value(QStringLiteral("lock table talvo_mat.saldo_estoque in access exclusive mode")), QString());
+    }
+
+    // The host's: a timer, and a socket with data waiting.
+    int hostTimerDuringRun = 0;
+    int hostTimerFired = 0;
+    QTimer hostTimer;
+    hostTimer.setInterval(5);
+    connect(&hostTimer, &QTimer::timeout, [&] {
+        ++hostTimerFired;
+        if (db::CancellableWork::active())
+            ++hostTimerDuringRun;
+    });
+    int pipeEnds[2];
+    QCOMPARE(::pipe(pipeEnds), 0);
+    const auto closePipe = qScopeGuard([&] {
+        ::close(pipeEnds[0]);
+        ::close(pipeEnds[1]);
+    });
+    QCOMPARE(::write(pipeEnds[1], "x", 1), ssize_t(1));
+    int socketDuringRun = 0;
+    int socketRead = 0;
+    QSocketNotifier hostSocket(pipeEnds[0], QSocketNotifier::Read);
+    connect(&hostSocket, &QSocketNotifier::activated, [&] {
+        char c;
+        if (::read(pipeEnds[0], &c, 1) == 1)
+            ++socketRead;
+        if (db::CancellableWork::active())
+            ++socketDuringRun;
+    });
+    QCoreApplication::processEvents();   // the socket read once: it is written again in the run
+    QTRY_COMPARE(socketRead, 1);
+
+    bool sawRun = false;
+    QString refused;
+    QElapsedTimer since;
+    QTimer probe;
+    db::CancellableWork::markOwn(&probe);   // stands in for the user at the module's windows
+    probe.setInterval(5);
+    connect(&probe, &QTimer::timeout, [&] {
+        if (!db::CancellableWork::active() || since.elapsed() < 300)
+            return;
+        if (!sawRun) {
+            sawRun = true;
+            QCOMPARE(::write(pipeEnds[1], "y", 1), ssize_t(1));
+            try {
+                host::Ex_F_RAuditoriaEstoque(false);   // a host's call that was already queued
+            } catch (const std::exception &e) {
+                refused = QString::fromUtf8(e.what());
+            }
+            if (locker)
+                QCOMPARE(locker->value(QStringLiteral("rollback")), QString());
+        }
+        if (F_Preview && F_Preview->isVisible() && F_Preview->executed())
+            F_Preview->close();
+    });
+    hostTimer.start();
+    probe.start();
+    since.start();
+    w->B_Visualiza->click();
+    probe.stop();
+
+    QVERIFY(sawRun);
+    QCOMPARE(hostTimerDuringRun, 0);
+    QCOMPARE(socketDuringRun, 0);
+    QCOMPARE(refused, QStringLiteral("Chamada a Ex_F_RAuditoriaEstoque recusada: o módulo ainda está executando outra "
+                                     "chamada ou uma consulta. Tente novamente quando ela terminar."));
+    // Held, not lost: the host's timer and socket are served once the run is over.
+    const int firedBefore = hostTimerFired;
+    QTRY_VERIFY(hostTimerFired > firedBefore);
+    QTRY_COMPARE(socketRead, 2);
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(QLatin1Char('\n'))));
+    QCOMPARE((*m_messages)->count(), 0);
 }
 
 QTEST_MAIN(TestPreviewProgress)

@@ -61,7 +61,7 @@ void collectEnabled(QWidget *parent, QWidget *keep, std::vector<QPointer<QWidget
 } // namespace
 
 CancellableRun::CancellableRun(QWidget *window, QWidget *cancelButton)
-    : m_work([] { QCoreApplication::processEvents(QEventLoop::AllEvents); }), m_window(window), m_cancel(cancelButton)
+    : m_window(window), m_cancel(cancelButton)
 {
     collectEnabled(m_window, m_cancel, m_disabled);
     for (const QPointer<QWidget> &w : m_disabled)

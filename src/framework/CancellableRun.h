@@ -7,8 +7,9 @@
 #include <vector>
 
 // A report button's run in its window (a statement, then the preview or the printout):
-// the work is cancellable (db::CancellableWork) and the program handles its events about
-// every 50 ms, so that the window stays painted. Meanwhile the window answers only its
+// the work is cancellable (db::CancellableWork) and the program handles its windows' events
+// about every 50 ms, so that the window stays painted (timers and sockets wait for the end
+// of the run: the host's code does not run meanwhile). Meanwhile the window answers only its
 // cancel button and Esc, which cancel the run; closing it cancels the run and closes it
 // once the run has stopped (closeRequested). Windows the run opens on top (the preview,
 // the print dialog, a message) work as usual; every other window of the program ignores

@@ -535,7 +535,7 @@ void TF_Preview::B_ImprimeClick(QObject *)
             mostraGeracao(false);
         });
         // The window answers between the printed pages; "Cancelar" stops the print.
-        db::CancellableWork work([] { QCoreApplication::processEvents(); });
+        db::CancellableWork work;
         try {
             ppViewer1->print();
         } catch (const db::Cancelled &) {

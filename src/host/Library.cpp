@@ -10,6 +10,7 @@
 #include <data/U_TALVO.h>
 #include <errors/U_Erro.h>
 #include <framework/U_Preview.h>
+#include <platform/db/CancellableWork.h>
 #include <platform/db/FormatSettings.h>
 #include <platform/ui/Application.h>
 #include <search/C_PesquisaGlobal.h>
@@ -30,6 +31,28 @@ enum class State { NotStarted, Started, Released };
 // The module's state: plain values, set by start-up and by the entry points.
 ui::Application *g_application = nullptr;
 State g_state = State::NotStarted;
+
+// Entry-point calls in progress. The host's code can run inside one (a modal window's
+// event loop serves the host's windows and timers too); an entry point it calls from
+// there would work over the connection and the windows the running call is using.
+int g_callsRunning = 0;
+
+// Marks an entry point's call as running; refuses the call when another one, or a
+// statement of the module (a report window's run), is in progress.
+class EntryCall {
+public:
+    explicit EntryCall(const char *name)
+    {
+        if (g_callsRunning > 0 || db::CancellableWork::active())
+            throw std::runtime_error(std::string("Chamada a ") + name +
+                                     " recusada: o módulo ainda está executando outra chamada ou uma consulta. "
+                                     "Tente novamente quando ela terminar.");
+        ++g_callsRunning;
+    }
+    ~EntryCall() { --g_callsRunning; }
+    EntryCall(const EntryCall &) = delete;
+    EntryCall &operator=(const EntryCall &) = delete;
+};
 
 QString &startUpFailure()
 {
@@ -159,6 +182,7 @@ void unload() noexcept
 
 void DBSync(std::uintptr_t handle)
 {
+    const EntryCall call("DBSync");
     // Settings that could not be read fail the call only once the host's parameter rows
     // are consumed: on SQLite they are shared by every session, and left behind they would
     // hand a stale LANGUAGE to the next one.
@@ -194,6 +218,7 @@ void DBSync(std::uintptr_t handle)
 
 void Ex_F_RAuditoriaEstoque(bool modal)
 {
+    const EntryCall call("Ex_F_RAuditoriaEstoque");
     dataModule();
     auto *window = g_application->createForm<TF_RAuditoriaEstoque>();
     F_RAuditoriaEstoque = window;
@@ -202,6 +227,7 @@ void Ex_F_RAuditoriaEstoque(bool modal)
 
 void LibExit()
 {
+    const EntryCall call("LibExit");
     if (g_state != State::Started)
         return;
     // A stock audit window left open works over the data module, which goes now: the

@@ -5,6 +5,10 @@
 // data module exist; Database1 is closed), attached (after DBSync: Database1 works over
 // the host's connection with the host's parameter list), released (after LibExit:
 // nothing but unloading works). Unloading destroys the application object.
+//
+// An entry point called while another one is still running (from the host's code that a
+// modal window's event loop ran) or while a statement of the module runs is refused with
+// a std::runtime_error that says so: it would work over the busy connection and windows.
 #include <QString>
 #include <cstdint>
 

@@ -5,12 +5,14 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <platform/db/CancellableWork.h>
 
 namespace testsupport {
 
 inline void onNextModal(std::function<void(QWidget *)> fn)
 {
     auto *timer = new QTimer;
+    db::CancellableWork::markOwn(timer);   // stands in for the user at the module's windows
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, [timer, fn] {
         if (QWidget *modal = QApplication::activeModalWidget()) {

@@ -10,10 +10,23 @@
 // then stops the statement on the server (sqlite3 interruption, PQcancel) and throws
 // Cancelled. A cancel is delivered once: the statements that clean up after it (closing
 // a cursor, restoring a setting) run normally.
+//
+// The program that loaded the module (a host) may share the thread and the event loop.
+// While a work is open its code must not run: it may use the same connection, and the
+// work may be in the middle of a statement on it. So while a work is open, the timers of
+// objects that are not the module's own (markOwn) and every socket notifier are held: a
+// timer that comes due meanwhile fires once the work has ended, a socket that became
+// ready is answered then. Input, painting and window changes are handled as they come.
 #include "Error.h"
 
 #include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <QVariant>
+#include <QPointer>
 #include <functional>
+#include <memory>
+
 
 namespace db {
 
@@ -28,8 +41,9 @@ public:
     static constexpr int kPauseIntervalMs = 50;
 
     // Opens the work on this thread with `keepAlive` (run at most every
-    // kPauseIntervalMs from pause()). Inside an open work it only joins it: the outer
-    // keep-alive and cancel apply.
+    // kPauseIntervalMs from pause(); serveEvents() when none is given). Inside an open
+    // work it only joins it: the outer keep-alive and cancel apply.
+    CancellableWork();
     explicit CancellableWork(std::function<void()> keepAlive);
     ~CancellableWork();
     CancellableWork(const CancellableWork &) = delete;
@@ -50,7 +64,22 @@ public:
     // Milliseconds until the next keep-alive is due (for a driver's wait); -1 without a work.
     static int msUntilPause();
 
+    // Handles the events waiting on this thread (the default keep-alive).
+    static void serveEvents();
+
+    // Marks `object` as the module's own, and with it every object it owns (a window's
+    // controls, their timers): their timers run during a work. The mark is a property of
+    // the object, so it holds for every copy of this code in the process.
+    static void markOwn(QObject *object)
+    {
+        if (object)
+            object->setProperty(kOwnProperty, true);
+    }
+    static bool isOwn(const QObject *object);
+    static constexpr char kOwnProperty[] = "auditoria_own";
+
 private:
+    class HostEventsHeld;
     CancellableWork *m_outer = nullptr;
     bool m_joined = false;
     std::function<void()> m_keepAlive;
@@ -58,6 +87,7 @@ private:
     bool m_inKeepAlive = false;
     bool m_requested = false;
     bool m_delivered = false;
+    std::unique_ptr<HostEventsHeld> m_hostEventsHeld;
 };
 
 // A statement may not start on a connection while another statement of it is running

@@ -78,7 +78,7 @@ void Viewer::generate()
         throw Error(QStringLiteral("Nenhum relatório foi indicado ao visualizador."));
     refuseWhileGenerating();
     // Joins the work of the caller (a report window's run) or opens one of its own.
-    db::CancellableWork work([] { QCoreApplication::processEvents(); });
+    db::CancellableWork work;
     showPages({}, {});
     m_generating = true;
     m_published = 0;

@@ -5,6 +5,7 @@
 #include "Messages.h"
 #include "../i18n/StandardTexts.h"
 #include <QApplication>
+#include <platform/db/CancellableWork.h>
 #include <stdexcept>
 
 namespace ui {
@@ -53,6 +54,7 @@ QWidget *Application::handle()
         m_handle = std::make_unique<QWidget>();
         m_handle->setObjectName(QStringLiteral("Application"));
         m_handle->setAttribute(Qt::WA_DontShowOnScreen);
+        db::CancellableWork::markOwn(m_handle.get());
     }
     return m_handle.get();
 }
@@ -74,6 +76,7 @@ void Application::adoptComponent(QObject *component)
     m_components.removeAll(nullptr);
     if (component && !m_components.contains(component))
         m_components.append(component);
+    db::CancellableWork::markOwn(component);
 }
 
 int Application::windowCount() const

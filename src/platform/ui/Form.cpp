@@ -5,12 +5,15 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <platform/db/CancellableWork.h>
 
 namespace ui {
 
 Form::Form(QWidget *parent) : QDialog(parent)
 {
     setSizeGripEnabled(false);
+    // Its timers (and those of its controls) run while a statement of the module runs.
+    db::CancellableWork::markOwn(this);
 }
 
 Form::~Form()
