@@ -4,6 +4,7 @@
 #include "Library.h"
 
 #include <auditoria/host_interface.h>
+#include <cstdlib>
 #include <type_traits>
 
 #define AUDITORIA_EXPORT extern "C" __attribute__((visibility("default")))
@@ -29,14 +30,31 @@ static_assert(std::is_same_v<decltype(&LibExit), AuditoriaLibExitFn>);
 
 namespace {
 
+// Set by an exit handler: the process is ending (exit() or a return from main) rather than
+// the host unloading the library. Registered while the library loads, so that it runs
+// before the unload hook at exit (exit handlers come before the libraries' own
+// finalizers) and after it on dlclose (the library's exit handlers run after its
+// destructors then).
+bool g_processExiting = false;
+
+void processExiting()
+{
+    g_processExiting = true;
+}
+
 __attribute__((constructor)) void libraryLoaded()
 {
     host::load();
+    std::atexit(processExiting);
 }
 
+// On dlclose the module is released while Qt and every library it uses still work. At
+// process exit Qt's own globals are gone by now (and a Qt host's application object with
+// them): nothing is destroyed then, the process ends as the host ended it.
 __attribute__((destructor)) void libraryUnloaded()
 {
-    host::unload();
+    if (!g_processExiting)
+        host::unload();
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <platform/db/CancellableWork.h>
 #include <platform/db/FormatSettings.h>
 #include <platform/ui/Application.h>
+#include <platform/ui/QtMessages.h>
 #include <search/C_PesquisaGlobal.h>
 #include <search/C_PesquisaGlobal2.h>
 #include <search/C_PesquisaGlobal5.h>
@@ -52,6 +53,9 @@ public:
     ~EntryCall() { --g_callsRunning; }
     EntryCall(const EntryCall &) = delete;
     EntryCall &operator=(const EntryCall &) = delete;
+
+private:
+    ui::QtMessagesSilenced m_silence;   // nothing of Qt's on the host's standard error
 };
 
 QString &startUpFailure()
@@ -155,6 +159,7 @@ void startUp()
 
 void load() noexcept
 {
+    const ui::QtMessagesSilenced silence;
     try {
         startUp();
     } catch (const std::exception &e) {
@@ -166,6 +171,7 @@ void load() noexcept
 
 void unload() noexcept
 {
+    const ui::QtMessagesSilenced silence;
     F_PesquisaGlobal = nullptr;
     F_PesquisaGlobal2 = nullptr;
     F_PesquisaGlobal5 = nullptr;

@@ -3,6 +3,7 @@
 #include "Form.h"
 #include "Guard.h"
 #include "Messages.h"
+#include "QtMessages.h"
 #include "../i18n/StandardTexts.h"
 #include <QApplication>
 #include <platform/db/CancellableWork.h>
@@ -28,6 +29,12 @@ Application::Application()
     if (s_instance)
         throw std::logic_error("the module's application object already exists");
     if (!QCoreApplication::instance()) {
+        // Qt would end the process when no platform can be loaded.
+        const auto unset = [](const char *name) { return qEnvironmentVariableIsEmpty(name); };
+        if (unset("QT_QPA_PLATFORM") && unset("DISPLAY") && unset("WAYLAND_DISPLAY"))
+            throw std::runtime_error("Sem tela gráfica: DISPLAY e WAYLAND_DISPLAY não estão definidos (sem tela, "
+                                     "QT_QPA_PLATFORM=offscreen desenha as janelas fora da tela).");
+        m_silence = std::make_unique<QtMessagesSilenced>();
         m_qapp = std::make_unique<QApplication>(s_argc, s_argv);
     } else if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
         throw std::runtime_error(
@@ -39,6 +46,13 @@ Application::Application()
 
 Application::~Application()
 {
+    if (!m_qapp && !QCoreApplication::instance()) {
+        // The host destroyed its QApplication first: the windows went with it (Qt keeps
+        // only their objects, which cannot be destroyed without it any more).
+        m_windows.clear();
+        (void)m_handle.release();
+        (void)m_destroyedWindows.release();
+    }
     releaseWindows();
     while (!m_components.isEmpty())
         delete m_components.takeLast().data();
@@ -46,6 +60,7 @@ Application::~Application()
     m_destroyedWindows.reset();
     s_instance = nullptr;
     m_qapp.reset();
+    m_silence.reset();
 }
 
 QWidget *Application::handle()

@@ -16,6 +16,7 @@ namespace ui {
 
 class Form;
 class DestroyedWindowWatch;
+class QtMessagesSilenced;
 
 // Receives every error that a handler of the module let through (see Guard.h).
 // `sender` is the object whose handler failed (may be null).
@@ -83,6 +84,9 @@ private:
     static void runCreate(Form *form);
 
     static Application *s_instance;
+    // Only when the module created the QApplication (a host without Qt): every Qt
+    // message in the process is then the module's.
+    std::unique_ptr<QtMessagesSilenced> m_silence;
     std::unique_ptr<QApplication> m_qapp;
     std::unique_ptr<DestroyedWindowWatch> m_destroyedWindows;
     std::unique_ptr<QWidget> m_handle;
