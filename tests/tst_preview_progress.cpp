@@ -694,15 +694,22 @@ void TestPreviewProgress::hostWaitsWhileTheRunGoes()
 
     bool sawRun = false;
     QString refused;
+    QString otherSessions;
     QElapsedTimer since;
     QTimer probe;
     db::CancellableWork::markOwn(&probe);   // stands in for the user at the module's windows
     probe.setInterval(5);
     connect(&probe, &QTimer::timeout, [&] {
-        if (!db::CancellableWork::active() || since.elapsed() < 300)
+        // On PostgreSQL the statement has waited for the lock well past a second by then.
+        if (!db::CancellableWork::active() || since.elapsed() < (locker ? 1600 : 300))
             return;
         if (!sawRun) {
             sawRun = true;
+            if (locker)   // no session of the module's own besides the connection it was given
+                otherSessions = locker->value(
+                    QStringLiteral("select count(*) from pg_stat_activity where datname = current_database() "
+                                   "and pid not in (pg_backend_pid(), %1)")
+                        .arg(PQbackendPID(m_fixture->postgres())));
             QCOMPARE(::write(pipeEnds[1], "y", 1), ssize_t(1));
             try {
                 host::Ex_F_RAuditoriaEstoque(false);   // a host's call that was already queued
@@ -722,6 +729,8 @@ void TestPreviewProgress::hostWaitsWhileTheRunGoes()
     probe.stop();
 
     QVERIFY(sawRun);
+    if (locker)
+        QCOMPARE(otherSessions, QStringLiteral("0"));
     QCOMPARE(hostTimerDuringRun, 0);
     QCOMPARE(socketDuringRun, 0);
     QCOMPARE(refused, QStringLiteral("Chamada a Ex_F_RAuditoriaEstoque recusada: o módulo ainda está executando outra "

@@ -8,6 +8,8 @@
 #include "erpdb/SqliteErp.h"
 
 #include <QDir>
+#include <memory>
+#include <vector>
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
@@ -25,6 +27,51 @@ int answerTimeoutSeconds()
     const int seconds = qEnvironmentVariableIntValue("AUDITORIA_PG_ANSWER_TIMEOUT", &ok);
     return ok && seconds > 0 ? seconds : kDefaultAnswerTimeoutSeconds;
 }
+
+// The command's second connection, opened with the settings of its first on the first
+// question: tells whether a backend waits for a lock (PostgreSQL says so only to another
+// session). A connection that cannot be opened answers "no" from then on.
+class LockProbe {
+public:
+    explicit LockProbe(PGconn *conn) : m_conn(conn) {}
+    ~LockProbe()
+    {
+        if (m_probe) PQfinish(m_probe);
+    }
+    LockProbe(const LockProbe &) = delete;
+    LockProbe &operator=(const LockProbe &) = delete;
+
+    bool waitsForLock(int backendPid)
+    {
+        if (!m_probe && !m_failed) {
+            PQconninfoOption *options = PQconninfo(m_conn);
+            std::vector<const char *> keys, values;
+            for (PQconninfoOption *o = options; o && o->keyword; ++o) {
+                if (!o->val || qstrcmp(o->keyword, "connect_timeout") == 0) continue;
+                keys.push_back(o->keyword);
+                values.push_back(o->val);
+            }
+            keys.push_back("connect_timeout");
+            values.push_back("2");
+            keys.push_back(nullptr);
+            values.push_back(nullptr);
+            m_probe = PQconnectdbParams(keys.data(), values.data(), 0);
+            PQconninfoFree(options);
+            m_failed = PQstatus(m_probe) != CONNECTION_OK;
+        }
+        if (m_failed) return false;
+        const QByteArray sql = "SELECT count(*) FROM pg_locks WHERE NOT granted AND pid = " + QByteArray::number(backendPid);
+        PGresult *r = PQexec(m_probe, sql.constData());
+        const bool waiting = PQresultStatus(r) == PGRES_TUPLES_OK && QByteArray(PQgetvalue(r, 0, 0)) != "0";
+        PQclear(r);
+        return waiting;
+    }
+
+private:
+    PGconn *m_conn;
+    PGconn *m_probe = nullptr;
+    bool m_failed = false;
+};
 
 } // namespace
 
@@ -74,11 +121,15 @@ std::unique_ptr<CliDatabase> CliDatabase::openPostgres(const QString &conninfo, 
     cli->m_database->setDriver(QStringLiteral("POSTGRES"));
     cli->m_database->attach(handle);
     cli->m_database->connection().setLockTimeout(lockTimeoutSeconds * 1000);
+    auto probe = std::make_shared<LockProbe>(handle);
+    db::setLockWaitCheck([probe](int backendPid) { return probe->waitsForLock(backendPid); });
+    cli->m_lockWaitCheck = true;
     return cli;
 }
 
 CliDatabase::~CliDatabase()
 {
+    if (m_lockWaitCheck) db::setLockWaitCheck(nullptr);   // closes the second connection
     m_database.reset();   // closes its queries and drops the borrowed handle
     if (m_sqlite) sqlite3_close_v2(m_sqlite);
     if (m_pg) PQfinish(m_pg);

@@ -1,7 +1,9 @@
 #pragma once
 // The database a command works on: a SQLite folder of the ERP stand-in or a PostgreSQL
 // database, opened by the command and registered under the module's alias "Data_Base"
-// so that every statement of the module runs over it.
+// so that every statement of the module runs over it. On PostgreSQL the command may open
+// a second connection with the same settings, to see whether a statement waits for a lock
+// (db::setLockWaitCheck); the module's library never does.
 #include "data/Settings.h"
 
 #include <QString>
@@ -32,6 +34,7 @@ private:
     CliDatabase() = default;
     sqlite3 *m_sqlite = nullptr;
     pg_conn *m_pg = nullptr;
+    bool m_lockWaitCheck = false;   // installed the lock wait check (PostgreSQL)
     std::unique_ptr<db::Database> m_database;
 };
 

@@ -9,6 +9,7 @@ namespace {
 
 std::mutex g_lock;
 WaitNotice g_notice;
+LockWaitCheck g_lockWaitCheck;
 std::atomic<int> g_answerTimeout{0};
 
 } // namespace
@@ -35,6 +36,22 @@ void noticeWaiting()
         notice = g_notice;
     }
     if (notice) notice();
+}
+
+void setLockWaitCheck(LockWaitCheck check)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_lockWaitCheck = std::move(check);
+}
+
+bool waitsForLock(int backendPid)
+{
+    LockWaitCheck check;
+    {
+        std::lock_guard<std::mutex> guard(g_lock);
+        check = g_lockWaitCheck;
+    }
+    return check && check(backendPid);
 }
 
 void setAnswerTimeout(int milliseconds)

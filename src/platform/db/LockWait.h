@@ -19,11 +19,21 @@ Error lockTimeoutError(const QString &detail);
 inline bool isLockTimeout(const Error &e) { return e.sqlState() == kLockTimeoutState; }
 
 // Called (from the waiting thread) when a statement has waited one second for a lock
-// another connection holds (on PostgreSQL asked of the server on a second connection).
-// Empty: nothing is said.
+// another connection holds (on PostgreSQL as the lock wait check says). Empty: nothing
+// is said.
 using WaitNotice = std::function<void()>;
 void setWaitNotice(WaitNotice notice);
 void noticeWaiting();
+
+// PostgreSQL says nothing on a connection that waits for a lock; only another session can
+// see it (pg_locks). The drivers open no connection of their own: a program that may
+// (the command line, over its own connection's settings) installs a check, which the
+// driver asks about once a second while a statement waits, with the waiting backend's
+// process id. Without a check nothing is asked and nothing is said.
+using LockWaitCheck = std::function<bool(int backendPid)>;
+void setLockWaitCheck(LockWaitCheck check);
+// The installed check's answer; false without one.
+bool waitsForLock(int backendPid);
 
 // The longest a PostgreSQL statement waits for the server's answer (milliseconds, 0: no
 // bound). Past it the statement is cancelled; a server that does not answer the cancel

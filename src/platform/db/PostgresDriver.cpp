@@ -76,45 +76,6 @@ Error resultError(PGconn *conn, const PGresult *res)
     return Error(message, state);
 }
 
-// A second connection to the same server that tells whether a backend is waiting for a
-// lock (PostgreSQL says nothing on the waiting connection itself). Opened on first use.
-class LockProbe {
-public:
-    explicit LockProbe(PGconn *conn) : m_conn(conn) {}
-    ~LockProbe()
-    {
-        if (m_probe) PQfinish(m_probe);
-    }
-    bool waitsForLock()
-    {
-        if (!m_probe && !m_failed) {
-            PQconninfoOption *options = PQconninfo(m_conn);
-            std::vector<const char *> keys, values;
-            for (PQconninfoOption *o = options; o && o->keyword; ++o) {
-                if (!o->val || qstrcmp(o->keyword, "connect_timeout") == 0) continue;
-                keys.push_back(o->keyword);
-                values.push_back(o->val);
-            }
-            keys.push_back("connect_timeout");
-            values.push_back("2");
-            keys.push_back(nullptr);
-            values.push_back(nullptr);
-            m_probe = PQconnectdbParams(keys.data(), values.data(), 0);
-            PQconninfoFree(options);
-            m_failed = PQstatus(m_probe) != CONNECTION_OK;
-        }
-        if (m_failed) return false;
-        const QByteArray pid = QByteArray::number(PQbackendPID(m_conn));
-        const Result r(PQexec(m_probe, "SELECT count(*) FROM pg_locks WHERE NOT granted AND pid = " + pid));
-        return PQresultStatus(r.get()) == PGRES_TUPLES_OK && QByteArray(PQgetvalue(r.get(), 0, 0)) != "0";
-    }
-
-private:
-    PGconn *m_conn;
-    PGconn *m_probe = nullptr;
-    bool m_failed = false;
-};
-
 // Asks the server to cancel the statement running on `conn` and gives it a few seconds to
 // say so; a server that does not answer even then has stopped, and the connection is cut
 // so that nothing waits on it any more. Returns whether the server answered.
@@ -174,7 +135,8 @@ Error unansweredError(int boundMs)
 
 // The result of the statement just sent, as PQexec gives it (the last result, or the
 // first failure), waiting on the socket so that a long wait can be told (noticeWaiting,
-// once the statement is seen waiting for a lock) and bounded (answerTimeout()). Inside a
+// once the lock wait check sees the statement waiting for a lock) and bounded
+// (answerTimeout()). Inside a
 // cancellable work the wait pauses for the program's events and stops the statement when
 // the user cancels (CancellableWork.h).
 // Null when `sent` is false (libpq could not send; PQerrorMessage says why).
@@ -186,8 +148,7 @@ PGresult *waitForResult(PGconn *conn, bool sent)
     since.start();
     const int bound = answerTimeout();
     bool told = false;
-    qint64 nextProbe = 1000;
-    std::unique_ptr<LockProbe> probe;
+    qint64 nextCheck = 1000;
     while (PQisBusy(conn)) {
         const int untilPause = CancellableWork::msUntilPause();
         pollfd p{PQsocket(conn), POLLIN, 0};
@@ -201,10 +162,9 @@ PGresult *waitForResult(PGconn *conn, bool sent)
             cancelForUser(conn);
         if (bound > 0 && since.elapsed() >= bound)
             giveUp(conn, bound);
-        if (!told && since.elapsed() >= nextProbe) {
-            nextProbe = since.elapsed() + 1000;
-            if (!probe) probe = std::make_unique<LockProbe>(conn);
-            if (probe->waitsForLock()) {
+        if (!told && since.elapsed() >= nextCheck) {
+            nextCheck = since.elapsed() + 1000;
+            if (waitsForLock(PQbackendPID(conn))) {
                 told = true;
                 noticeWaiting();
             }
