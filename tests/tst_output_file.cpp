@@ -4,6 +4,7 @@
 #include "db/SqliteDriver.h"
 #include "io/Error.h"
 #include "io/OutputFile.h"
+#include "io/TempFileCleanup.h"
 #include "io/TemporaryFolder.h"
 
 #include <QDir>
@@ -82,6 +83,8 @@ QString messageOf(const std::function<void()> &f)
 class TestOutputFile : public QObject {
     Q_OBJECT
 private slots:
+    // First: until the program asks for the signals (io::handleSignals), none is touched.
+    void librarySignalsStayTheHosts();
     void regularTargetReplacedOnlyOnCommit_data();
     void regularTargetReplacedOnlyOnCommit();
     void keepsModeOfReplacedFileAndFollowsLinks();
@@ -192,8 +195,53 @@ void TestOutputFile::failedWriteOfDeviceSaysWhy()
     QVERIFY(S_ISCHR(st.st_mode));
 }
 
+// Inside a host (no io::handleSignals) writing outputs and temporary folders installs no
+// signal handler and changes no disposition, the host's handlers and ignored signals
+// included; an interrupted output leaves no temporary file all the same.
+namespace {
+void hostHandler(int) {}
+}
+
+void TestOutputFile::librarySignalsStayTheHosts()
+{
+    const int watched[] = {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGXFSZ};
+    std::signal(SIGUSR1, hostHandler);
+    std::signal(SIGHUP, SIG_IGN);
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGXFSZ, SIG_DFL);
+    std::signal(SIGPIPE, SIG_DFL);
+    auto dispositions = [&] {
+        QList<quintptr> out;
+        for (int sig : watched) {
+            struct sigaction current;
+            sigaction(sig, nullptr, &current);
+            out << quintptr(current.sa_handler);
+        }
+        return out;
+    };
+    const QList<quintptr> before = dispositions();
+    QTemporaryDir dir;
+    {
+        io::OutputFile out(dir.filePath(QStringLiteral("relatorio.pdf")));
+        out.open();
+        out.device().write("pdf");
+        out.commit();
+    }
+    {
+        io::OutputFile abandoned(dir.filePath(QStringLiteral("outro.pdf")));
+        abandoned.open();
+        abandoned.device().write("meio");
+    }
+    { io::TemporaryFolder folder(dir.path(), QStringLiteral("paginas")); }
+    QCOMPARE(dispositions(), before);
+    QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("relatorio.pdf")});
+    std::signal(SIGUSR1, SIG_DFL);
+    std::signal(SIGHUP, SIG_DFL);
+}
+
 void TestOutputFile::fileSizeLimitIsAFailedWriteNotADeath()
 {
+    io::handleSignals();   // as the command line does
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("grande.csv"));
     writeFile(path, "antigo");
@@ -563,6 +611,7 @@ void TestOutputFile::signalRemovesTemporaryFile()
     const pid_t child = ::fork();
     if (child == 0) {
         std::signal(SIGTERM, SIG_DFL);   // the test library's own handler stands in the way
+        io::handleSignals();             // as the command line does
         io::OutputFile out(path);
         out.open();
         out.device().write(QByteArray(300 * 1024, 'p'));

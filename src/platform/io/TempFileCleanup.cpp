@@ -30,6 +30,9 @@ std::atomic<int> g_state[kSlots];
 const int kRemovingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM};
 const int kIgnoredSignals[] = {SIGPIPE, SIGXFSZ};
 
+// Set by handleSignals(): the program owns its process and its signals.
+std::atomic<bool> g_handlingSignals{false};
+
 struct LinuxDirent64 {
     ino64_t d_ino;
     off64_t d_off;
@@ -71,6 +74,7 @@ void install(int sig, void (*handler)(int), bool onlyOverDefault)
 // default meanwhile gets the handler again; one with a handler of its own is left alone.
 void installHandlers()
 {
+    if (!g_handlingSignals.load()) return;
     for (int sig : kRemovingSignals) install(sig, removeTempFilesAndDie, true);
 }
 
@@ -113,6 +117,7 @@ pid_t ownerOf(const QByteArray &name)
 
 void handleSignals()
 {
+    g_handlingSignals.store(true);
     for (int sig : kRemovingSignals) install(sig, removeTempFilesAndDie, false);
     for (int sig : kIgnoredSignals) std::signal(sig, SIG_IGN);
 }
@@ -134,6 +139,7 @@ void unregisterTempFile(int slot)
 
 void reportFileSizeLimitAsError()
 {
+    if (!g_handlingSignals.load()) return;
     struct sigaction current;
     if (sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) std::signal(SIGXFSZ, SIG_IGN);
 }

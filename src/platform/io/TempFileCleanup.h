@@ -7,10 +7,12 @@
 //
 // A program calls handleSignals() on the first line of main(): SIGINT, SIGTERM, SIGHUP,
 // SIGUSR1, SIGUSR2 and SIGALRM then remove the registered files and end the process with
-// the signal's default action (one the caller set to be ignored, as nohup does, stays so); SIGPIPE and SIGXFSZ are ignored, so that a write into a
-// closed pipe or past a file size limit (RLIMIT_FSIZE, also one of a database engine's own
-// temporary files) is a failed write with its reason instead of a killed process. A
-// library loaded by a host only installs the removal where the host left the default.
+// the signal's default action (one the caller set to be ignored, as nohup does, stays so);
+// SIGPIPE and SIGXFSZ are ignored, so that a write into a closed pipe or past a file size
+// limit (RLIMIT_FSIZE, also one of a database engine's own temporary files) is a failed
+// write with its reason instead of a killed process. Without that call (the library in a
+// host's process) no handler is installed and no disposition changed: the signals are the
+// host's, and the temporary entries are removed by the normal paths and by a later run.
 #include <QByteArray>
 
 namespace io {
@@ -24,7 +26,7 @@ int registerTempFolder(const QByteArray &path);
 void unregisterTempFile(int slot);
 
 // Writes past a file size limit (RLIMIT_FSIZE) fail with EFBIG instead of killing the
-// process, when SIGXFSZ still has its default action.
+// process, when SIGXFSZ still has its default action and the program handles signals.
 void reportFileSizeLimitAsError();
 
 // The name of a temporary entry for `baseName` in `folder`: ".BASE.PID-RANDOM.tmp", the
