@@ -10,6 +10,8 @@
 #include "db/Error.h"
 #include "db/FormatSettings.h"
 #include "db/Query.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Form.h"
 #include "platform/ui/MessageRecorder.h"
 
 #include <QDir>
@@ -86,6 +88,7 @@ private slots:
     void builtInParameters();
     void localisationFile_data();
     void localisationFile();
+    void localisationFileInAQtHost();
 
     void afterConnectOnOwnConnection_data();
     void afterConnectOnOwnConnection();
@@ -286,6 +289,33 @@ void TstDataModule::localisationFile()
     QCOMPARE(dm.cxLocalizer.languageIndex(), languageIndex);
     if (active && languageIndex == 1)
         QCOMPARE(QCoreApplication::translate("QLineEdit", "&Undo"), QStringLiteral("&Desfazer"));
+}
+
+// In a host that has its own QApplication (this test program) the file's texts reach the
+// module's windows only: the host's window keeps Qt's texts and its own translator's.
+void TstDataModule::localisationFileInAQtHost()
+{
+    const QString path = m_config.filePath(QStringLiteral("traducaodevexpress.ini"));
+    writeFile(path, "[English]\n[Português]\nQLineEdit|&Undo=&Desfazer\n");
+    ui::Application application;   // shares this program's QApplication
+    QVERIFY(!application.createdQApplication());
+    QWidget hostWindow;
+    hostWindow.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&hostWindow));
+    TDataModule_Library dm(path);
+    QVERIFY(dm.cxLocalizer.isActive());
+
+    QApplication::setActiveWindow(&hostWindow);
+    QTRY_COMPARE(QApplication::activeWindow(), &hostWindow);
+    QCOMPARE(QCoreApplication::translate("QLineEdit", "&Undo"), QStringLiteral("&Undo"));
+
+    auto *moduleWindow = application.createForm<ui::Form>();
+    moduleWindow->show();
+    QVERIFY(QTest::qWaitForWindowExposed(moduleWindow));
+    QApplication::setActiveWindow(moduleWindow);
+    QTRY_COMPARE(QApplication::activeWindow(), moduleWindow);
+    QCOMPARE(QCoreApplication::translate("QLineEdit", "&Undo"), QStringLiteral("&Desfazer"));
+    QFile::remove(path);
 }
 
 void TstDataModule::ownConnection(TDataModule_Library &dm, const QString &driver, const QString &defaultCompanyLine)

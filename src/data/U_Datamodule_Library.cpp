@@ -11,6 +11,7 @@
 #include <platform/db/Error.h>
 #include <platform/db/Query.h>
 #include <platform/db/SqliteDriver.h>
+#include <platform/ui/Application.h>
 #include <platform/db/Value.h>
 #include <platform/ui/Guard.h>
 
@@ -167,6 +168,10 @@ QStringList TDataModule_Library::builtInParams(const data::DeploymentSettings &s
 
 void TDataModule_Library::DataModuleCreate(QObject *)
 {
+    // In a Qt host the translator would serve the host's windows too: its texts are given
+    // to the module's windows only.
+    if (const ui::Application *app = ui::Application::instance(); app && !app->createdQApplication())
+        cxLocalizer.setScope(&ui::Application::ownWindowActive);
     // Nothing to do without a file; a file that cannot be read is an error.
     cxLocalizer.loadAndActivate(m_localizerFile);
 }

@@ -60,13 +60,15 @@ int firstUnescaped(const QString &text, QChar c)
 }
 
 // The translator installed into the application while the localizer is active.
-class FileTranslator : public QTranslator {
+class FileTranslator final : public QTranslator {
 public:
     explicit FileTranslator(const ToolkitLocalizer &localizer) : m_localizer(localizer) {}
 
     QString translate(const char *context, const char *sourceText, const char *disambiguation,
                       int) const override
     {
+        if (!m_localizer.inScope())
+            return {};
         return m_localizer.lookup(QString::fromUtf8(context), QString::fromUtf8(sourceText),
                                   QString::fromUtf8(disambiguation));
     }

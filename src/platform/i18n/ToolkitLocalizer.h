@@ -2,6 +2,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -54,6 +55,12 @@ public:
     // Clamped to the languages present: the last one when too high, -1 when there are none.
     void setLanguageIndex(int index);
 
+    // Qt's translators serve the whole application. Inside a program that has texts of its
+    // own (a Qt host), `inScope` tells when a text is asked for the module's windows: the
+    // texts are given only then. Empty (the default): always.
+    void setScope(std::function<bool()> inScope) { m_inScope = std::move(inScope); }
+    bool inScope() const { return !m_inScope || m_inScope(); }
+
     // Installs the selected language's texts into the application (nothing when no
     // language is selected); deactivate() removes them.
     void activate();
@@ -73,6 +80,7 @@ private:
     std::vector<Language> m_languages;
     int m_index = -1;
     std::unique_ptr<QTranslator> m_translator;
+    std::function<bool()> m_inScope;
 };
 
 } // namespace i18n

@@ -74,6 +74,16 @@ QWidget *Application::handle()
     return m_handle.get();
 }
 
+bool Application::ownWindowActive()
+{
+    QWidget *w = QApplication::activePopupWidget();
+    if (!w)
+        w = QApplication::activeModalWidget();
+    if (!w)
+        w = QApplication::activeWindow();
+    return w && db::CancellableWork::isOwn(w);
+}
+
 void Application::processMessages()
 {
     QCoreApplication::processEvents();

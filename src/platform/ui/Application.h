@@ -47,6 +47,10 @@ public:
     void clearErrorHandler() { m_errorHandler = nullptr; }
     bool hasErrorHandler() const { return bool(m_errorHandler); }
 
+    // Whether the window the user works in now (a popup, the active modal window, the
+    // active window) is one of the module's (db::CancellableWork::markOwn).
+    static bool ownWindowActive();
+
     // Lets the application process the window messages waiting in the queue.
     static void processMessages();
 

@@ -4,6 +4,7 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QWidget>
+#include <platform/db/CancellableWork.h>
 
 #include <cstdint>
 
@@ -40,6 +41,7 @@ bool DestroyedWindowWatch::nativeEventFilter(const QByteArray &eventType, void *
     if ((event->responseType & 0x7f) != kDestroyNotify) return false;
     for (QWidget *window : QApplication::topLevelWidgets()) {
         if (!window->isVisible() || !window->internalWinId() || WId(event->window) != window->internalWinId()) continue;
+        if (!db::CancellableWork::isOwn(window)) continue;   // a host's window is the host's business
         // Closed once the event is handled, through the window's own close path.
         QMetaObject::invokeMethod(window, [w = QPointer<QWidget>(window)] {
             if (w) w->close();
