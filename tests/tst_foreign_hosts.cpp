@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
@@ -100,6 +101,7 @@ private slots:
     void qtHost_data();
     void qtHost();
     void qtHostExitsWithTheWindowOpen();
+    void destroyedHostWindowIsTheHosts();
 
 private:
     std::unique_ptr<testsupport::AuditFixtureDatabases> m_fixture;
@@ -241,6 +243,25 @@ void TestForeignHosts::qtHostExitsWithTheWindowOpen()
                           env);
     QVERIFY2(!r.crashed && r.status == 4, qPrintable(describe(r)));
     QVERIFY2(r.err.isEmpty(), qPrintable(describe(r)));
+}
+
+// On X11 another program destroys the host's window and then the module's: the module
+// closes its own (so that nothing waits for it for ever) and leaves the host's alone.
+void TestForeignHosts::destroyedHostWindowIsTheHosts()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        QSKIP("needs xvfb-run and xdotool (scripts/install-deps)");
+    QProcessEnvironment env = hostEnvironment();
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_hostDir.path());
+    const Run r = runHost(QStringLiteral("xvfb-run"),
+                          {QStringLiteral("-a"), m_hostDir.filePath(QStringLiteral("qt_host")), kLibrary,
+                           QStringLiteral("sqlite"), m_fixture->sqliteFolder(), QStringLiteral("3"),
+                           QStringLiteral("destroyed-window")},
+                          env);
+    QVERIFY2(!r.crashed && r.status == 0, qPrintable(describe(r)));
+    QVERIFY2(r.out.contains(QStringLiteral("janelas destruídas")), qPrintable(describe(r)));
 }
 
 QTEST_GUILESS_MAIN(TestForeignHosts)

@@ -4,11 +4,13 @@
 // user would, closes the preview and the window, and checks that the module left its
 // things alone. Run by tst_foreign_hosts.
 //
-//   qt_host LIBRARY (sqlite FOLDER | postgres CONNINFO) COMPANY [exit-with-window]
+//   qt_host LIBRARY (sqlite FOLDER | postgres CONNINFO) COMPANY [exit-with-window | destroyed-window]
 //
 // Prints "executando" (flushed) right before the run starts. Exit status 0 when every
 // check held, 1 with the failures on standard output; with exit-with-window it calls
-// exit(4) while the window is open, without LibExit.
+// exit(4) while the window is open, without LibExit; with destroyed-window (on X11, needs
+// xdotool) another program destroys the host's X window and then the module's: the
+// module closes its own window and leaves the host's to the host.
 #include "../../apps/auditoria-host/HostDatabase.h"
 #include "../../apps/auditoria-host/ModuleLibrary.h"
 
@@ -16,6 +18,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QLabel>
 #include <QRadioButton>
 #include <QTimer>
@@ -89,7 +93,8 @@ int main(int argc, char **argv)
     }
     const std::string engine = argv[2];
     const long long company = std::atoll(argv[4]);
-    const bool exitWithWindow = argc > 5 && std::string(argv[5]) == "exit-with-window";
+    const std::string variant = argc > 5 ? argv[5] : "";
+    const bool exitWithWindow = variant == "exit-with-window";
 
     for (int sig : {SIGINT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM}) signal(sig, hostHandler);
     signal(SIGHUP, SIG_IGN);
@@ -169,6 +174,23 @@ int main(int argc, char **argv)
     if (exitWithWindow) {
         QTimer::singleShot(100, [] { std::exit(4); });
         return app.exec();
+    }
+    if (variant == "destroyed-window") {
+        const auto destroyNative = [&app](QWidget *w) {
+            QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowclose"), QString::number(w->winId())});
+            QElapsedTimer t;
+            t.start();
+            while (t.elapsed() < 1000) app.processEvents(QEventLoop::AllEvents, 50);
+        };
+        destroyNative(&hostWindow);
+        check(hostWindow.isVisible(), "o módulo fechou a janela do hospedeiro destruída por outro programa");
+        check(window->isVisible(), "a janela do módulo fechou sem motivo");
+        destroyNative(window);
+        check(!window->isVisible(), "a janela do módulo destruída por outro programa ficou aberta");
+        module->libExit();
+        std::cout << "janelas destruídas" << std::endl;
+        for (const auto &f : g_failures) std::cout << "falha: " << f << std::endl;
+        return g_failures.empty() ? 0 : 1;
     }
     window->findChild<QDateEdit *>(QStringLiteral("cxDataInicial"))->setDate(QDate(2026, 3, 1));
     window->findChild<QDateEdit *>(QStringLiteral("cxDataFinal"))->setDate(QDate(2026, 3, 31));
