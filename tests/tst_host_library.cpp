@@ -9,6 +9,7 @@
 #include "db/FormatSettings.h"
 #include "framework/C_Print_Form5.h"
 #include "host/Library.h"
+#include "support/NextModal.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/MessageRecorder.h"
@@ -60,6 +61,7 @@ private slots:
     void libExitTwice_data() { addEngines(); }
     void libExitTwice();
     void noErrorReachesTheHandlerAfterLibExit();
+    void entryPointsInsideACallAreRefused();
 
 private:
     static void addEngines();
@@ -383,6 +385,40 @@ void TstHostLibrary::noErrorReachesTheHandlerAfterLibExit()
     QCOMPARE(handled, 1);
     QCOMPARE(boxes->count(), 1);
     QCOMPARE(boxes->last().message.text, QStringLiteral("depois"));
+}
+
+// The host's code that a modal window's loop runs (a timer that was already queued) calls
+// the entry points again: each is refused with a message and changes nothing; the modal
+// call goes on and returns when its window closes.
+void TstHostLibrary::entryPointsInsideACallAreRefused()
+{
+    erptest::HostConnection host(database(kSqlite));
+    dbSync(host);
+    QStringList refused;
+    QPointer<TDataModule_Library> dataModule = DataModule_Library;
+    testsupport::onNextModal([&](QWidget *modal) {
+        const auto attempt = [&](const std::function<void()> &call) {
+            try {
+                call();
+                refused << QStringLiteral("aceita");
+            } catch (const std::exception &e) {
+                refused << QString::fromUtf8(e.what());
+            }
+        };
+        attempt([&] { dbSync(host); });
+        attempt([] { host::Ex_F_RAuditoriaEstoque(false); });
+        attempt([] { host::LibExit(); });
+        modal->close();
+    });
+    host::Ex_F_RAuditoriaEstoque(true);
+    const QString message = QStringLiteral("Chamada a %1 recusada: o módulo ainda está executando outra chamada ou uma "
+                                           "consulta. Tente novamente quando ela terminar.");
+    QCOMPARE(refused, QStringList({message.arg(QStringLiteral("DBSync")), message.arg(QStringLiteral("Ex_F_RAuditoriaEstoque")),
+                                   message.arg(QStringLiteral("LibExit"))}));
+    QVERIFY(!dataModule.isNull());
+    QVERIFY(DataModule_Library->Database1.connected());
+    // Once the call returned, the entry points work again.
+    dbSync(host);
 }
 
 QTEST_MAIN(TstHostLibrary)
