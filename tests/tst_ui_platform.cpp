@@ -12,6 +12,7 @@
 #include <platform/i18n/StandardTexts.h>
 #include <platform/ui/Application.h>
 #include <platform/ui/Form.h>
+#include <platform/ui/QtMessages.h>
 #include <platform/ui/Guard.h>
 #include <platform/ui/MessageRecorder.h>
 #include <platform/ui/WaitCursor.h>
@@ -65,6 +66,7 @@ private slots:
     void formFactoryRunsCreationOnceAndOwnsTheForm();
     void keyPreviewSeesKeysFirst();
     void waitCursorIsRestoredOnError();
+    void qtMessagesSilencedUntilTheLastSilenceEnds();
 
 private:
     std::unique_ptr<ui::Application> m_app;
@@ -296,6 +298,33 @@ void UiPlatformTest::waitCursorIsRestoredOnError()
         throw std::runtime_error("falha");
     });
     QVERIFY(!QGuiApplication::overrideCursor());
+}
+
+namespace {
+QStringList g_hostMessages;
+void hostMessageHandler(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    g_hostMessages << message;
+}
+} // namespace
+
+// Qt's messages are dropped while any silence lives, whatever order the silences end in
+// (the load's ends before the application object's); then the host's handler has them again.
+void UiPlatformTest::qtMessagesSilencedUntilTheLastSilenceEnds()
+{
+    g_hostMessages.clear();
+    const QtMessageHandler before = qInstallMessageHandler(hostMessageHandler);
+    {
+        auto load = std::make_unique<ui::QtMessagesSilenced>();
+        auto application = std::make_unique<ui::QtMessagesSilenced>();
+        qWarning("durante a carga");
+        load.reset();
+        qWarning("depois da carga");
+        application.reset();
+    }
+    qWarning("do hospedeiro");
+    qInstallMessageHandler(before);
+    QCOMPARE(g_hostMessages, QStringList{QStringLiteral("do hospedeiro")});
 }
 
 QTEST_MAIN(UiPlatformTest)

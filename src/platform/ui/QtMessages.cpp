@@ -4,7 +4,9 @@ namespace ui {
 
 namespace {
 
-// The handler that was installed before the outermost silence (null: Qt's default).
+// The handler that was installed before the first silence (null: Qt's default), and how
+// many silences live. They need not end in the order they began (the application
+// object's outlives the load's that made it).
 QtMessageHandler g_outer = nullptr;
 int g_depth = 0;
 
@@ -22,19 +24,20 @@ void dropMessage(QtMsgType type, const QMessageLogContext &context, const QStrin
 
 } // namespace
 
-QtMessagesSilenced::QtMessagesSilenced() : m_previous(qInstallMessageHandler(dropMessage))
+QtMessagesSilenced::QtMessagesSilenced()
 {
     if (g_depth++ == 0)
-        g_outer = m_previous;
+        g_outer = qInstallMessageHandler(dropMessage);
 }
 
 QtMessagesSilenced::~QtMessagesSilenced()
 {
-    const QtMessageHandler current = qInstallMessageHandler(m_previous);
+    if (--g_depth > 0)
+        return;
+    const QtMessageHandler current = qInstallMessageHandler(g_outer);
     if (current != dropMessage)
         qInstallMessageHandler(current);   // someone else's since: theirs stays
-    if (--g_depth == 0)
-        g_outer = nullptr;
+    g_outer = nullptr;
 }
 
 } // namespace ui

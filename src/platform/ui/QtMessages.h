@@ -3,8 +3,9 @@
 // warnings) are written on standard error by default. The module keeps no log and writes
 // nothing on the standard error of the program that loaded it, so while a
 // QtMessagesSilenced lives, Qt's messages are dropped (a fatal one still goes to the
-// handler that was installed before, as the process ends with it). When it ends, the
-// handler installed before is back, unless someone installed another one meanwhile.
+// handler that was installed before, as the process ends with it). When the last one
+// ends, the handler installed before the first is back, unless someone installed another
+// one meanwhile.
 #include <QtGlobal>
 
 namespace ui {
@@ -15,9 +16,6 @@ public:
     ~QtMessagesSilenced();
     QtMessagesSilenced(const QtMessagesSilenced &) = delete;
     QtMessagesSilenced &operator=(const QtMessagesSilenced &) = delete;
-
-private:
-    QtMessageHandler m_previous;
 };
 
 } // namespace ui
