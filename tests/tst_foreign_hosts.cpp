@@ -158,6 +158,7 @@ void TestForeignHosts::pythonHost_data()
     QTest::addColumn<QString>("mode");
     QTest::newRow("load and return") << "load";
     QTest::newRow("postgres: window, LibExit, return") << "window";
+    QTest::newRow("postgres: return with the window open") << "window-open";
 }
 
 void TestForeignHosts::pythonHost()
@@ -180,7 +181,8 @@ void TestForeignHosts::pythonHost()
     QVERIFY2(r.err.isEmpty(), qPrintable(describe(r)));
     QVERIFY2(r.out.contains(QStringLiteral("janela aberta")), qPrintable(describe(r)));
     QVERIFY2(r.out.contains(QStringLiteral("outras sessões: 0")), qPrintable(describe(r)));
-    QVERIFY2(r.out.contains(QStringLiteral("LibExit concluído")), qPrintable(describe(r)));
+    QVERIFY2(r.out.contains(QStringLiteral("LibExit concluído")) == (mode == QLatin1String("window")),
+             qPrintable(describe(r)));
 }
 
 void TestForeignHosts::qtHost_data()

@@ -4,6 +4,8 @@
     python_host.py LIBRARY load                 only loads it, then returns
     python_host.py LIBRARY window CONNINFO      over a psycopg2 connection: DBSync, a
                                                 non-modal window, LibExit, then returns
+    python_host.py LIBRARY window-open CONNINFO the same, but returns with the window
+                                                still open, without LibExit
 
 Run by tst_foreign_hosts; says what it saw on standard output.
 """
@@ -43,6 +45,9 @@ def main():
         cur.execute("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
                     "AND pid <> pg_backend_pid()")
         print("outras sessões: %d" % cur.fetchone()[0])
+    if sys.argv[2] == "window-open":
+        sys.stdout.flush()
+        return 0
     library.LibExit()
     print("LibExit concluído")
     sys.stdout.flush()
