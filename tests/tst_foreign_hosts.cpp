@@ -96,6 +96,7 @@ private slots:
     void initTestCase();
     void cHost_data();
     void cHost();
+    void cHostWithoutDisplay();
     void pythonHost_data();
     void pythonHost();
     void qtHost_data();
@@ -151,6 +152,19 @@ void TestForeignHosts::cHost()
     QVERIFY2(r.out.contains(said), qPrintable(describe(r)));
     if (mode == QLatin1String("dbsync"))
         QVERIFY2(r.out.contains(QStringLiteral("linhas de sessão restantes: 0")), qPrintable(describe(r)));
+}
+
+// No display and no QT_QPA_PLATFORM: Qt could load no platform and would end the host;
+// the module's start-up fails instead (the entry points report it) and the host goes on.
+void TestForeignHosts::cHostWithoutDisplay()
+{
+    QProcessEnvironment env = hostEnvironment();
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        env.remove(QString::fromLatin1(name));
+    const Run r = runHost(QStringLiteral(AUDITORIA_C_HOST), {kLibrary, QStringLiteral("libexit")}, env);
+    QVERIFY2(!r.crashed && r.status == 5, qPrintable(describe(r)));
+    QVERIFY2(r.err.isEmpty(), qPrintable(describe(r)));
+    QVERIFY2(r.out.contains(QStringLiteral("sinais intactos")), qPrintable(describe(r)));
 }
 
 void TestForeignHosts::pythonHost_data()
