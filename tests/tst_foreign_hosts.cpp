@@ -224,7 +224,7 @@ void TestForeignHosts::qtHost()
     QProcess p;
     p.setProcessEnvironment(env);
     p.start(m_hostDir.filePath(QStringLiteral("qt_host")),
-            {kLibrary, engine, pg ? m_fixture->pgConninfo() : m_fixture->sqliteFolder(), QStringLiteral("3")});
+            {kLibrary, engine, pg ? m_fixture->pgConninfo() : m_fixture->sqliteFolder(), QStringLiteral("1")});
     QString out;
     QElapsedTimer waited;
     waited.start();

@@ -22,6 +22,7 @@
 #include <QProcess>
 #include <QLabel>
 #include <QRadioButton>
+#include <QThread>
 #include <QTimer>
 #include <QTranslator>
 #include <QWidget>
@@ -76,6 +77,17 @@ QWidget *topLevel(const QString &name)
 }
 
 std::vector<std::string> g_failures;
+
+// On SQLite the stand-in's cost routine made slow (60 ms a call, for the first 40 calls),
+// so that the module's statement runs long enough for the host's timer to come due
+// during it. The host's own function on its own connection, as a database routine.
+int g_slowCalls = 0;
+void slowCost(sqlite3_context *context, int, sqlite3_value **)
+{
+    if (++g_slowCalls <= 40)
+        QThread::msleep(60);
+    sqlite3_result_double(context, 0.0);
+}
 
 void check(bool ok, const std::string &what)
 {
@@ -152,8 +164,10 @@ int main(int argc, char **argv)
         if (QWidget *preview = topLevel(QStringLiteral("F_Preview")); preview && preview->isVisible()) {
             auto *status = preview->findChild<QLabel *>(QStringLiteral("L_Status"));
             if (status && status->text().startsWith(QStringLiteral("Página")) &&
-                !status->text().contains(QStringLiteral("contando")))
+                !status->text().contains(QStringLiteral("contando"))) {
+                std::cout << "visualização: " << status->text().toStdString() << std::endl;
                 preview->close();
+            }
         }
     });
     user.start(20);
@@ -164,6 +178,9 @@ int main(int argc, char **argv)
     rows.push_back({"DEFAULT COMPANY", std::to_string(company)});
     database->writeSessionRows(rows);
     module->dbSync(handle);
+    if (engine == "sqlite")   // after DBSync, which registers the stand-in's routines again
+        sqlite3_create_function_v2(static_cast<sqlite3 *>(handle.connection), "talvo_mat_custo_medio", 3, SQLITE_UTF8,
+                                   nullptr, slowCost, nullptr, nullptr, nullptr);
     module->exFRAuditoriaEstoque(false);
 
     QWidget *window = topLevel(QStringLiteral("F_RAuditoriaEstoque"));
@@ -192,6 +209,10 @@ int main(int argc, char **argv)
         for (const auto &f : g_failures) std::cout << "falha: " << f << std::endl;
         return g_failures.empty() ? 0 : 1;
     }
+    // The window's show handler (today's dates, the session's company) runs first.
+    QElapsedTimer shown;
+    shown.start();
+    while (shown.elapsed() < 300) app.processEvents(QEventLoop::AllEvents, 50);
     window->findChild<QDateEdit *>(QStringLiteral("cxDataInicial"))->setDate(QDate(2026, 3, 1));
     window->findChild<QDateEdit *>(QStringLiteral("cxDataFinal"))->setDate(QDate(2026, 3, 31));
     window->findChild<QRadioButton *>(QStringLiteral("rbAnalitico"))->setChecked(true);
@@ -222,6 +243,7 @@ int main(int argc, char **argv)
     module->libExit();
     check(hostWindow.isVisible(), "LibExit fechou a janela do hospedeiro");
 
+    std::cout << "rotina lenta: " << g_slowCalls << " chamadas" << std::endl;
     std::cout << "temporizador: " << ticks << " execuções, " << ticksDuringStatement << " durante consultas"
               << std::endl;
     for (const auto &f : g_failures) std::cout << "falha: " << f << std::endl;
