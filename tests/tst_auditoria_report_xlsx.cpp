@@ -21,8 +21,9 @@ namespace {
 
 using Result = testsupport::ProgramRun;
 
-// One CSV line split into cells (quoted cells may hold commas and doubled quotes).
-QStringList csvCells(const QString &line)
+// One CSV line split into cells at `separator` (quoted cells may hold separators and
+// doubled quotes).
+QStringList csvCells(const QString &line, QChar separator = QLatin1Char(','))
 {
     QStringList cells;
     QString cell;
@@ -40,7 +41,7 @@ QStringList csvCells(const QString &line)
             }
         } else if (c == QLatin1Char('"')) {
             quoted = true;
-        } else if (c == QLatin1Char(',')) {
+        } else if (c == separator) {
             cells << cell;
             cell.clear();
         } else {
@@ -64,6 +65,27 @@ QString fingerprintLine(const QString &text, const QString &name)
     return line.match(text).captured(1).trimmed();
 }
 
+// Texts of the database that a spreadsheet would take as formulas (or whose first
+// character it would drop), and texts that hold a spreadsheet's separators: product
+// descriptions, a group and a family of the audit fixture. (A carriage return cannot be
+// planted here: the fixture's statements are split into lines.)
+const QStringList kHostileTexts{
+    "update talvo_ven.produto set descricao = '=1+2' where sequencial_produto = 1",
+    "update talvo_ven.produto set descricao = '@SUM(A1)' where sequencial_produto = 6",
+    "update talvo_ven.produto set descricao = '-2+3' where sequencial_produto = 3",
+    "update talvo_ven.produto set descricao = '+55 11 5555-0000' where sequencial_produto = 4",
+    "update talvo_ven.produto set descricao = '=HYPERLINK(\"http://example.com/x\";\"clique\")' where sequencial_produto = 5",
+    "update talvo_ven.produto set descricao = '\tFígado com tab' where sequencial_produto = 8",
+    "update talvo_mat.grupo set nome = 'Carcaças, resfriadas' where codigo_grupo = 1 and codigo_familia = 1",
+    "update talvo_mat.familia set nome = 'Bovinos \"especiais\", resfriados' where codigo_familia = 1",
+};
+
+// Whether a spreadsheet would run a text so beginning as a formula.
+bool formulaLike(const QString &text)
+{
+    return !text.isEmpty() && QStringLiteral("=+-@\t\r").contains(text.front());
+}
+
 } // namespace
 
 class TestAuditoriaReportXlsx : public QObject {
@@ -78,6 +100,7 @@ private slots:
     void reportSheetLikeThePrintedReport();
     void spreadsheetCsvAsBrazilianSpreadsheetReadsIt_data();
     void spreadsheetCsvAsBrazilianSpreadsheetReadsIt();
+    void spreadsheetCsvOpenedByLibreOffice_data();
     void spreadsheetCsvOpenedByLibreOffice();
     void fingerprintOfEveryOutput_data();
     void fingerprintOfEveryOutput();
@@ -88,6 +111,8 @@ private:
     QStringList filterArgs(const QString &kind) const;
     Result run(const QStringList &args) const;
     std::unique_ptr<testsupport::AuditFixtureDatabases> m_databases;
+    // The fixture with texts that look like formulas or hold a spreadsheet's separators.
+    std::unique_ptr<testsupport::AuditFixtureDatabases> m_hostile;
     QTemporaryDir m_out;
 };
 
@@ -95,6 +120,8 @@ void TestAuditoriaReportXlsx::initTestCase()
 {
     try {
         m_databases = std::make_unique<testsupport::AuditFixtureDatabases>();
+        m_hostile = std::make_unique<testsupport::AuditFixtureDatabases>(
+            testsupport::AuditFixtureDatabases::Connections::Close, kHostileTexts);
     } catch (const std::exception &e) {
         QFAIL(e.what());
     }
@@ -103,6 +130,7 @@ void TestAuditoriaReportXlsx::initTestCase()
 void TestAuditoriaReportXlsx::cleanupTestCase()
 {
     m_databases.reset();
+    m_hostile.reset();
 }
 
 QStringList TestAuditoriaReportXlsx::databaseArgs(const QString &engine) const
@@ -365,14 +393,17 @@ void TestAuditoriaReportXlsx::spreadsheetCsvAsBrazilianSpreadsheetReadsIt_data()
     workbookMatchesCsv_data();
 }
 
-// The spreadsheet CSV opened as a spreadsheet set up for Brazil opens it: UTF-8 after its
-// byte-order mark, cells split at ";", a number with a decimal comma is a number, a date
-// dd/mm/yyyy a date; every cell equal to the --csv cell of the same rows.
+// The spreadsheet CSV read as a spreadsheet reads it: UTF-8 after its byte-order mark,
+// cells split at ";" (and, under a default import, at "," and tab as well: every cell that
+// holds one is quoted), a number with a decimal comma is a number, a date yyyy-mm-dd a
+// date; every cell equal to the --csv cell of the same rows, except a text that a
+// spreadsheet would run as a formula, which gets a leading apostrophe. The database's
+// texts of the fixture hold such texts, commas, a tab and a carriage return.
 void TestAuditoriaReportXlsx::spreadsheetCsvAsBrazilianSpreadsheetReadsIt()
 {
     QFETCH(QString, engine);
     QFETCH(QString, kind);
-    const QStringList database = databaseArgs(engine);
+    const QStringList database = m_hostile->databaseArgs(engine);
     if (database.isEmpty())
         QSKIP("AUDITORIA_PG_CONNINFO is not set");
     const QString csv = m_out.filePath(engine + kind + QStringLiteral("-m.csv"));
@@ -384,13 +415,22 @@ void TestAuditoriaReportXlsx::spreadsheetCsvAsBrazilianSpreadsheetReadsIt()
 
     const QByteArray bytes = fileBytes(sheetCsv);
     QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
-    const QStringList machine = QString::fromUtf8(fileBytes(csv)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QString machineText = QString::fromUtf8(fileBytes(csv));
+    // --csv is the exact data: the texts as the database holds them.
+    QVERIFY(machineText.contains(QStringLiteral(",=1+2,")));
+    QVERIFY(machineText.contains(QStringLiteral("@SUM(A1)")));
+    const QStringList machine = machineText.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     const QStringList sheet = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     QCOMPARE(sheet.size(), machine.size());
     const QLocale brazil(QLocale::Portuguese, QLocale::Brazil);
-    int numbers = 0, dates = 0, accents = 0;
+    const QRegularExpression quotedCell(QStringLiteral("\"([^\"]|\"\")*\""));
+    int numbers = 0, negatives = 0, dates = 0, accents = 0, guarded = 0, commas = 0;
     for (int i = 0; i < sheet.size(); ++i) {
-        QStringList cells = sheet.at(i).split(QLatin1Char(';'));   // no text of the fixture holds ';'
+        // Outside its quoted cells a line holds no character a default import splits at but ";".
+        QString bare = sheet.at(i);
+        bare.remove(quotedCell);
+        QVERIFY2(!bare.contains(QLatin1Char(',')) && !bare.contains(QLatin1Char('\t')), qPrintable(sheet.at(i)));
+        const QStringList cells = csvCells(sheet.at(i), QLatin1Char(';'));
         const QStringList expected = csvCells(machine.at(i));
         QCOMPARE(cells.size(), expected.size());
         for (int c = 0; c < cells.size(); ++c) {
@@ -398,13 +438,18 @@ void TestAuditoriaReportXlsx::spreadsheetCsvAsBrazilianSpreadsheetReadsIt()
             const QString where = QStringLiteral("line %1, column %2: \"%3\" vs \"%4\"").arg(i + 1).arg(c + 1).arg(cell, expected.at(c));
             bool isNumber = false;
             const double x = brazil.toDouble(cell, &isNumber);
-            const QDate d = QDate::fromString(cell, QStringLiteral("dd/MM/yyyy"));
+            const QDate d = QDate::fromString(cell.left(10), Qt::ISODate);
             if (i > 0 && isNumber && !cell.contains(QLatin1Char('.'))) {
                 ++numbers;
+                if (x < 0) ++negatives;
+                if (cell.contains(QLatin1Char(','))) ++commas;
                 QVERIFY2(qAbs(x - expected.at(c).toDouble()) < 1e-8, qPrintable(where));
-            } else if (i > 0 && d.isValid()) {
+            } else if (i > 0 && d.isValid() && cell.size() >= 10 && cell.at(4) == QLatin1Char('-')) {
                 ++dates;
-                QVERIFY2(expected.at(c).startsWith(d.toString(Qt::ISODate)), qPrintable(where));
+                QVERIFY2(QString(cell).replace(QLatin1Char('T'), QLatin1Char(' ')) == expected.at(c), qPrintable(where));
+            } else if (formulaLike(expected.at(c))) {
+                ++guarded;
+                QVERIFY2(cell == QLatin1Char('\'') + expected.at(c), qPrintable(where));
             } else {
                 QVERIFY2(cell == expected.at(c), qPrintable(where));
                 if (cell.contains(QRegularExpression(QStringLiteral("[ÁÉÍÓÚÂÊÔÃÕÇáéíóúâêôãõç]")))) ++accents;
@@ -412,40 +457,72 @@ void TestAuditoriaReportXlsx::spreadsheetCsvAsBrazilianSpreadsheetReadsIt()
         }
     }
     QVERIFY(numbers > 0);
+    QVERIFY(negatives > 0);
+    QVERIFY(commas > 0);
     QVERIFY(accents > 0);
+    QVERIFY(guarded > 0);
     if (kind == QLatin1String("analytic"))
         QVERIFY(dates > 0);
-    // A decimal number is written with a comma, never with a full stop.
-    QVERIFY(sheet.join(QLatin1Char('\n')).contains(QRegularExpression(QStringLiteral(";-?\\d+,\\d+(;|$)"))));
+    // A decimal number is written with a comma, never with a full stop, and quoted.
+    QVERIFY(sheet.join(QLatin1Char('\n')).contains(QRegularExpression(QStringLiteral(";\"-?\\d+,\\d+\"(;|$)"))));
 }
 
-// The spreadsheet CSV opened by LibreOffice as a Brazilian user opens it (language
-// Portuguese (Brazil), ";" between cells, UTF-8), then read back: every figure of the --csv
-// a number (882.288 kg stays 882.288), every date a date, the texts with their accents.
+void TestAuditoriaReportXlsx::spreadsheetCsvOpenedByLibreOffice_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("options");
+    // The import as the program ships it, a user's first double click: "," ";" and tab
+    // all separate cells, special numbers are not detected, formulas are not evaluated;
+    // the language Portuguese (Brazil), the character set from the byte-order mark.
+    const QString asShipped = QStringLiteral("CSV:44/59/9,34,76,1,,1046,false,false,false,false,false,-1,false");
+    // A Brazilian user's own settings: ";" only, special numbers detected, and formulas
+    // evaluated (the worst case for a text that looks like one).
+    const QString brazilian = QStringLiteral("CSV:59,34,76,1,,1046,false,true,false,false,false,-1,true");
+    for (const QString &kind : {QStringLiteral("analytic"), QStringLiteral("synthetic"), QStringLiteral("movimentos")}) {
+        QTest::newRow(qPrintable(kind + QStringLiteral(" default import"))) << kind << asShipped;
+        QTest::newRow(qPrintable(kind + QStringLiteral(" Brazilian, formulas evaluated"))) << kind << brazilian;
+    }
+}
+
+// The spreadsheet CSV opened by LibreOffice, then read back: the columns of the --csv,
+// every figure a number (882.288 kg stays 882.288, a negative one negative), every date a
+// date, the texts with their accents, and every text that looks like a formula (=1+2,
+// @SUM(A1), =HYPERLINK(…)) a text, never a formula.
 void TestAuditoriaReportXlsx::spreadsheetCsvOpenedByLibreOffice()
 {
+    QFETCH(QString, kind);
+    QFETCH(QString, options);
     const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
     if (soffice.isEmpty())
         QSKIP("LibreOffice (soffice) is not installed");
-    const QStringList database = databaseArgs(QStringLiteral("sqlite"));
-    const QString csv = m_out.filePath(QStringLiteral("lo.csv"));
-    const QString sheetCsv = m_out.filePath(QStringLiteral("lo-planilha.csv"));
-    QCOMPARE(run(database + filterArgs(QStringLiteral("analytic")) + QStringList{"--csv", csv}).exitCode, 0);
-    QCOMPARE(run(database + filterArgs(QStringLiteral("analytic")) + QStringList{"--csv-planilha", sheetCsv}).exitCode, 0);
+    const QStringList database = m_hostile->databaseArgs(QStringLiteral("sqlite"));
+    const QString csv = m_out.filePath(kind + QStringLiteral("-lo.csv"));
+    const QString sheetCsv = m_out.filePath(kind + QStringLiteral("-lo-planilha.csv"));
+    QCOMPARE(run(database + filterArgs(kind) + QStringList{"--csv", csv}).exitCode, 0);
+    QCOMPARE(run(database + filterArgs(kind) + QStringList{"--csv-planilha", sheetCsv}).exitCode, 0);
     QTemporaryDir profile, out;
     QProcess office;
     office.start(soffice, {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
-                           QStringLiteral("--headless"), QStringLiteral("--infilter=CSV:59,34,76,1,,1046"),
+                           QStringLiteral("--headless"), QStringLiteral("--infilter=") + options,
                            QStringLiteral("--convert-to"), QStringLiteral("xlsx"), QStringLiteral("--outdir"), out.path(),
                            sheetCsv});
     QVERIFY(office.waitForFinished(180000));
-    const QString converted = out.filePath(QStringLiteral("lo-planilha.xlsx"));
+    const QString converted = out.filePath(kind + QStringLiteral("-lo-planilha.xlsx"));
     QVERIFY2(QFile::exists(converted), office.readAllStandardError().constData());
     const QJsonObject book = testsupport::readXlsx(converted);
-    const QJsonArray cells = testsupport::xlsxCells(book, book.value("sheets").toArray().first().toString());
+    const QString sheetName = book.value("sheets").toArray().first().toString();
+    const QJsonArray cells = testsupport::xlsxCells(book, sheetName);
+    QVERIFY2(book.value("formulas").toObject().value(sheetName).toArray().isEmpty(),
+             qPrintable(QString::fromUtf8(QJsonDocument(book.value("formulas").toObject()).toJson())));
     const QStringList lines = QString::fromUtf8(fileBytes(csv)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     const QStringList header = csvCells(lines.first());
-    int numbers = 0, dates = 0, accents = 0;
+    int columns = 0;
+    for (const QJsonValue &cell : cells)
+        columns = std::max(columns, cell.toArray().at(1).toInt());
+    QCOMPARE(columns, header.size());
+    for (int c = 0; c < header.size(); ++c)
+        QCOMPARE(testsupport::xlsxTypedValue(cells, 1, c + 1).at(1).toString(), header.at(c));
+    int numbers = 0, negatives = 0, dates = 0, accents = 0, guarded = 0;
     for (int row = 1; row < lines.size(); ++row) {
         const QStringList expected = csvCells(lines.at(row));
         for (int c = 0; c < expected.size(); ++c) {
@@ -456,13 +533,19 @@ void TestAuditoriaReportXlsx::spreadsheetCsvOpenedByLibreOffice()
             const double x = expected.at(c).toDouble(&isNumber);
             if (expected.at(c).isEmpty()) {
                 QVERIFY2(cell.isEmpty(), qPrintable(where));
-            } else if (QDate::fromString(expected.at(c), Qt::ISODate).isValid()) {
+            } else if (QDate::fromString(expected.at(c).left(10), Qt::ISODate).isValid()) {
                 ++dates;
-                QVERIFY2(cell.at(0).toString() == QLatin1String("d") && cell.at(1).toString().startsWith(expected.at(c)),
-                         qPrintable(where));
+                const QString iso = expected.at(c).size() > 10 ? QString(expected.at(c)).replace(QLatin1Char(' '), QLatin1Char('T'))
+                                                               : expected.at(c) + QStringLiteral("T00:00:00");
+                QVERIFY2(cell.at(0).toString() == QLatin1String("d") && cell.at(1).toString() == iso, qPrintable(where));
             } else if (isNumber && !expected.at(c).startsWith(QLatin1Char('0'))) {
                 ++numbers;
+                if (x < 0) ++negatives;
                 QVERIFY2(cell.at(0).toString() == QLatin1String("n") && qAbs(cell.at(1).toDouble() - x) < 1e-8,
+                         qPrintable(where));
+            } else if (formulaLike(expected.at(c))) {
+                ++guarded;
+                QVERIFY2(cell.at(0).toString() == QLatin1String("s") && cell.at(1).toString() == QLatin1Char('\'') + expected.at(c),
                          qPrintable(where));
             } else if (!isNumber) {
                 QVERIFY2(cell.at(1).toString() == expected.at(c), qPrintable(where));
@@ -471,8 +554,11 @@ void TestAuditoriaReportXlsx::spreadsheetCsvOpenedByLibreOffice()
         }
     }
     QVERIFY(numbers > 0);
-    QVERIFY(dates > 0);
+    QVERIFY(negatives > 0);
+    if (kind == QLatin1String("analytic"))
+        QVERIFY(dates > 0);
     QVERIFY(accents > 0);
+    QVERIFY(guarded >= 2);
 }
 
 void TestAuditoriaReportXlsx::fingerprintOfEveryOutput_data()

@@ -50,7 +50,7 @@ int runReconcile(const QStringList &arguments)
     const QCommandLineOption allOption(QStringLiteral("all"),
                                        QStringLiteral("Lista também os materiais e almoxarifados sem achados."));
     const OutputOptions outputOptions(
-        false, QStringLiteral("Arquivo CSV de saída, com todas as colunas (\"-\" para a saída padrão)."),
+        false, QStringLiteral("Arquivo CSV de saída, com todas as colunas, os dados exatos para programas (para planilha, --csv-planilha; \"-\" para a saída padrão)."),
         QStringLiteral("Arquivo PDF de saída: o relatório de conciliação (A4 paisagem; \"-\" para a saída padrão)."),
         QStringLiteral("Planilha (xlsx) de saída, com todas as colunas (\"-\" para a saída padrão)."));
     filterOptions.addTo(parser);

@@ -22,7 +22,7 @@ int runReport(const QStringList &arguments)
                                                        "movimentos (por tipo de movimento: compras, produção, consumo, serviços e vendas)."),
                                         QStringLiteral("tipo"), QStringLiteral("synthetic"));
     const OutputOptions outputOptions(
-        true, QStringLiteral("Arquivo CSV de saída (\"-\" para a saída padrão)."),
+        true, QStringLiteral("Arquivo CSV de saída, os dados exatos para programas (para planilha, --csv-planilha; \"-\" para a saída padrão)."),
         QStringLiteral("Arquivo PDF de saída: o relatório como é impresso (A4 paisagem; \"-\" para a saída padrão)."),
         QStringLiteral("Planilha (xlsx) de saída: as linhas com cabeçalho fixo, filtro, números e datas (\"-\" para a saída padrão)."));
     filterOptions.addTo(parser);

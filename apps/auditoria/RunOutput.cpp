@@ -59,7 +59,8 @@ OutputOptions::OutputOptions(bool withFingerprint, const QString &csvHelp, const
       m_csv(QStringLiteral("csv"), csvHelp, QStringLiteral("arquivo")),
       m_spreadsheetCsv(QStringLiteral("csv-planilha"),
                        QStringLiteral("Grava as linhas em CSV para planilha (UTF-8 com BOM, ponto e vírgula, vírgula "
-                                      "decimal, datas dd/mm/aaaa); \"-\" é a saída padrão."),
+                                      "decimal, datas aaaa-mm-dd, textos que parecem fórmulas como texto); "
+                                      "\"-\" é a saída padrão."),
                        QStringLiteral("arquivo")),
       m_pdf(QStringLiteral("pdf"), pdfHelp, QStringLiteral("arquivo")),
       m_xlsx(QStringLiteral("xlsx"), xlsxHelp, QStringLiteral("arquivo")),
@@ -104,9 +105,10 @@ OutputChoice OutputOptions::read(const QCommandLineParser &parser, QString *prob
 QString OutputOptions::helpText() const
 {
     QString text = QStringLiteral("Saídas (uma delas):\n"
-                                  "  --csv ARQUIVO            as linhas em CSV (UTF-8, vírgula, ponto decimal)\n"
+                                  "  --csv ARQUIVO            as linhas em CSV (UTF-8, vírgula, ponto decimal), os dados\n"
+                                  "                           exatos para programas; não é para abrir em planilha\n"
                                   "  --csv-planilha ARQUIVO   as linhas em CSV para planilha (ponto e vírgula,\n"
-                                  "                           vírgula decimal, dd/mm/aaaa, UTF-8 com BOM)\n"
+                                  "                           vírgula decimal, aaaa-mm-dd, UTF-8 com BOM)\n"
                                   "  --pdf ARQUIVO            o relatório como é impresso (A4 paisagem)\n"
                                   "  --xlsx ARQUIVO           uma planilha do Excel: o relatório com subtotais,\n"
                                   "                           e as linhas na folha \"Dados\"\n");

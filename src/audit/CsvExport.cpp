@@ -18,24 +18,56 @@ void writeLine(QIODevice &out, const QByteArray &line)
     }
 }
 
-// A cell of the spreadsheet CSV.
+// Whether a spreadsheet would take a text beginning so as a formula (or, for tab and
+// carriage return, drop the character and read what follows).
+bool startsLikeFormula(const QString &text)
+{
+    if (text.isEmpty()) return false;
+    switch (text.front().unicode()) {
+    case '=': case '+': case '-': case '@': case '\t': case '\r': return true;
+    default: return false;
+    }
+}
+
+// Whether a cell must be quoted: it holds a character that some spreadsheet's default
+// import splits at (";", ",", tab) or that ends a line, or a quote.
+bool needsQuotes(const QString &cell)
+{
+    for (const QChar c : cell)
+        switch (c.unicode()) {
+        case ';': case ',': case '\t': case '"': case '\n': case '\r': return true;
+        default: break;
+        }
+    return false;
+}
+
+QString quotedIfNeeded(QString cell)
+{
+    if (!needsQuotes(cell)) return cell;
+    return QLatin1Char('"') + cell.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+// A cell of the spreadsheet CSV. Numbers keep their sign and read as numbers; a text that
+// a spreadsheet would run as a formula (=1+2, @SUM(A1), -2+3, +55…) gets a leading
+// apostrophe, so every spreadsheet shows it as the text it is.
 QString spreadsheetCell(const db::Value &v)
 {
+    QString text;
     switch (v.type()) {
     case db::FieldType::Null: return QString();
     case db::FieldType::Integer:
-    case db::FieldType::Float: return db::csvCell(v).replace(QLatin1Char('.'), QLatin1Char(','));
+    case db::FieldType::Float: text = db::csvCell(v).replace(QLatin1Char('.'), QLatin1Char(',')); break;
     case db::FieldType::DateTime: {
+        // ISO 8601: the one form every spreadsheet's default import reads as a date.
         const QDateTime dt = v.toDateTime();
-        return dt.toString(dt.time() == QTime(0, 0) ? QStringLiteral("dd/MM/yyyy") : QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+        return dt.toString(dt.time() == QTime(0, 0) ? QStringLiteral("yyyy-MM-dd") : QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
     }
-    default: break;
+    default:
+        text = v.toText();
+        if (startsLikeFormula(text)) text.prepend(QLatin1Char('\''));
+        break;
     }
-    QString text = v.toText();
-    if (text.contains(QLatin1Char(';')) || text.contains(QLatin1Char('"')) || text.contains(QLatin1Char('\n')) ||
-        text.contains(QLatin1Char('\r')))
-        text = QLatin1Char('"') + text.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
-    return text;
+    return quotedIfNeeded(text);
 }
 
 } // namespace
@@ -43,7 +75,7 @@ QString spreadsheetCell(const db::Value &v)
 qint64 writeSpreadsheetCsv(db::Query &q, QIODevice &out, const std::function<void(qint64)> &progress)
 {
     QStringList cells;
-    for (int i = 0; i < q.fieldCount(); ++i) cells << q.field(i).name();
+    for (int i = 0; i < q.fieldCount(); ++i) cells << quotedIfNeeded(q.field(i).name());
     writeLine(out, QByteArray("\xEF\xBB\xBF") + cells.join(QLatin1Char(';')).toUtf8() + "\r\n");
     qint64 written = 0;
     for (; !q.eof(); q.next()) {

@@ -19,10 +19,14 @@ namespace audit {
 // errorString() (the output writer's device puts the whole message there).
 qint64 writeCsv(db::Query &q, QIODevice &out, const std::function<void(qint64)> &progress = {});
 
-// The same rows as a CSV that a spreadsheet set up for Brazil opens into columns: UTF-8
+// The same rows as a CSV that a spreadsheet set up for Brazil opens into columns, also
+// under a spreadsheet's default import (which splits at ",", ";" and tab alike): UTF-8
 // with a byte-order mark, ";" between cells, numbers with a decimal comma (no thousands
-// separator, at most eight decimals), dates as dd/mm/yyyy (with hh:mm:ss when not
-// midnight), texts quoted when they hold ";", quotes or line breaks.
+// separator, at most eight decimals), dates as yyyy-mm-dd (with Thh:mm:ss when not
+// midnight), every cell that holds ",", ";", a tab, a quote or a line break quoted (so
+// "882,288" stays one figure). A text beginning with "=", "+", "-", "@", tab or carriage
+// return gets a leading apostrophe: a spreadsheet shows it as text, never runs it as a
+// formula. Numbers, negative ones included, stay numbers.
 qint64 writeSpreadsheetCsv(db::Query &q, QIODevice &out, const std::function<void(qint64)> &progress = {});
 
 } // namespace audit

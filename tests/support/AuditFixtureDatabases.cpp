@@ -28,9 +28,9 @@ void run(const QString &driver, void *handle, const QStringList &statements)
 
 } // namespace
 
-AuditFixtureDatabases::AuditFixtureDatabases(Connections connections)
+AuditFixtureDatabases::AuditFixtureDatabases(Connections connections, const QStringList &extra)
 {
-    const QStringList fixture = kAuditFixture + auditPageFixture();
+    const QStringList fixture = kAuditFixture + auditPageFixture() + extra;
     const bool keepOpen = connections == Connections::KeepOpen;
     std::string err;
     sqlite3 *lite = erpdb::sqlite::open(m_sqlite.path().toStdString(), true, erpdb::sqlite::kDefaultUser, &err);

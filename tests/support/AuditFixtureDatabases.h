@@ -22,8 +22,10 @@ public:
     // Whether the connections the fixture was loaded over stay open for the suite.
     enum class Connections { Close, KeepOpen };
 
-    // Throws std::runtime_error when a database cannot be built.
-    explicit AuditFixtureDatabases(Connections connections = Connections::Close);
+    // `extra`: statements run after the fixture on both engines (a variant of it, such as
+    // texts or figures that test an output's limits). Throws std::runtime_error when a
+    // database cannot be built.
+    explicit AuditFixtureDatabases(Connections connections = Connections::Close, const QStringList &extra = {});
     ~AuditFixtureDatabases();
     AuditFixtureDatabases(const AuditFixtureDatabases &) = delete;
     AuditFixtureDatabases &operator=(const AuditFixtureDatabases &) = delete;
