@@ -55,6 +55,65 @@ bool lineWith(const QString &text, const QStringList &parts)
     return false;
 }
 
+// Company 4 holds the largest figures a report can hold: an average cost of
+// 999.999.999.999,99 (material 201), a balance of as many kilograms (202) and its negative
+// (203), an entry of as many kilograms and an exit valued as much; the totals go past them.
+const QStringList kLargestFigures{
+    "insert into talvo.usuario_empresa (usuario, codigo_empresa) values ('*', 4)",
+    "insert into talvo_fis.empresa (codigo_empresa, razao_social) values (4, 'FRIGORIFICO GRANDES NUMEROS LTDA')",
+    "insert into talvo_mat.almoxarifado (codigo_almoxarifado, nome, codigo_empresa, ativo) values (40, 'Câmara 40', 4, 1)",
+    "insert into talvo_mat.material (codigo_material, descricao, tipo_material, codigo_grupo, codigo_familia) values (201, 'Custo enorme', 'P', 1, 1)",
+    "insert into talvo_mat.material (codigo_material, descricao, tipo_material, codigo_grupo, codigo_familia) values (202, 'Peso enorme', 'P', 1, 1)",
+    "insert into talvo_mat.material (codigo_material, descricao, tipo_material, codigo_grupo, codigo_familia) values (203, 'Peso negativo enorme', 'P', 1, 1)",
+    "insert into talvo_ven.produto (sequencial_produto, codigo_produto, descricao, codigo_material, principal, id_classificacao_fiscal, id_grupo) values (201, '9201', 'Custo enorme', 201, 1, 1, 1)",
+    "insert into talvo_ven.produto (sequencial_produto, codigo_produto, descricao, codigo_material, principal, id_classificacao_fiscal, id_grupo) values (202, '9202', 'Peso enorme', 202, 1, 1, 1)",
+    "insert into talvo_ven.produto (sequencial_produto, codigo_produto, descricao, codigo_material, principal, id_classificacao_fiscal, id_grupo) values (203, '9203', 'Peso negativo enorme', 203, 1, 1, 1)",
+    "insert into talvo_mat.custo_medio_diario (codigo_empresa, codigo_material, data, custo_medio) values (4, 201, '2026-01-01 00:00:00', 999999999999.99)",
+    "insert into talvo_mat.custo_medio_diario (codigo_empresa, codigo_material, data, custo_medio) values (4, 202, '2026-01-01 00:00:00', 1)",
+    "insert into talvo_mat.custo_medio_diario (codigo_empresa, codigo_material, data, custo_medio) values (4, 203, '2026-01-01 00:00:00', 1)",
+    "insert into talvo_mat.saldo_estoque (codigo_material, codigo_almoxarifado, data_saldo, quantidade_atual, quantidade_atual2) values (201, 40, '2026-03-02 00:00:00', 1, 1)",
+    "insert into talvo_mat.saldo_estoque (codigo_material, codigo_almoxarifado, data_saldo, quantidade_atual, quantidade_atual2) values (202, 40, '2026-03-02 00:00:00', 999999999999.99, 1)",
+    "insert into talvo_mat.saldo_estoque (codigo_material, codigo_almoxarifado, data_saldo, quantidade_atual, quantidade_atual2) values (203, 40, '2026-03-02 00:00:00', -999999999999.99, 1)",
+    "insert into talvo_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, numero_documento, serie, tipo, situacao, data_emissao, data_saida_entrada) values (101, 4, 7001, '1', 'E', 'A', '2026-03-10 08:00:00', '2026-03-10 08:00:00')",
+    "insert into talvo_mat.conta_corrente_estoque (sequencial_material, codigo_material, codigo_almoxarifado, data_movimento, operacao, quantidade, peso) values (101, 202, 40, '2026-03-10 08:00:00', 'E', 1, 999999999999.99)",
+    "insert into talvo_mat.nota_entrada (sequencial_nota_entrada, id_nota_fiscal, codigo_fornecedor) values (101, 101, 900)",
+    "insert into talvo_mat.item_entrada (sequencial_item_entrada, sequencial_nota_entrada, codigo_material, sequencial_material, quantidade, quantidade_caixa, valor_unitario) values (101, 101, 202, 101, 999999999999.99, 1, 1)",
+    "insert into talvo_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, numero_documento, serie, tipo, situacao, data_emissao, data_saida_entrada) values (102, 4, 7002, '1', 'S', 'A', '2026-03-20 10:00:00', '2026-03-20 10:00:00')",
+    "insert into talvo_mat.nota_saida (sequencial_nota_saida, id_nota_fiscal, sequencial_pedido) values (101, 102, null)",
+    "insert into talvo_ven.conta_corrente_produto (sequencial_conta_corrente, sequencial_produto, codigo_almoxarifado, data_movimento, operacao, quantidade, peso) values (101, 201, 40, '2026-03-20 10:00:00', 'S', 1, 1)",
+    "insert into talvo_mat.item_nota_servico (sequencial_item_nota_servico, sequencial_nota_saida, sequencial_produto, sequencial_conta_corrente, quantidade, peso) values (101, 101, 201, 101, 1, 1)",
+};
+
+// A word of a page as pdftotext -bbox gives it, in points from the page's top left.
+struct PdfWord {
+    int page = 0;
+    QRectF box;
+    QString text;
+};
+
+std::vector<PdfWord> pdfWords(const QString &path)
+{
+    const QString html = tool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
+    std::vector<PdfWord> words;
+    int page = 0;
+    static const QRegularExpression item(QStringLiteral(
+        "<page |<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    for (auto it = item.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(0).startsWith(QLatin1String("<page"))) {
+            ++page;
+            continue;
+        }
+        const QPointF topLeft(m.captured(1).toDouble(), m.captured(2).toDouble());
+        const QPointF bottomRight(m.captured(3).toDouble(), m.captured(4).toDouble());
+        QString text = m.captured(5);
+        text.replace(QLatin1String("&amp;"), QLatin1String("&")).replace(QLatin1String("&lt;"), QLatin1String("<"))
+            .replace(QLatin1String("&gt;"), QLatin1String(">")).replace(QLatin1String("&quot;"), QLatin1String("\""));
+        words.push_back({page, QRectF(topLeft, bottomRight), text});
+    }
+    return words;
+}
+
 } // namespace
 
 class TestAuditoriaReportPdf : public QObject {
@@ -72,12 +131,15 @@ private slots:
     void unwritableFile();
     void companyRule_data();
     void companyRule();
+    void largestFiguresFitTheirColumns_data();
+    void largestFiguresFitTheirColumns();
 
 private:
     QStringList databaseArgs(const QString &engine) const;
     Result run(const QStringList &args) const;
 
     std::unique_ptr<testsupport::AuditFixtureDatabases> m_databases;
+    std::unique_ptr<testsupport::AuditFixtureDatabases> m_largest;   // with kLargestFigures
     QTemporaryDir m_out;
 };
 
@@ -85,6 +147,8 @@ void TestAuditoriaReportPdf::initTestCase()
 {
     try {
         m_databases = std::make_unique<testsupport::AuditFixtureDatabases>();
+        m_largest = std::make_unique<testsupport::AuditFixtureDatabases>(
+            testsupport::AuditFixtureDatabases::Connections::Close, kLargestFigures);
     } catch (const std::exception &e) {
         QFAIL(e.what());
     }
@@ -93,6 +157,7 @@ void TestAuditoriaReportPdf::initTestCase()
 void TestAuditoriaReportPdf::cleanupTestCase()
 {
     m_databases.reset();
+    m_largest.reset();
 }
 
 QStringList TestAuditoriaReportPdf::databaseArgs(const QString &engine) const
@@ -260,6 +325,63 @@ void TestAuditoriaReportPdf::companyRule()
     QCOMPARE(QFile::exists(file), exitCode == 0);
     if (!message.isEmpty())
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
+}
+
+void TestAuditoriaReportPdf::largestFiguresFitTheirColumns_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("kind");
+    for (const QString &engine : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
+        for (const QString &kind : {QStringLiteral("analytic"), QStringLiteral("synthetic"), QStringLiteral("movimentos")})
+            QTest::newRow(qPrintable(engine + QLatin1Char(' ') + kind)) << engine << "report" << kind;
+        QTest::newRow(qPrintable(engine + QStringLiteral(" reconciliation"))) << engine << "reconcile" << "";
+    }
+}
+
+// Figures up to 999.999.999.999,99 (and totals past them) in every layout: each prints as
+// one word of its own (never glued to the next, as "22,38-1.094.826.486,13" was), and no
+// two words of a page overlap.
+void TestAuditoriaReportPdf::largestFiguresFitTheirColumns()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, command);
+    QFETCH(QString, kind);
+    const QStringList database = m_largest->databaseArgs(engine);
+    if (database.isEmpty())
+        QSKIP("AUDITORIA_PG_CONNINFO is not set");
+    const QString pdf = m_out.filePath(QStringLiteral("largest-%1-%2%3.pdf").arg(engine, command, kind));
+    QStringList args = QStringList{command} + database +
+                       QStringList{"--company", "4", "--from", "2026-03-03", "--to", "2026-03-31", "--pdf", pdf};
+    if (!kind.isEmpty()) args << QStringLiteral("--kind") << kind;
+    if (command == QLatin1String("reconcile")) args << QStringLiteral("--all");
+    const Result r = testsupport::runAuditoria(args);
+    QVERIFY2(r.exitCode == 0 || (command == QLatin1String("reconcile") && r.exitCode == 3), qPrintable(r.err));
+
+    const std::vector<PdfWord> words = pdfWords(pdf);
+    QVERIFY(!words.empty());
+    // A word holding a figure is that figure alone.
+    static const QRegularExpression hasFigure(QStringLiteral("\\d,\\d\\d"));
+    static const QRegularExpression figure(QStringLiteral("^\\(?-?\\d{1,3}(\\.\\d{3})*,\\d{2,3}\\)?%?$"));
+    int figures = 0, largest = 0;
+    for (const PdfWord &w : words) {
+        if (!hasFigure.match(w.text).hasMatch()) continue;
+        ++figures;
+        if (w.text.contains(QLatin1String("999.999.999.99"))) ++largest;
+        QVERIFY2(figure.match(w.text).hasMatch(), qPrintable(QStringLiteral("page %1: \"%2\"").arg(w.page).arg(w.text)));
+    }
+    QVERIFY(figures > 0);
+    QVERIFY2(largest > 0, "the fixture's largest figures are printed");
+    // No two words of a page overlap (a hundredth of a point of rounding allowed).
+    for (size_t i = 0; i < words.size(); ++i)
+        for (size_t j = i + 1; j < words.size() && words[j].page == words[i].page; ++j) {
+            const QRectF overlap = words[i].box.intersected(words[j].box);
+            QVERIFY2(overlap.width() < 0.01 || overlap.height() < 0.01,
+                     qPrintable(QStringLiteral("page %1: \"%2\" %3,%4-%5 over \"%6\" %7,%8-%9")
+                                    .arg(words[i].page).arg(words[i].text).arg(words[i].box.left()).arg(words[i].box.top())
+                                    .arg(words[i].box.right()).arg(words[j].text).arg(words[j].box.left())
+                                    .arg(words[j].box.top()).arg(words[j].box.right())));
+        }
 }
 
 QTEST_GUILESS_MAIN(TestAuditoriaReportPdf)

@@ -288,6 +288,7 @@ private slots:
     void pageStoreGivesBackEqualPages();
     void viewerNavigatesAndZooms();
     void pageNumbersPrintWholeBeyondTheirBox();
+    void wideNumbersShrinkToFitTheirBox();
     void footerKeepsItsLastRow_data();
     void footerKeepsItsLastRow();
     void groupOutlineEntriesTakeTheirText();
@@ -435,6 +436,65 @@ void TestReportEngine::numbersPrintWithLocaleSeparators()
     QCOMPARE(findText(pages, QStringLiteral("0,00")).size(), 1);
     // Right-aligned in a fixed box: the text box is the element's box.
     QCOMPARE(findText(pages, QStringLiteral("-1.234,50")).first().rect.right(), 10 + 70.0);
+}
+
+// A shrink-to-fit figure wider than its box (less the margin) prints inside it, at the
+// largest quarter-point size that fits, on the designed baseline; one that fits keeps the
+// designed size; without shrink-to-fit the figure prints whole past its box.
+void TestReportEngine::wideNumbersShrinkToFitTheirBox()
+{
+    FormatSeparators separators(QLatin1Char(','), QLatin1Char('.'));
+    MovementData data({{QStringLiteral("A"), 1, -999999999999.99, QString()}, {QStringLiteral("B"), 1, 12.5, QString()}});
+    ListReport list(data.query);
+    auto &amount = static_cast<DBText &>(*list.r.detail().find(QStringLiteral("ppDBTextValor")));
+    amount.setGeometry(40, 0.5, 12, 4);
+    amount.setShrinkToFit(true, 0.5);
+    auto &plain = list.r.detail().add<DBText>(QStringLiteral("ppDBTextValorInteiro"));
+    plain.setField(QStringLiteral("valor"));
+    plain.setDisplayFormat(QStringLiteral("#,0.00;-#,0.00"));
+    plain.setAlignment(Qt::AlignRight);
+    plain.setGeometry(100, 0.5, 12, 4);
+    const std::vector<Page> pages = generate(list.r);
+
+    const QString wide = QStringLiteral("-999.999.999.999,99");
+    const TextRun *shrunk = nullptr, *grown = nullptr, *fits = nullptr, *sameRow = nullptr;
+    for (const Primitive &item : pages.at(0).items)
+        if (const auto *t = std::get_if<TextRun>(&item)) {
+            if (t->text == QLatin1String("A")) sameRow = t;   // the product code, same font and top
+            if (t->text == wide && std::abs(unitsToMm(t->rect.right()) - (10 + 52)) < 1e-6) shrunk = t;
+            if (t->text == wide && std::abs(unitsToMm(t->rect.right()) - (10 + 112)) < 1e-6) grown = t;
+            if (t->text == QLatin1String("12,50") && std::abs(unitsToMm(t->rect.right()) - (10 + 52)) < 1e-6) fits = t;
+        }
+    QVERIFY(shrunk && grown && fits && sameRow);
+    QCOMPARE(sameRow->font, amount.font());
+    const double room = mmToUnits(12 - 0.5);
+    QVERIFY(metrics::textWidth(shrunk->font, wide) <= room);
+    QVERIFY(shrunk->font.pointSizeF() < amount.font().pointSizeF());
+    QCOMPARE(std::fmod(shrunk->font.pointSizeF(), 0.25), 0.0);
+    QFont larger = shrunk->font;
+    larger.setPointSizeF(shrunk->font.pointSizeF() + 0.25);
+    QVERIFY(metrics::textWidth(larger, wide) > room);
+    // The same baseline as the designed size.
+    QVERIFY(std::abs(shrunk->rect.top() + metrics::fontFace(shrunk->font).ascent() -
+                     (sameRow->rect.top() + metrics::fontFace(sameRow->font).ascent())) < 1e-6);
+    QCOMPARE(fits->font.pointSizeF(), amount.font().pointSizeF());
+    // Without shrink-to-fit: whole, at the designed size, wider than its box.
+    QCOMPARE(grown->font.pointSizeF(), plain.font().pointSizeF());
+    QVERIFY(metrics::textWidth(grown->font, wide) > mmToUnits(12));
+
+    // The PDF draws it at that size: pdftotext finds it whole inside the box.
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("shrunk.pdf"));
+    list.r.setDeviceType(QStringLiteral("PDFFile"));
+    list.r.setTextFileName(pdf);
+    QVERIFY(list.r.print());
+    const QString html = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    const QRegularExpressionMatch m = QRegularExpression(
+        QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"[\\d.]+\" xMax=\"([\\d.]+)\" yMax=\"[\\d.]+\">-999.999.999.999,99</word>")).match(html);
+    QVERIFY2(m.hasMatch(), qPrintable(html));
+    const double pointsPerMm = 72 / 25.4;
+    QVERIFY2(m.captured(1).toDouble() >= (10 + 40 + 0.5) * pointsPerMm - 0.2 && m.captured(2).toDouble() <= (10 + 52) * pointsPerMm + 0.2,
+             qPrintable(m.captured(0)));
 }
 
 void TestReportEngine::groupFootersPrintAtBreaksWithLastRow()

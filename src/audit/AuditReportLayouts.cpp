@@ -174,6 +174,16 @@ const Measure kMeasures[] = {
 // Left edges of the rules that frame the synthetic blocks (the last one at the right edge).
 constexpr double kSinteticoBlockRules[] = {120.1, 161.1, 202.4, 243.2};
 
+// A block's first column starts on the block's rule: a figure shrunk to fit it keeps this
+// much room (mm) free at its left, clear of the rule.
+constexpr double kBlockRuleMargin = 0.5;
+
+DBText &clearOfBlockRule(DBText &t, const Measure &m)
+{
+    if (m.offset == 0.0) t.setShrinkToFit(true, kBlockRuleMargin);
+    return t;
+}
+
 DBText &dbText(Band &band, const QString &name, const QString &field, double left, double top, double width,
                double points, Qt::Alignment align, Content content, bool bold)
 {
@@ -182,9 +192,12 @@ DBText &dbText(Band &band, const QString &name, const QString &field, double lef
     t.setGeometry(left, top, width, textHeight(points));
     t.setFont(kArial, points, bold);
     t.setAlignment(align);
-    if (content == Content::Number)
+    if (content == Content::Number) {
+        // A figure up to 999.999.999.999,99 (and past it) stays inside its column: a wide
+        // one prints smaller.
         t.setDisplayFormat(kFormatoNumero);
-    else if (content == Content::Date)
+        t.setShrinkToFit(true);
+    } else if (content == Content::Date)
         t.setDisplayFormat(kDateFormat);
     return t;
 }
@@ -445,9 +458,11 @@ void buildSinteticoLayout(Report &r, DataPipeline &pipeline)
         detailField(detail, infix, c, 0.4, 6);
     for (const Block &b : kBlocks)
         for (const Measure &m : kMeasures)
-            dbText(detail, QStringLiteral("ppDBTextSintetico%1%2").arg(QString::fromLatin1(b.name), QString::fromLatin1(m.name)),
-                   QString::fromLatin1(b.measure) + QString::fromLatin1(m.suffix), b.left + m.offset, 0.4, m.width, 6,
-                   Qt::AlignRight, Content::Number);
+            clearOfBlockRule(
+                dbText(detail, QStringLiteral("ppDBTextSintetico%1%2").arg(QString::fromLatin1(b.name), QString::fromLatin1(m.name)),
+                       QString::fromLatin1(b.measure) + QString::fromLatin1(m.suffix), b.left + m.offset, 0.4, m.width, 6,
+                       Qt::AlignRight, Content::Number),
+                m);
     verticalRules(detail, QStringLiteral("ppLineSinteticoDetalhe"), allRules, 0, 3.4, true);
 
     Group &group = r.addGroup(QStringLiteral("ppGroup1"), QStringLiteral("CODIGO_PRODUTO"));
@@ -463,9 +478,10 @@ void buildSinteticoLayout(Report &r, DataPipeline &pipeline)
             const QString part = QString::fromLatin1(b.name) + QString::fromLatin1(m.name);
             const double left = b.left + m.offset;
             hrule(gf, QStringLiteral("ppLineSinteticoTotalProduto%1").arg(part), left, 0.6, left + m.width);
-            dbText(gf, QStringLiteral("ppDBTextSinteticoTotalProduto%1").arg(part),
-                   QStringLiteral("TOTAL_PR_") + QString::fromLatin1(b.measure) + QString::fromLatin1(m.suffix), left,
-                   1.4, m.width, 6, Qt::AlignRight, Content::Number, true);
+            clearOfBlockRule(dbText(gf, QStringLiteral("ppDBTextSinteticoTotalProduto%1").arg(part),
+                                    QStringLiteral("TOTAL_PR_") + QString::fromLatin1(b.measure) + QString::fromLatin1(m.suffix),
+                                    left, 1.4, m.width, 6, Qt::AlignRight, Content::Number, true),
+                             m);
         }
     verticalRules(gf, QStringLiteral("ppLineSinteticoProdutoColuna"), allRules, 0, 5.6, false);
 
@@ -481,9 +497,11 @@ void buildSinteticoLayout(Report &r, DataPipeline &pipeline)
                 left = 122.2;
                 width = 13.0;
             }
-            dbText(summary, QStringLiteral("ppDBTextSinteticoTotal%1%2").arg(QString::fromLatin1(b.name), QString::fromLatin1(m.name)),
-                   QStringLiteral("TOTAL_") + QString::fromLatin1(b.measure) + QString::fromLatin1(m.suffix), left, 1.0,
-                   width, 6, Qt::AlignRight, Content::Number);
+            clearOfBlockRule(
+                dbText(summary, QStringLiteral("ppDBTextSinteticoTotal%1%2").arg(QString::fromLatin1(b.name), QString::fromLatin1(m.name)),
+                       QStringLiteral("TOTAL_") + QString::fromLatin1(b.measure) + QString::fromLatin1(m.suffix), left, 1.0,
+                       width, 6, Qt::AlignRight, Content::Number),
+                m);
         }
     verticalRules(summary, QStringLiteral("ppLineSinteticoTotalColuna"), allRules, 0, 4.8, false);
     hruleAbove(summary, QStringLiteral("ppLineSinteticoTotal"), 0, 4.8, kRightEdge);

@@ -54,10 +54,38 @@ TextRun makeRun(const TextElement &e, const QRectF &rect, const QString &text)
     return TextRun{rect, text, e.font(), e.textColor(), e.background(), e.alignment(), &e.face()};
 }
 
+// A number too wide for the fixed box of a shrink-to-fit element (less its margin), in the
+// largest size of the font (in quarter points) at which it fits, its baseline where the
+// designed size has it.
+TextRun shrunkRun(const TextElement &e, const QRectF &box, const QString &text)
+{
+    metrics::FontFace &designed = e.face();
+    const double room = std::max(0.0, box.width() - mmToUnits(e.shrinkMargin()));
+    const double width = designed.width(text);
+    TextRun run = makeRun(e, box, text);
+    if (width <= room || width <= 0)
+        return run;
+    constexpr double kStep = 0.25;
+    double points = std::floor(e.font().pointSizeF() * room / width / kStep) * kStep;
+    for (; points > kStep; points -= kStep) {
+        run.font.setPointSizeF(points);
+        if (metrics::fontFace(run.font).width(text) <= room)
+            break;
+    }
+    run.font.setPointSizeF(std::max(points, kStep));
+    run.face = &metrics::fontFace(run.font);
+    run.rect.translate(0, designed.ascent() - run.face->ascent());
+    return run;
+}
+
 // A single-line text element.
 void addText(LaidOutBand &out, const TextElement &e, const QRectF &box, QString text, bool isNumber)
 {
     const QRectF rect = textBox(e, box, text);
+    if (isNumber && e.shrinkToFit() && !e.autoSize()) {
+        out.items.emplace_back(shrunkRun(e, rect, text));
+        return;
+    }
     if (!e.autoSize() && !isNumber)
         text = e.face().fit(text, rect.width(), !(e.alignment() & Qt::AlignRight));
     if (text.isEmpty() && !e.background().isValid())

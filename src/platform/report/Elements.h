@@ -58,7 +58,8 @@ private:
 // aligned horizontally by `alignment`. With auto-size the box takes the width of the
 // text, keeping its left edge (left-aligned), right edge (right-aligned) or centre.
 // A fixed box cuts a text that does not fit at the last whole character, except numbers,
-// which always print whole.
+// which always print whole: past the box (growing away from the alignment edge), or, with
+// shrink-to-fit, in the box at a smaller size of the font.
 class TextElement : public Element {
 public:
     const QFont &font() const { return m_font; }
@@ -82,6 +83,18 @@ public:
     bool autoSize() const { return m_autoSize; }
     void setAutoSize(bool on) { m_autoSize = on; }
 
+    // A number wider than the fixed box less `margin` mm (kept free at the edge away from
+    // the alignment, where a column rule may stand) prints in that width at the largest
+    // size of the font that fits (in quarter points), on the baseline of the designed size;
+    // a number that fits prints at the designed size. Off by default.
+    bool shrinkToFit() const { return m_shrinkToFit; }
+    double shrinkMargin() const { return m_shrinkMargin; }
+    void setShrinkToFit(bool on, double margin = 0)
+    {
+        m_shrinkToFit = on;
+        m_shrinkMargin = margin;
+    }
+
 protected:
     TextElement(ElementKind kind, Band *band, const QString &name);
 
@@ -92,6 +105,8 @@ private:
     QColor m_background;
     Qt::Alignment m_alignment = Qt::AlignLeft;
     bool m_autoSize = false;
+    bool m_shrinkToFit = false;
+    double m_shrinkMargin = 0;
 };
 
 // A fixed text.
