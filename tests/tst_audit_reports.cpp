@@ -942,6 +942,12 @@ void TestAuditReports::workbookContinuedOnFurtherSheets()
         const QString base = i < dados ? QStringLiteral("Auditoria Analítica") : QStringLiteral("Dados");
         const int n = i < dados ? i + 1 : i - dados + 1;
         QCOMPARE(names.at(i), n == 1 ? base : QStringLiteral("%1 (%2)").arg(base).arg(n));
+        // Every sheet prints its headings at the top of each page: a continued report sheet
+        // its super-headings and headings (its first two rows), "Dados" its field names.
+        const QString titles = split.value("printTitles").toObject().value(names.at(i)).toString();
+        if (i >= dados) QCOMPARE(titles, QStringLiteral("1:1"));
+        else if (n > 1) QCOMPARE(titles, QStringLiteral("1:2"));
+        else QVERIFY2(titles.contains(QRegularExpression(QStringLiteral("^(\\d+):(\\d+)$"))), qPrintable(titles));
     }
     QCOMPARE(dataRows(split, QStringLiteral("Dados")), dataRows(whole, QStringLiteral("Dados")));
 

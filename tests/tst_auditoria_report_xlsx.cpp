@@ -183,6 +183,8 @@ void TestAuditoriaReportXlsx::workbookMatchesCsv()
     const QJsonArray cells = testsupport::xlsxCells(book, QStringLiteral("Dados"));
     const QStringList header = csvCells(lines.first());
     QCOMPARE(book.value("freeze").toObject().value("Dados").toString(), QStringLiteral("A2"));
+    // Printed, every page starts with the field names.
+    QCOMPARE(book.value("printTitles").toObject().value("Dados").toString(), QStringLiteral("1:1"));
     const QString filter = book.value("filter").toObject().value("Dados").toString();
     QVERIFY2(filter.startsWith(QStringLiteral("A1:")) && filter.endsWith(QString::number(lines.size())),
              qPrintable(filter));
@@ -300,6 +302,8 @@ void TestAuditoriaReportXlsx::reportSheetLikeThePrintedReport()
         QCOMPARE(value(headings, c + 1).toString(), expected.at(c));
     QCOMPARE(value(headings - 1, analytic ? 14 : 7).toString(), analytic ? QStringLiteral("Saldo") : QStringLiteral("Inicial"));
     QCOMPARE(book.value("freeze").toObject().value(sheet).toString(), QStringLiteral("A%1").arg(headings + 1));
+    // Printed, every page starts with the super-headings and the headings.
+    QCOMPARE(book.value("printTitles").toObject().value(sheet).toString(), QStringLiteral("%1:%2").arg(headings - 1).arg(headings));
     QVERIFY(book.value("filter").toObject().value(sheet).toString().startsWith(QStringLiteral("A%1:").arg(headings)));
 
     // Stored values of the formulas, by row and column.

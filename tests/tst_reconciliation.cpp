@@ -396,6 +396,7 @@ void TestReconciliation::checkReconciliationSheet(const QJsonObject &book)
     QCOMPARE(text(headings - 1, 6), QStringLiteral("Saldo dos movimentos"));
     QCOMPARE(text(headings - 1, 9), QStringLiteral("Diferença no último dia"));
     QCOMPARE(book.value("freeze").toObject().value(sheet).toString(), QStringLiteral("A%1").arg(headings + 1));
+    QCOMPARE(book.value("printTitles").toObject().value(sheet).toString(), QStringLiteral("%1:%2").arg(headings - 1).arg(headings));
     QCOMPARE(book.value("filter").toObject().value(sheet).toString(), QStringLiteral("A%1:N%2").arg(headings).arg(headings + 7));
     QStringList findings;
     for (int row = headings + 1; row <= headings + 7; ++row) findings << text(row, 14);

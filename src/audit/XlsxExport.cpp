@@ -55,6 +55,7 @@ struct Sheets {
             widths[c] = header.at(c).size() + 3;   // room for the filter button
         }
         sheet.freezeRows(1);
+        sheet.repeatRowsOnEveryPage(0, 0);
         row = 1;
     }
 

@@ -432,6 +432,7 @@ private:
         ++m_row;
         m_sheet.freezeRows(m_row);
         m_sheet.printLandscapeOnePageWide();   // as the report prints
+        m_sheet.repeatRowsOnEveryPage(m_headingRow - 1, m_headingRow);   // super-headings and headings
         m_sheetNames << m_currentName;
     }
 

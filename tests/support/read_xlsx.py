@@ -4,7 +4,8 @@ every cell as [row, column, type, value] (type: n number, d date, s text), the c
 widths that were set, the frozen cell, the autofilter range and the document properties;
 the program named as its writer ("application"), the first part whose CRC fails
 ("damagedPart", null when none), the outline level of every grouped row ("levels": {row: level}) and every formula with the
-value stored with it ("formulas": [row, column, formula, stored value])."""
+value stored with it ("formulas": [row, column, formula, stored value]), and per sheet the
+rows printed at the top of every page ("printTitles": "13:14", or null)."""
 import json
 import sys
 import zipfile
@@ -16,7 +17,7 @@ import openpyxl
 book = openpyxl.load_workbook(open(sys.argv[1], "rb"))
 stored = openpyxl.load_workbook(open(sys.argv[1], "rb"), data_only=True)
 out = {"sheets": book.sheetnames, "cells": {}, "widths": {}, "freeze": {}, "filter": {}, "levels": {},
-       "formulas": {}}
+       "formulas": {}, "printTitles": {}}
 for ws in book.worksheets:
     cells = []
     for row in ws.iter_rows():
@@ -33,6 +34,7 @@ for ws in book.worksheets:
     out["widths"][ws.title] = {k: d.width for k, d in ws.column_dimensions.items() if d.customWidth}
     out["freeze"][ws.title] = ws.freeze_panes
     out["filter"][ws.title] = ws.auto_filter.ref
+    out["printTitles"][ws.title] = ws.print_title_rows.replace("$", "") if ws.print_title_rows else None
     out["levels"][ws.title] = {str(r): d.outline_level for r, d in ws.row_dimensions.items() if d.outline_level}
     values = stored[ws.title]
     out["formulas"][ws.title] = [[c.row, c.column, c.value, values.cell(c.row, c.column).value]

@@ -165,6 +165,12 @@ void Sheet::printLandscapeOnePageWide()
     worksheet_fit_to_pages(m_sheet, 1, 0);
 }
 
+void Sheet::repeatRowsOnEveryPage(int firstRow, int lastRow)
+{
+    check(worksheet_repeat_rows(m_sheet, lxw_row_t(firstRow), lxw_row_t(lastRow)),
+          [&] { return QStringLiteral("Não foi possível repetir as linhas %1 a %2 em cada página").arg(firstRow + 1).arg(lastRow + 1); });
+}
+
 void Sheet::mergeColumns(int row, int firstColumn, int lastColumn, const QString &text, Format format)
 {
     const QByteArray utf8 = xmlText(text.left(kMaxTextLength));

@@ -86,6 +86,8 @@ public:
     void setRowLevel(int row, int level);
     // Prints on A4 landscape pages, every column on the width of one page.
     void printLandscapeOnePageWide();
+    // Prints rows `firstRow` to `lastRow` (the headings) at the top of every printed page.
+    void repeatRowsOnEveryPage(int firstRow, int lastRow);
     // One text over the cells of a row from `firstColumn` to `lastColumn`.
     void mergeColumns(int row, int firstColumn, int lastColumn, const QString &text, Format format = {});
 
