@@ -3,6 +3,9 @@
 #include "support/AuditFixtureDatabases.h"
 #include "support/AuditoriaProgram.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -133,6 +136,8 @@ private slots:
     void companyRule();
     void largestFiguresFitTheirColumns_data();
     void largestFiguresFitTheirColumns();
+    void bookmarksNameProductsAndMaterials_data();
+    void bookmarksNameProductsAndMaterials();
 
 private:
     QStringList databaseArgs(const QString &engine) const;
@@ -382,6 +387,66 @@ void TestAuditoriaReportPdf::largestFiguresFitTheirColumns()
                                     .arg(words[i].box.right()).arg(words[j].text).arg(words[j].box.left())
                                     .arg(words[j].box.top()).arg(words[j].box.right())));
         }
+}
+
+void TestAuditoriaReportPdf::bookmarksNameProductsAndMaterials_data()
+{
+    largestFiguresFitTheirColumns_data();
+}
+
+// The PDF's bookmarks: one per product, "code - description", in the order of the rows (the
+// analytic and synthetic reports and the summary by movement type), or one per material,
+// "Material N - code - description" of its principal product (the reconciliation); each
+// points at the page where its rows start and holds the pages they cover.
+void TestAuditoriaReportPdf::bookmarksNameProductsAndMaterials()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, command);
+    QFETCH(QString, kind);
+    const QStringList database = databaseArgs(engine);
+    if (database.isEmpty())
+        QSKIP("AUDITORIA_PG_CONNINFO is not set");
+    const QString base = m_out.filePath(QStringLiteral("bookmarks-%1-%2%3").arg(engine, command, kind));
+    QStringList args = QStringList{command} + database + QStringList{"--company", "1", "--from", "2026-03-01", "--to", "2026-04-30"};
+    if (!kind.isEmpty()) args << QStringLiteral("--kind") << kind;
+    const bool reconciliation = command == QLatin1String("reconcile");
+    if (reconciliation) args << QStringLiteral("--all");
+    const auto ran = [&](const Result &r) { return r.exitCode == 0 || (reconciliation && r.exitCode == 3); };
+    const Result csvRun = testsupport::runAuditoria(args + QStringList{"--csv", base + QStringLiteral(".csv")});
+    QVERIFY2(ran(csvRun), qPrintable(csvRun.err));
+    const Result pdfRun = testsupport::runAuditoria(args + QStringList{"--pdf", base + QStringLiteral(".pdf")});
+    QVERIFY2(ran(pdfRun), qPrintable(pdfRun.err));
+
+    // The entries the rows call for, in their order.
+    QFile csv(base + QStringLiteral(".csv"));
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(csv.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList header = testsupport::csvCells(lines.first());
+    const qsizetype product = header.indexOf(QStringLiteral("codigo_produto"));
+    const qsizetype description = header.indexOf(QStringLiteral("descricao_produto"));
+    const qsizetype material = header.indexOf(QStringLiteral("codigo_material"));
+    QVERIFY(product >= 0 && description >= 0 && material >= 0);
+    QStringList expected;
+    for (const QString &line : lines.mid(1)) {
+        const QStringList cells = testsupport::csvCells(line);
+        QString entry = cells.at(product) + QStringLiteral(" - ") + cells.at(description);
+        if (reconciliation) entry = QStringLiteral("Material %1 - %2").arg(cells.at(material), entry);
+        if (expected.isEmpty() || expected.last() != entry) expected << entry;
+    }
+    QVERIFY(expected.size() >= 2);
+
+    const QString json = tool(QStringLiteral("qpdf"), {QStringLiteral("--json"), QStringLiteral("--json-key=outlines"), base + QStringLiteral(".pdf")});
+    const QJsonArray outlines = QJsonDocument::fromJson(json.toUtf8()).object().value(QStringLiteral("outlines")).toArray();
+    QStringList titles;
+    for (const QJsonValue &v : outlines) {
+        const QJsonObject o = v.toObject();
+        titles << o.value(QStringLiteral("title")).toString();
+        QVERIFY(o.value(QStringLiteral("destpageposfrom1")).toInt() >= 1);
+        const QJsonArray pages = o.value(QStringLiteral("kids")).toArray();
+        QVERIFY2(!pages.isEmpty() && pages.first().toObject().value(QStringLiteral("title")).toString().startsWith(QStringLiteral("Página ")),
+                 qPrintable(json));
+    }
+    QCOMPARE(titles, expected);
 }
 
 QTEST_GUILESS_MAIN(TestAuditoriaReportPdf)

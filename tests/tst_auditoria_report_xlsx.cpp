@@ -21,36 +21,7 @@ namespace {
 
 using Result = testsupport::ProgramRun;
 
-// One CSV line split into cells at `separator` (quoted cells may hold separators and
-// doubled quotes).
-QStringList csvCells(const QString &line, QChar separator = QLatin1Char(','))
-{
-    QStringList cells;
-    QString cell;
-    bool quoted = false;
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        const QChar c = line.at(i);
-        if (quoted) {
-            if (c == QLatin1Char('"') && i + 1 < line.size() && line.at(i + 1) == QLatin1Char('"')) {
-                cell += c;
-                ++i;
-            } else if (c == QLatin1Char('"')) {
-                quoted = false;
-            } else {
-                cell += c;
-            }
-        } else if (c == QLatin1Char('"')) {
-            quoted = true;
-        } else if (c == separator) {
-            cells << cell;
-            cell.clear();
-        } else {
-            cell += c;
-        }
-    }
-    cells << cell;
-    return cells;
-}
+using testsupport::csvCells;
 
 QByteArray fileBytes(const QString &path)
 {

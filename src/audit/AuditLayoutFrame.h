@@ -56,5 +56,7 @@ void emptyResultBand(report::Report &r, const QString &infix, const report::Data
 void footer(report::Report &r, ReportKind kind, const QString &bandName, double height, double pageCaptionRight);
 void pageSummary(report::Report &r, const QString &bandName, const QString &infix);
 report::Label &findLabel(const report::Report &r, const QString &name);
+// The outline entry (PDF bookmark) of a product's group: its code and description.
+QString productOutlineText(const report::DataPipeline &pipeline);
 
 } // namespace audit::layout

@@ -190,6 +190,7 @@ void buildMovimentosLayout(Report &r, DataPipeline &pipeline)
 
     Group &group = r.addGroup(QStringLiteral("ppGroup4"), QStringLiteral("CODIGO_PRODUTO"));
     group.setKeepTogether(true);
+    group.outlineText = productOutlineText;
     group.header().setName(QStringLiteral("ppGroupHeaderBand4"));
     group.header().setHeight(0);
     Band &gf = group.footer();

@@ -55,6 +55,16 @@ const SuperHeading kSuperHeadings[] = {
 
 constexpr double kSummaryRow = 3.7;
 
+// The outline entry of a material: "Material 1 - 1001 - Traseiro Resfriado" (its principal
+// product's code and description, as the rows show them).
+QString materialOutlineText(const DataPipeline &pipeline)
+{
+    QString text = QStringLiteral("Material ") + pipeline.value(QStringLiteral("CODIGO_MATERIAL")).toText();
+    const QString product = productOutlineText(pipeline);
+    if (!pipeline.value(QStringLiteral("CODIGO_PRODUTO")).isNull()) text += QStringLiteral(" - ") + product;
+    return text;
+}
+
 } // namespace
 
 void buildConciliacaoLayout(Report &r, DataPipeline &pipeline)
@@ -121,6 +131,15 @@ void buildConciliacaoLayout(Report &r, DataPipeline &pipeline)
     for (const Column &c : kColumns)
         detailField(detail, kInfix, c, 0.4, 6);
     verticalRules(detail, QStringLiteral("ppLineConciliacaoDetalhe"), {0.0, 82.0 - 0.5, 213.9, kRightEdge}, 0, 3.4, true);
+
+    // One outline entry (PDF bookmark) per material, over its warehouses' rows: the rows come
+    // ordered by the material's product code and the material.
+    Group &material = r.addGroup(QStringLiteral("ppGroupConciliacaoMaterial"), QStringLiteral("CODIGO_MATERIAL"));
+    material.outlineText = materialOutlineText;
+    material.header().setName(QStringLiteral("ppGroupHeaderBandConciliacaoMaterial"));
+    material.header().setHeight(0);
+    material.footer().setName(QStringLiteral("ppGroupFooterBandConciliacaoMaterial"));
+    material.footer().setHeight(0);
 
     pageSummary(r, QStringLiteral("ppPageSummaryBandConciliacao"), kInfix);
     footer(r, ReportKind::Conciliacao, QStringLiteral("ppFooterBandConciliacao"), 8.2, 277.3);

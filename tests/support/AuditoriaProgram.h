@@ -17,4 +17,8 @@ struct ProgramRun {
 // `environment` changes the environment further: a name with a null text is removed.
 ProgramRun runAuditoria(const QStringList &arguments, const QMap<QString, QString> &environment = {});
 
+// One line of a CSV the program wrote, split into cells at `separator` (quoted cells may
+// hold separators and doubled quotes).
+QStringList csvCells(const QString &line, QChar separator = QLatin1Char(','));
+
 } // namespace testsupport
