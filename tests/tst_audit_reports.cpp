@@ -384,7 +384,7 @@ void TestAuditReports::pageFrame()
         QSKIP("AUDITORIA_PG_CONNINFO is not set");
     const audit::FilterEcho echo{QStringLiteral(" 01 - FRIGORIFICO TESTE LTDA"), QStringLiteral("0 - < Todos >"),
                                  QStringLiteral("1001 - Traseiro Resfriado"), QStringLiteral("0 - < Todas >"),
-                                 QStringLiteral("03/03/2026 a 31/03/2026")};
+                                 QStringLiteral("03/03/2026 a 31/03/2026"), QString()};
     std::vector<PageView> pages;
     ViewSink sink;
     {

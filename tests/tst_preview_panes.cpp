@@ -43,7 +43,7 @@ struct AnaliticoFixture {
         audit::buildAnaliticoLayout(r, pipeline);
         audit::FilterEcho echo{QStringLiteral(" 01 - FRIGORÍFICO TESTE"), QStringLiteral("0 - < Todos >"),
                                QStringLiteral("0 - < Todos >"), QStringLiteral("0 - < Todas >"),
-                               QStringLiteral("01/03/2026 a 31/03/2026")};
+                               QStringLiteral("01/03/2026 a 31/03/2026"), QString()};
         r.beforePrint = [echo](report::Report &rep) {
             audit::printStart(rep, audit::ReportKind::Analitico, echo, [] { return std::optional<QImage>(); },
                               [] { return QStringLiteral("TESTE"); });

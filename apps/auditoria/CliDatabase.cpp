@@ -8,6 +8,7 @@
 #include "erpdb/SqliteErp.h"
 
 #include <QDir>
+#include <algorithm>
 #include <memory>
 #include <vector>
 #include <libpq-fe.h>
@@ -47,10 +48,21 @@ public:
             PQconninfoOption *options = PQconninfo(m_conn);
             std::vector<const char *> keys, values;
             for (PQconninfoOption *o = options; o && o->keyword; ++o) {
-                if (!o->val || qstrcmp(o->keyword, "connect_timeout") == 0) continue;
+                // The server the first connection reached, not the list it was chosen from:
+                // a connection text may name several hosts (a primary and its standbys).
+                static const char *const replaced[] = {"connect_timeout", "host", "hostaddr", "port",
+                                                       "target_session_attrs"};
+                if (!o->val || std::any_of(std::begin(replaced), std::end(replaced),
+                                           [o](const char *k) { return qstrcmp(o->keyword, k) == 0; }))
+                    continue;
                 keys.push_back(o->keyword);
                 values.push_back(o->val);
             }
+            const QByteArray host = PQhost(m_conn), port = PQport(m_conn);
+            keys.push_back("host");
+            values.push_back(host.constData());
+            keys.push_back("port");
+            values.push_back(port.constData());
             keys.push_back("connect_timeout");
             values.push_back("2");
             keys.push_back(nullptr);

@@ -528,7 +528,7 @@ void printStart(Report &r, ReportKind kind, const FilterEcho &echo, const LogoSo
     findLabel(r, prefix + QStringLiteral("Almoxarifado")).setText(echo.almoxarifado);
     findLabel(r, prefix + QStringLiteral("Produto")).setText(echo.produto);
     findLabel(r, prefix + QStringLiteral("ContaEstoque")).setText(echo.contaEstoque);
-    findLabel(r, prefix + QStringLiteral("Periodo")).setText(echo.periodo);
+    findLabel(r, prefix + QStringLiteral("Periodo")).setText(echo.periodLine());
     r.setTitle(reportTitle(kind, echo));
 }
 

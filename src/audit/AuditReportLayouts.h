@@ -35,6 +35,12 @@ struct FilterEcho {
     QString produto;        // "1001 - Traseiro Resfriado", "0 - < Todos >"
     QString contaEstoque;   // "101 - ESTOQUE CARNES", "0 - < Todas >"
     QString periodo;        // "01/03/2026 a 31/03/2026"
+    // On a hot standby: "réplica em espera 127.0.0.2:54336, atraso de 0,5 s" (printed after
+    // the period); empty otherwise.
+    QString replica;
+
+    // The period line as printed: the period, and the replica when there is one.
+    QString periodLine() const { return replica.isEmpty() ? periodo : periodo + QStringLiteral(" — ") + replica; }
 };
 
 // The display format of every figure the two reports print (two decimals).

@@ -98,7 +98,14 @@ QString AuditRun::filtersText() const
 
 QString AuditRun::databaseText() const
 {
-    return db::describeDatabase(kAlias);
+    return db::describeDatabase(kAlias, m_snapshotNoted ? &m_standby : nullptr);
+}
+
+void AuditRun::noteSnapshot()
+{
+    m_standby = db::standbyState(kAlias);
+    m_snapshotNoted = true;
+    m_echo.replica = m_standby.echo();
 }
 
 void AuditRun::bind(db::Query &query, bool everyPair) const
@@ -133,6 +140,9 @@ RunResult AuditRun::feed(RunSink &sink, const RunProgress &progress)
 {
     if (!m_checked)
         check();
+    // The statement's snapshot is taken when it opens, right after: what a standby's lag
+    // is then is how old the rows may be.
+    noteSnapshot();
     sink.open(*this);
     db::Query q(kAlias);
     // Audit rows stream from the database to the output; the reconciliation's (one per

@@ -15,6 +15,7 @@
 // messages of the command line stay in apps/.
 #include "AuditReportLayouts.h"
 #include "AuditStatements.h"
+#include "db/OutputFingerprint.h"
 
 #include <QStringList>
 #include <functional>
@@ -82,8 +83,15 @@ public:
 
     // The filters as an output's fingerprint names them.
     QString filtersText() const;
-    // The database, as outputs name it (engine and name, never a password).
+    // The database, as outputs name it (engine and name, never a password; on a hot
+    // standby also the replica and its replay lag as noteSnapshot() found them).
     QString databaseText() const;
+
+    // Asks the database, just before the run's statement is opened, whether it is a hot
+    // standby and how far its replay lags: the echo (FilterEcho::replica) and
+    // databaseText() say it from then on. feed() calls it; a caller that opens the
+    // statement itself (the window) calls it first.
+    void noteSnapshot();
 
     // Gives `query` the statement of the run's kind for its database's engine and binds the
     // filters by name; its rows refuse a figure that is not a finite number (FigureCheck.h).
@@ -100,6 +108,8 @@ private:
     bool m_checked = false;
     QStringList m_problems;
     FilterEcho m_echo;
+    bool m_snapshotNoted = false;
+    db::StandbyState m_standby;
 };
 
 // The companies the session's user may see, by code, with the list's text: the code as

@@ -112,7 +112,7 @@ QList<SheetHeadLine> sheetHead(const AuditRun &run, const db::OutputFingerprint 
                               {QStringLiteral("Almoxarifado:"), echo.almoxarifado},
                               {QStringLiteral("Produto:"), echo.produto},
                               {QStringLiteral("Conta Estoque:"), echo.contaEstoque},
-                              {QStringLiteral("Período:"), echo.periodo}};
+                              {QStringLiteral("Período:"), echo.periodLine()}};
     for (const auto &[name, text] : fingerprint.properties())
         head.append({name + QLatin1Char(':'), name == QLatin1String("Linhas") ? db::Value(fingerprint.rows) : db::Value(text)});
     if (run.kind() != ReportKind::Conciliacao)

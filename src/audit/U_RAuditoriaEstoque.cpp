@@ -384,6 +384,7 @@ audit::FilterEcho TF_RAuditoriaEstoque::ecoDosFiltros() const
     eco.produto = NumProduto->text() + separador + LblProduto->text();
     eco.contaEstoque = NumConta->text() + separador + lblConta->text();
     eco.periodo = cxDataInicial->text() + QStringLiteral(" a ") + cxDataFinal->text();
+    eco.replica = m_replica;
     return eco;
 }
 
@@ -405,6 +406,8 @@ void TF_RAuditoriaEstoque::B_VisualizaClick(QObject *Sender)
     audit::AuditRun execucao(pedido);
     execucao.check();
     execucao.bind(query);
+    execucao.noteSnapshot();
+    m_replica = execucao.echo().replica;
     query.open();
     // One reading of the rows per run: the second pass and a print from the preview show
     // the rows the preview showed.

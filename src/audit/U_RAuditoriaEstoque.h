@@ -85,12 +85,14 @@ public:
     // The filters a run binds, read from the controls. The company is the combo's key
     // value (an error when none is chosen); an emptied product field means all products.
     audit::AuditFilters filtros() const;
-    // The header's filter echo, as the fields and labels show it now.
+    // The header's filter echo, as the fields and labels show it now (and, when the last
+    // run read a hot standby, the replica and its lag at that run).
     audit::FilterEcho ecoDosFiltros() const;
     // codigo_empresa of the current row of Q_Empresa; 0 when there is none.
     qint64 empresaSelecionada() const;
 
 private:
+    QString m_replica;   // FilterEcho::replica of the last run
     void empresaEscolhida(int index);
     void verificaCodigo(audit::FilterField campo, TNumEdit *numero, QLabel *rotulo);
     void mensagem(const QString &text);
