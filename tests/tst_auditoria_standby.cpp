@@ -63,6 +63,7 @@ private slots:
     void multiHostConnectionReachesTheStandby();
     void outputsNameTheStandbyAndItsLag_data();
     void outputsNameTheStandbyAndItsLag();
+    void csvRunSaysItReadTheStandby();
     void primaryNamesNoReplica();
 
 private:
@@ -223,6 +224,20 @@ void TestAuditoriaStandby::outputsNameTheStandbyAndItsLag()
         QVERIFY2(echo.match(period).hasMatch(), qPrintable(period));
         QVERIFY2(shownDatabase.contains(property), qPrintable(shownDatabase));
     }
+}
+
+// A CSV has no properties: the line that says what was written names the standby.
+void TestAuditoriaStandby::csvRunSaysItReadTheStandby()
+{
+    const QString csv = m_out.filePath(QStringLiteral("replica.csv"));
+    const Result r = testsupport::runAuditoria(QStringList{QStringLiteral("report")} + standbyArgs() +
+                                               QStringList{"--company", "1", "--from", "2026-03-03", "--to", "2026-03-31",
+                                                           "--csv", csv});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QVERIFY2(QRegularExpression(QStringLiteral("linhas gravadas em %1 \\(réplica em espera %2, atraso de \\d")
+                                    .arg(QRegularExpression::escape(csv), QRegularExpression::escape(m_standbyServer)))
+                 .match(r.err).hasMatch(),
+             qPrintable(r.err));
 }
 
 // On the primary, nothing speaks of a replica.

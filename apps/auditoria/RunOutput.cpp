@@ -134,7 +134,12 @@ int runToOutput(const audit::RunRequest &request, const OutputChoice &output, au
         ProgressLine progress;
         *result = run.feed(*sink, [&](const QString &text) { progress.show(text); });
     }
-    QTextStream(stderr) << writtenLine(run, output, *result) << "." << Qt::endl;
+    QTextStream err(stderr);
+    err << writtenLine(run, output, *result);
+    // Rows read on a hot standby are as old as its replay: a CSV, which has no properties,
+    // is told about here.
+    if (!run.echo().replica.isEmpty()) err << " (" << run.echo().replica << ")";
+    err << "." << Qt::endl;
     return kExitOk;
 }
 
