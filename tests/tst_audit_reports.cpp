@@ -19,9 +19,11 @@
 #include "report/Units.h"
 #include "support/AuditFixtureDatabases.h"
 #include "support/SharedMaterialFixture.h"
+#include "support/PdfReadBack.h"
 #include "support/XlsxReadBack.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -179,6 +181,8 @@ private slots:
     void rowsReadOncePerRun();
     void workbookOfOneReading_data();
     void workbookOfOneReading();
+    void pdfFingerprintAfterItsPages_data();
+    void pdfFingerprintAfterItsPages();
     void workbookContinuedOnFurtherSheets();
     void analyticPagesOfAThousand();
     void movementTypeMaterialLines_data();
@@ -813,6 +817,69 @@ void TestAuditReports::rowsReadOncePerRun()
     QVERIFY(reread != expected);
     QCOMPARE(again, expected);
     QCOMPARE(source->queryRuns(), 1);
+}
+
+void TestAuditReports::pdfFingerprintAfterItsPages_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<int>("kind");
+    for (const QString &engine : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
+        QTest::newRow(qPrintable(engine + " analytic")) << engine << int(audit::ReportKind::Analitico);
+        QTest::newRow(qPrintable(engine + " synthetic")) << engine << int(audit::ReportKind::Sintetico);
+        QTest::newRow(qPrintable(engine + " movement summary")) << engine << int(audit::ReportKind::Movimentos);
+    }
+}
+
+// The PDF's pages are written as the rows arrive and the fingerprint of those rows after
+// the last page: the metadata and the document information carry the SHA-256 of the CSV
+// lines of the same run (`tail -n +2 file.csv | sha256sum`) and their count, for a report
+// whose rows go past the memory bound (40 cells: a report of two passes keeps nearly all
+// of them in the temporary file).
+void TestAuditReports::pdfFingerprintAfterItsPages()
+{
+    QFETCH(QString, engine);
+    QFETCH(int, kind);
+    if (!useEngine(engine))
+        QSKIP("AUDITORIA_PG_CONNINFO is not set");
+    QTemporaryDir folder;
+    Run filters;
+    filters.company = 3;   // fourteen products over two pages
+    audit::RunRequest request;
+    request.kind = audit::ReportKind(kind);
+    request.filters = filters;
+
+    const QString csvPath = folder.filePath(QStringLiteral("rows.csv"));
+    audit::AuditRun csvRun(request);
+    audit::CsvSink csv(csvPath);
+    const audit::RunResult csvResult = csvRun.feed(csv);
+    const QString pdfPath = folder.filePath(QStringLiteral("report.pdf"));
+    audit::AuditRun pdfRun(request);
+    audit::PdfSink pdf(pdfPath);
+    pdf.setMemoryCells(40);
+    const audit::RunResult pdfResult = pdfRun.feed(pdf);
+
+    QFile csvFile(csvPath);
+    QVERIFY(csvFile.open(QIODevice::ReadOnly));
+    const QByteArray csvBytes = csvFile.readAll();
+    const QByteArray body = csvBytes.mid(csvBytes.indexOf('\n') + 1);
+    QVERIFY(body.count('\n') * 10 > 40);   // past the bound
+    const QString sha = QString::fromLatin1(QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex());
+    QCOMPARE(pdfResult.rows, csvResult.rows);
+    QCOMPARE(pdfResult.rows, qint64(body.count('\n')));
+    QVERIFY(pdfResult.pages >= 1);
+    QCOMPARE(testsupport::pdfPageCount(pdfPath), pdfResult.pages);
+    QCOMPARE(testsupport::pdfProperty(pdfPath, QStringLiteral("SHA256daslinhas")), sha);
+    QCOMPARE(testsupport::pdfProperty(pdfPath, QStringLiteral("Linhas")), QString::number(body.count('\n')));
+    QCOMPARE(testsupport::pdfInformation(pdfPath, QStringLiteral("SHA256daslinhas")), sha);
+    QCOMPARE(testsupport::pdfInformation(pdfPath, QStringLiteral("Linhas")), QString::number(body.count('\n')));
+
+    // Written after the last page: the metadata packet follows every page object.
+    QFile pdfFile(pdfPath);
+    QVERIFY(pdfFile.open(QIODevice::ReadOnly));
+    const QByteArray pdfBytes = pdfFile.readAll();
+    const qsizetype lastPage = pdfBytes.lastIndexOf("/Type /Page ");
+    QVERIFY(lastPage > 0);
+    QVERIFY(pdfBytes.indexOf("<x:xmpmeta") > lastPage);
 }
 
 void TestAuditReports::workbookOfOneReading_data()

@@ -11,8 +11,9 @@ namespace {
 // The file is titled as the print-start handler leaves the report.
 class CountingSink : public report::PageSink {
 public:
-    CountingSink(report::Report &report, report::PdfFileDevice &target, const std::function<void(int)> &progress)
-        : m_report(report), m_target(target), m_progress(progress) {}
+    CountingSink(report::Report &report, report::PdfFileDevice &target, const std::function<void(int)> &progress,
+                 const std::function<report::DocumentProperties()> &lastProperties)
+        : m_report(report), m_target(target), m_progress(progress), m_lastProperties(lastProperties) {}
     void begin() override
     {
         m_target.setTitle(m_report.pdfTitle());
@@ -25,13 +26,19 @@ public:
         if (m_progress)
             m_progress(m_pages);
     }
-    void end() override { m_target.end(); }
+    void end() override
+    {
+        if (m_lastProperties)
+            m_target.setDocumentProperties(m_lastProperties());
+        m_target.end();
+    }
     int pages() const { return m_pages; }
 
 private:
     report::Report &m_report;
     report::PdfFileDevice &m_target;
     const std::function<void(int)> &m_progress;
+    const std::function<report::DocumentProperties()> &m_lastProperties;
     int m_pages = 0;
 };
 
@@ -81,16 +88,23 @@ void AuditReport::readQueryOnce(qint64 memoryCells)
     m_pipeline.setSource(std::make_unique<report::KeptRowsSource>(m_query, memoryCells));
 }
 
-void AuditReport::writePdf(const QString &path, const std::function<void(int)> &progress)
+void AuditReport::watchRows(report::WatchedSource::Watch watch)
 {
-    writeReportPdf(m_report, path, progress);
+    m_pipeline.setSource(std::make_unique<report::WatchedSource>(m_pipeline.takeSource(), std::move(watch)));
 }
 
-int writeReportPdf(report::Report &report, const QString &path, const std::function<void(int)> &progress)
+void AuditReport::writePdf(const QString &path, const std::function<void(int)> &progress,
+                           const std::function<report::DocumentProperties()> &lastProperties)
+{
+    writeReportPdf(m_report, path, progress, lastProperties);
+}
+
+int writeReportPdf(report::Report &report, const QString &path, const std::function<void(int)> &progress,
+                   const std::function<report::DocumentProperties()> &lastProperties)
 {
     report::PdfFileDevice file(path, report.pageSetup(), report.pdfTitle());
     file.setDocumentProperties(report.documentProperties());
-    CountingSink sink(report, file, progress);
+    CountingSink sink(report, file, progress, lastProperties);
     report.generate(sink);
     return sink.pages();
 }

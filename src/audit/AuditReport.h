@@ -43,9 +43,17 @@ public:
     // so that each shows the rows of that one reading. Call it after the query was bound.
     void readQueryOnce(qint64 memoryCells = report::KeptRows::kDefaultMemoryCells);
 
+    // Every row the next generation's first pass reads is also handed to `watch` (the
+    // fingerprint of the rows a file shows, taken while its pages are written). Call it
+    // after readQueryOnce, when that is called.
+    void watchRows(report::WatchedSource::Watch watch);
+
     // Generates the report into the PDF file `path` (replaced only when complete).
-    // `progress`, when given, is called after each page with the pages written so far.
-    void writePdf(const QString &path, const std::function<void(int)> &progress = {});
+    // `progress`, when given, is called after each page with the pages written so far;
+    // `lastProperties`, when given, after the last page: the document properties then
+    // written into the file's metadata in place of the report's.
+    void writePdf(const QString &path, const std::function<void(int)> &progress = {},
+                  const std::function<report::DocumentProperties()> &lastProperties = {});
 
 private:
     ReportKind m_kind;
@@ -58,7 +66,9 @@ private:
 
 // Generates `report` into the PDF file `path` (replaced only when complete), with its
 // document properties in the metadata; `progress`, when given, is called after each page
-// with the pages written so far. Returns the pages written.
-int writeReportPdf(report::Report &report, const QString &path, const std::function<void(int)> &progress = {});
+// with the pages written so far; `lastProperties`, when given, gives the document
+// properties after the last page (see AuditReport::writePdf). Returns the pages written.
+int writeReportPdf(report::Report &report, const QString &path, const std::function<void(int)> &progress = {},
+                   const std::function<report::DocumentProperties()> &lastProperties = {});
 
 } // namespace audit

@@ -38,27 +38,29 @@ QString workbookTitle(ReportKind kind)
     return {};
 }
 
-// The printed audit report from one reading of the rows: the fingerprint, which the
-// metadata at the head of the file carries, and every pass over the pages read the rows
-// that reading kept.
-void writeAuditPdf(const AuditRun &run, db::Query &q, const QString &path, const RunProgress &progress,
-                   RunResult &result)
+// The printed audit report from one reading of the rows. Pages are written as the rows
+// arrive; the fingerprint of the rows is taken as the first pass reads them and written
+// into the document's information and metadata after the last page. A report of two
+// passes keeps the rows of its first for its second.
+void writeAuditPdf(const AuditRun &run, db::Query &q, const QString &path, qint64 memoryCells,
+                   const RunProgress &progress, RunResult &result)
 {
     AuditReport report(run.kind(), q);
-    report.readQueryOnce();
+    if (report.report().usesTwoPasses())
+        report.readQueryOnce(memoryCells);
     report.setEcho(run.echo());
     db::RowFingerprint rows;
-    report.pipeline().readRows([&](const std::vector<db::Value> &row) {
-        rows.addRow(row);
-        if (progress && rows.rows() % 10000 == 0) progress(QStringLiteral("%1 linhas lidas").arg(rows.rows()));
-    });
-    report.report().setDocumentProperties(
-        db::makeFingerprint(run.filtersText(), run.databaseText(), rows).properties());
-    result.rows = rows.rows();
-    report.writePdf(path, [&](int n) {
-        result.pages = n;
-        if (progress) progress(QStringLiteral("%1 páginas").arg(n));
-    });
+    report.watchRows([&rows](const std::vector<db::Value> &row) { rows.addRow(row); });
+    report.writePdf(
+        path,
+        [&](int n) {
+            result.pages = n;
+            if (progress) progress(QStringLiteral("%1 páginas").arg(n));
+        },
+        [&] {
+            result.rows = rows.rows();
+            return db::makeFingerprint(run.filtersText(), run.databaseText(), rows).properties();
+        });
 }
 
 void writeReconciliationPdf(const AuditRun &run, db::Query &q, const QString &path, RunResult &result)
@@ -232,7 +234,7 @@ void PdfSink::write(const AuditRun &run, db::Query &q, const RunProgress &progre
     if (run.kind() == ReportKind::Conciliacao)
         writeReconciliationPdf(run, q, m_path, result);
     else
-        writeAuditPdf(run, q, m_path, progress, result);
+        writeAuditPdf(run, q, m_path, m_memoryCells, progress, result);
 }
 
 } // namespace audit

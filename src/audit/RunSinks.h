@@ -8,10 +8,11 @@
 //    fingerprint on its first rows and in its document properties;
 //  - FingerprintSink: the fingerprint of the rows on standard output, no file;
 //  - PdfSink: the printed report (the audit layouts, or the reconciliation's), with the
-//    fingerprint of the rows it shows in the file's metadata.
+//    fingerprint of the rows it shows in the file's document information and metadata.
 #include "AuditRun.h"
 
 #include <io/OutputFile.h>
+#include <report/KeptRows.h>
 
 #include <memory>
 
@@ -74,14 +75,19 @@ private:
     io::OutputFile m_out;
 };
 
+// The pages are written as the rows arrive, the fingerprint after the last page; a report
+// of two passes keeps the rows of its first (report::KeptRows) for its second.
 class PdfSink : public RunSink {
 public:
     explicit PdfSink(const QString &path);
+    // Cells of kept rows held in memory before the rest wait in a temporary file.
+    void setMemoryCells(qint64 cells) { m_memoryCells = cells; }
     void write(const AuditRun &run, db::Query &rows, const RunProgress &progress, RunResult &result) override;
     bool readsEveryPair() const override { return true; }
 
 private:
     QString m_path;
+    qint64 m_memoryCells = report::KeptRows::kDefaultMemoryCells;
 };
 
 } // namespace audit

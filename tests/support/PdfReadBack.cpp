@@ -43,4 +43,11 @@ QString pdfProperty(const QString &path, const QString &element)
     return text;
 }
 
+QString pdfInformation(const QString &path, const QString &key)
+{
+    const QRegularExpression line(QStringLiteral("^%1:\\s+(.*)$").arg(QRegularExpression::escape(key)),
+                                  QRegularExpression::MultilineOption);
+    return line.match(pdfinfo({QStringLiteral("-custom"), path})).captured(1).trimmed();
+}
+
 } // namespace testsupport

@@ -16,4 +16,8 @@ int pdfPageCount(const QString &path);
 // "Geradoem"); empty when the file has none.
 QString pdfProperty(const QString &path, const QString &element);
 
+// A key of the document information dictionary as `pdfinfo -custom` prints it (the same
+// names: "SHA256daslinhas", "Linhas"); empty when the file has none.
+QString pdfInformation(const QString &path, const QString &key);
+
 } // namespace testsupport

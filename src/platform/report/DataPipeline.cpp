@@ -51,6 +51,23 @@ bool MemorySource::fetch(std::vector<db::Value> &row)
     return true;
 }
 
+QStringList WatchedSource::start()
+{
+    if (m_started)
+        m_watch = nullptr;
+    m_started = true;
+    return m_source->start();
+}
+
+bool WatchedSource::fetch(std::vector<db::Value> &row)
+{
+    if (!m_source->fetch(row))
+        return false;
+    if (m_watch)
+        m_watch(row);
+    return true;
+}
+
 DataPipeline::DataPipeline(const QString &name) : m_name(name) {}
 
 DataPipeline::DataPipeline(const QString &name, db::Query &query) : m_name(name)

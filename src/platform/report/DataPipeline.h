@@ -56,6 +56,25 @@ private:
     size_t m_next = 0;
 };
 
+// The rows of another source, each also handed to `watch` as it is read in the first pass
+// (the fingerprint of the rows of a file, taken while its pages are written); later passes
+// read the rows alone.
+class WatchedSource : public RowSource {
+public:
+    using Watch = std::function<void(const std::vector<db::Value> &)>;
+    WatchedSource(std::unique_ptr<RowSource> source, Watch watch)
+        : m_source(std::move(source)), m_watch(std::move(watch)) {}
+    QStringList start() override;
+    bool fetch(std::vector<db::Value> &row) override;
+    db::Query *query() override { return m_source->query(); }
+    const RowSource &source() const { return *m_source; }
+
+private:
+    std::unique_ptr<RowSource> m_source;
+    Watch m_watch;
+    bool m_started = false;
+};
+
 // The report's view of its data: the current row, the row before it and the row after
 // it (read ahead, so that a group's end is known while its last row is still current).
 // Handlers read the current row here, not from the query, which is already ahead.
@@ -67,6 +86,7 @@ public:
 
     const QString &name() const { return m_name; }
     void setSource(std::unique_ptr<RowSource> source);
+    std::unique_ptr<RowSource> takeSource() { return std::move(m_source); }
     const RowSource *source() const { return m_source.get(); }
     void setQuery(db::Query &query);
 

@@ -26,7 +26,6 @@ void PdfFileDevice::begin()
     m_writer = std::make_unique<PdfWriter>(&m_file->device());
     m_writer->setTitle(m_title);
     m_writer->setCreator(QStringLiteral("Auditoria de Estoque"));
-    m_writer->setXmpMetadata(xmpMetadata(m_title, m_properties));
 }
 
 void PdfFileDevice::page(Page &&page)
@@ -39,6 +38,8 @@ void PdfFileDevice::page(Page &&page)
 
 void PdfFileDevice::end()
 {
+    m_writer->setXmpMetadata(xmpMetadata(m_title, m_properties));
+    m_writer->setInformation(m_properties);
     if (!m_writer->finish() || m_file->failed())
         throw Error(m_file->failed() ? m_file->errorString()
                                      : QStringLiteral("Não foi possível gravar o arquivo \"%1\".").arg(m_path));

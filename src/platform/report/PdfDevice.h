@@ -27,7 +27,8 @@ public:
 
     // The document's title; read when the document begins (begin()).
     void setTitle(const QString &title) { m_title = title; }
-    // Written into the file's metadata with the title (see PdfMetadata.h); before begin().
+    // Written into the file's metadata and document information with the title (see
+    // PdfMetadata.h), after the last page: any time before end().
     void setDocumentProperties(const DocumentProperties &properties) { m_properties = properties; }
 
     void begin() override;

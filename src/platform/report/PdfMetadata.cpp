@@ -2,9 +2,7 @@
 
 namespace report {
 
-namespace {
-
-QString elementName(const QString &name)
+QString propertyKey(const QString &name)
 {
     QString out;
     for (const QChar c : name) {
@@ -14,6 +12,8 @@ QString elementName(const QString &name)
     }
     return out.isEmpty() ? QStringLiteral("propriedade") : out;
 }
+
+namespace {
 
 QString alt(const QString &text)
 {
@@ -28,7 +28,7 @@ QByteArray xmpMetadata(const QString &title, const DocumentProperties &propertie
     QString elements;
     for (const auto &[name, value] : properties) {
         description += name + QStringLiteral(": ") + value + QLatin1Char('\n');
-        const QString e = QStringLiteral("auditoria:") + elementName(name);
+        const QString e = QStringLiteral("auditoria:") + propertyKey(name);
         elements += QStringLiteral("   <%1>%2</%1>\n").arg(e, value.toHtmlEscaped());
     }
     const QString xmp =

@@ -16,4 +16,8 @@ using DocumentProperties = QList<QPair<QString, QString>>;
 // digits: "SHA-256 das linhas" becomes auditoria:SHA256daslinhas).
 QByteArray xmpMetadata(const QString &title, const DocumentProperties &properties);
 
+// A property's name as a key of its own (letters and digits: "SHA256daslinhas"), in the
+// metadata's "auditoria" namespace and in the document information dictionary.
+QString propertyKey(const QString &name);
+
 } // namespace report

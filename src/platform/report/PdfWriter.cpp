@@ -919,8 +919,11 @@ bool PdfWriter::finish()
     const int info = newObject();
     beginObject(info);
     const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
-    write("<< /Title " + textString(m_title) + " /Creator " + textString(m_creator) + " /Producer "
-          + textString(m_creator) + " /CreationDate (D:" + now.toLatin1() + ") >>\nendobj\n");
+    QByteArray information = "<< /Title " + textString(m_title) + " /Creator " + textString(m_creator) + " /Producer "
+                             + textString(m_creator) + " /CreationDate (D:" + now.toLatin1() + ")";
+    for (const auto &[name, value] : m_information)
+        information += " /" + propertyKey(name).toLatin1() + ' ' + textString(value);
+    write(information + " >>\nendobj\n");
 
     const qint64 xref = m_written + m_buffer.size();
     QByteArray table = "xref\n0 " + QByteArray::number(qulonglong(m_offsets.size() + 1)) + "\n0000000000 65535 f \n";

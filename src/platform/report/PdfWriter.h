@@ -27,9 +27,15 @@ public:
     explicit PdfWriter(QIODevice *device);
     ~PdfWriter();
 
+    // What the document says about itself, written after the last page by finish(), so
+    // that it may be known only once every page is written (the fingerprint of the rows
+    // those pages show): the title, the creator, the XMP metadata packet, and properties
+    // that the document information dictionary carries as keys of their own
+    // (propertyKey: "Linhas", "SHA256daslinhas").
     void setTitle(const QString &title) { m_title = title; }
     void setCreator(const QString &creator) { m_creator = creator; }
     void setXmpMetadata(const QByteArray &xmp) { m_xmp = xmp; }
+    void setInformation(const DocumentProperties &properties) { m_information = properties; }
 
     // False when the device refused a write.
     bool addPage(const Page &page);
@@ -95,6 +101,7 @@ private:
     int m_outlineRoot = 0, m_firstTop = 0, m_lastTop = 0, m_topCount = 0;
     QString m_title, m_creator;
     QByteArray m_xmp;
+    DocumentProperties m_information;
 };
 
 } // namespace report
