@@ -1,6 +1,7 @@
 #include "PackageCopy.h"
 #include "Workbook.h"
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -152,8 +153,7 @@ zip_fileinfo fileInfo(const unz_file_info64 &stored)
 
 } // namespace
 
-void copyPackageEditingPart(int from, int to, const QString &target, const char *partName,
-                            const std::function<QByteArray(const QByteArray &)> &edit)
+void copyPackage(int from, int to, const QString &target, const std::function<PartEdit(const char *name)> &editOf)
 {
     Copy copy(target, from, to);
     const auto check = [&copy](int result, const QString &what) { copy.check(result, what); };
@@ -169,7 +169,6 @@ void copyPackageEditingPart(int from, int to, const QString &target, const char 
         fail(QStringLiteral("ao criar o arquivo"), ZIP_ERRNO);
 
     std::vector<char> buffer(1 << 16);
-    bool edited = false;
     for (int r = unzGoToFirstFile(in.get()); r != UNZ_END_OF_LIST_OF_FILE; r = unzGoToNextFile(in.get())) {
         check(r, reading);
         unz_file_info64 stored;
@@ -177,8 +176,8 @@ void copyPackageEditingPart(int from, int to, const QString &target, const char 
         check(unzGetCurrentFileInfo64(in.get(), &stored, name, sizeof name, nullptr, 0, nullptr, 0), reading);
         const zip_fileinfo info = fileInfo(stored);
         const QString writing = QStringLiteral("ao gravar a parte %1").arg(QString::fromUtf8(name));
-        if (qstrcmp(name, partName) == 0) {
-            // The part to change is small: read whole, changed, packed anew.
+        const PartEdit edit = editOf(name);
+        if (edit.write) {
             QByteArray text;
             check(unzOpenCurrentFile(in.get()), reading);
             for (int n; (n = unzReadCurrentFile(in.get(), buffer.data(), unsigned(buffer.size()))) != 0;) {
@@ -187,13 +186,18 @@ void copyPackageEditingPart(int from, int to, const QString &target, const char 
                 text.append(buffer.data(), n);
             }
             check(unzCloseCurrentFile(in.get()), reading);   // checks the part's CRC
-            const QByteArray changed = edit(text);
-            check(zipOpenNewFileInZip64(out.get(), name, &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                        Z_DEFAULT_COMPRESSION, 0),
+            check(zipOpenNewFileInZip64(out.get(), name, &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, edit.level,
+                                        edit.large ? 1 : 0),
                   writing);
-            check(zipWriteInFileInZip(out.get(), changed.constData(), unsigned(changed.size())), writing);
+            edit.write(text, [&](const char *data, qsizetype size) {
+                while (size > 0) {
+                    const unsigned piece = unsigned(std::min<qsizetype>(size, 1 << 30));
+                    check(zipWriteInFileInZip(out.get(), data, piece), writing);
+                    data += piece;
+                    size -= piece;
+                }
+            });
             check(zipCloseFileInZip(out.get()), writing);
-            edited = true;
             continue;
         }
         // Every other part is copied as stored: compressed bytes, sizes and CRC unchanged.
@@ -210,11 +214,29 @@ void copyPackageEditingPart(int from, int to, const QString &target, const char 
         check(unzCloseCurrentFile(in.get()), reading);
         check(zipCloseFileInZipRaw64(out.get(), stored.uncompressed_size, stored.crc), writing);
     }
+    const int closed = zipClose(out.release(), nullptr);
+    check(closed, QStringLiteral("ao fechar o arquivo"));
+}
+
+void copyPackageEditingPart(int from, int to, const QString &target, const char *partName,
+                            const std::function<QByteArray(const QByteArray &)> &edit)
+{
+    bool edited = false;
+    copyPackage(from, to, target, [&](const char *name) {
+        PartEdit e;
+        if (qstrcmp(name, partName) == 0) {
+            // The part to change is small: read whole, changed, packed anew.
+            e.write = [&](const QByteArray &text, const PartEdit::Out &out) {
+                const QByteArray changed = edit(text);
+                out(changed.constData(), changed.size());
+                edited = true;
+            };
+        }
+        return e;
+    });
     if (!edited)
         throw Error(QStringLiteral("Não foi possível gravar a planilha \"%1\": o pacote montado não tem a parte %2.")
                         .arg(target, QString::fromUtf8(partName)));
-    const int closed = zipClose(out.release(), nullptr);
-    check(closed, QStringLiteral("ao fechar o arquivo"));
 }
 
 } // namespace xlsx

@@ -1,13 +1,18 @@
 #pragma once
 // Workbooks (Excel 2007 xlsx) written row by row: the rows go to temporary files as they
 // are written, so memory stays flat however many rows a sheet gets; save() assembles the
-// workbook and hands it to its target.
+// workbook and hands it to its target. libxlsxwriter makes the package (the styles, the
+// sheets' settings, the properties); the cells of each sheet are written here as the sheet
+// part's XML, with numbers as the library writes them ("%.16G") made without printf, and
+// put into the sheet's part when the package is copied to its target, packed at a fast
+// level (the cells are most of a workbook's bytes).
 #include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 struct lxw_workbook;
 struct lxw_worksheet;
@@ -22,6 +27,8 @@ struct OutputFingerprint;
 }
 
 namespace xlsx {
+
+class SheetRows;
 
 class Error : public std::runtime_error {
 public:
@@ -93,8 +100,9 @@ public:
 
 private:
     friend class Workbook;
-    explicit Sheet(lxw_worksheet *ws) : m_sheet(ws) {}
-    lxw_worksheet *m_sheet = nullptr;
+    Sheet(lxw_worksheet *ws, SheetRows *rows) : m_sheet(ws), m_rows(rows) {}
+    lxw_worksheet *m_sheet = nullptr;   // the sheet's settings
+    SheetRows *m_rows = nullptr;        // its cells
 };
 
 class Workbook {
@@ -130,8 +138,6 @@ public:
     void setRowsPerSheet(int rows) { m_rowsPerSheet = qBound(1, rows, Sheet::kMaxRows); }
 
 private:
-    void checkScratch();
-
     // While the workbook lives its thread formats numbers the C way: the library writes
     // every number (cells, widths, formulas' values) with printf, which follows LC_NUMERIC.
     // Declared first, so it is in force from the first call into the library to the last.
@@ -146,6 +152,7 @@ private:
     QList<lxw_worksheet *> m_sheets;
     int m_outputFd = -1;    // the output writer's file, which save() fills from the package
     int m_packageFd = -1;   // where libxlsxwriter assembles the package (in m_scratch)
+    std::vector<std::unique_ptr<SheetRows>> m_rows;   // of each sheet, in order
     QString m_application;
     int m_rowsPerSheet = Sheet::kMaxRows;
     QHash<QString, lxw_format *> m_formats;   // by number format and look
