@@ -2,6 +2,7 @@
 // page numbers, stretching memos, events), the devices (PDF file, printer, viewer) and
 // the data pipeline over real SQLite queries.
 #include "platform/db/Database.h"
+#include "platform/db/Error.h"
 #include "platform/db/FormatSettings.h"
 #include "platform/db/Query.h"
 #include "report/DataPipeline.h"
@@ -11,6 +12,7 @@
 #include "report/PageStore.h"
 #include "report/PageText.h"
 #include "report/PdfDevice.h"
+#include "report/PdfWriter.h"
 #include "report/PrinterDevice.h"
 #include "report/Report.h"
 #include "report/TextDump.h"
@@ -34,6 +36,9 @@
 #include <memory>
 #include <sys/mount.h>
 #include <unistd.h>
+#include <thread>
+#include <QBuffer>
+#include <QRegularExpression>
 
 using namespace report;
 
@@ -279,6 +284,9 @@ private slots:
     void pdfBookmarksFollowGroupsAndPages_data();
     void pdfBookmarksFollowGroupsAndPages();
     void pdfFileIsReplacedOnlyWhenComplete();
+    void pdfSameBytesWithEncodingThreads_data();
+    void pdfSameBytesWithEncodingThreads();
+    void readAheadGivesTheQueryRows();
     void printerPrintsChosenPageRange();
     void failedPrintLeavesNoFile();
     void printToAFullDisk();
@@ -972,6 +980,118 @@ void TestReportEngine::pdfBookmarksFollowGroupsAndPages()
     // The text is unchanged by them.
     const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
     QCOMPARE(text.count(QRegularExpression(QStringLiteral("\\bP2\\b"))), 80);
+}
+
+void TestReportEngine::pdfSameBytesWithEncodingThreads_data()
+{
+    QTest::addColumn<int>("threads");
+    QTest::addColumn<bool>("fillsUp");   // the device takes half the file, then refuses
+    QTest::newRow("one thread") << 1 << false;
+    QTest::newRow("three threads") << 3 << false;
+    QTest::newRow("more threads than cores") << 1000 << false;
+    QTest::newRow("a device that fills up") << 3 << true;
+}
+
+// Pages packed on worker threads give the file that the layout's thread alone gives, byte
+// for byte (bookmarks and fonts written between the pages included); a device that
+// refuses a write stops the document with every thread.
+void TestReportEngine::pdfSameBytesWithEncodingThreads()
+{
+    QFETCH(int, threads);
+    QFETCH(bool, fillsUp);
+    MovementData data(MovementData::groups(40, 30));
+    ListReport list(data.query);
+    list.addProductGroup(5);
+    struct Keep : PageSink {
+        std::vector<Page> pages;
+        void page(Page &&p) override { pages.push_back(std::move(p)); }
+    } kept;
+    list.r.generate(kept);
+    QVERIFY(kept.pages.size() > 20);
+
+    // A device that takes `limit` bytes, then refuses.
+    class Device : public QBuffer {
+    public:
+        explicit Device(qint64 limit) : m_limit(limit) {}
+    protected:
+        qint64 writeData(const char *data, qint64 size) override
+        {
+            if (m_limit >= 0 && buffer().size() + size > m_limit)
+                return -1;
+            return QBuffer::writeData(data, size);
+        }
+    private:
+        qint64 m_limit;
+    };
+    const auto write = [&](int encodingThreads, qint64 limit, bool *ok) {
+        Device device(limit);
+        device.open(QIODevice::WriteOnly);
+        PdfWriter writer(&device);
+        writer.setTitle(QStringLiteral("Movimentos"));
+        writer.setEncodingThreads(encodingThreads);
+        bool good = true;
+        for (const Page &p : kept.pages)
+            good = good && writer.addPage(p);
+        good = good && writer.finish();
+        *ok = good;
+        // The one thing of its own each file holds: the time it was made.
+        QByteArray bytes = device.data();
+        const qsizetype date = bytes.indexOf("/CreationDate (D:");
+        if (date >= 0)
+            bytes.remove(date, bytes.indexOf(')', date) - date + 1);
+        return bytes;
+    };
+    bool ok = false;
+    const QByteArray alone = write(0, -1, &ok);
+    QVERIFY(ok);
+    if (fillsUp) {
+        write(0, alone.size() / 2, &ok);
+        QVERIFY(!ok);
+        write(threads, alone.size() / 2, &ok);
+        QVERIFY(!ok);
+        return;
+    }
+    const QByteArray threaded = write(threads, -1, &ok);
+    QVERIFY(ok);
+    QVERIFY(threaded == alone);
+    QVERIFY(alone.contains("/Outlines"));
+    PdfWriter probe(nullptr);
+    probe.setEncodingThreads(threads);
+    QVERIFY(probe.encodingThreads() >= 1);
+    QVERIFY(probe.encodingThreads() <= int(std::max(1u, std::thread::hardware_concurrency())));
+}
+
+// Rows read on a thread of their own (many batches of them) make the pages the query read
+// on the report's thread makes, the watch sees each row of the first pass once, a second
+// generation reads them again, and a statement that fails half way fails the report.
+void TestReportEngine::readAheadGivesTheQueryRows()
+{
+    MovementData data(MovementData::groups(40, 30));
+    ListReport list(data.query);
+    list.addProductGroup(5);
+    TextDumpSink straight;
+    list.r.generate(straight);
+
+    int watched = 0;
+    list.pipeline.setSource(std::make_unique<ReadAheadSource>(data.query, [&](const std::vector<db::Value> &row) {
+        QCOMPARE(int(row.size()), 4);
+        ++watched;
+    }));
+    TextDumpSink ahead, again;
+    list.r.generate(ahead);
+    QCOMPARE(ahead.text(), straight.text());
+    QCOMPARE(watched, 1200);
+    list.r.generate(again);
+    QCOMPARE(again.text(), straight.text());
+    QCOMPARE(watched, 1200);
+
+    data.query.close();
+    // abs() of the smallest integer overflows: the statement fails on its 700th row.
+    data.query.setSql(QStringLiteral("select codigo_produto, exibir_produto, "
+                                     "case when seq = 700 then abs(-9223372036854775807 - 1) else valor end valor, "
+                                     "descricao from movimento order by seq"));
+    TextDumpSink failed;
+    QVERIFY_THROWS_EXCEPTION(db::Error, list.r.generate(failed));
 }
 
 void TestReportEngine::pdfFileIsReplacedOnlyWhenComplete()

@@ -1,5 +1,7 @@
 #include "RunOutput.h"
 
+#include "report/PdfDevice.h"
+
 #include "Commands.h"
 #include "ProgressLine.h"
 
@@ -18,7 +20,13 @@ std::unique_ptr<audit::RunSink> makeSink(const OutputChoice &output)
     switch (output.kind) {
     case OutputKind::Csv: return std::make_unique<audit::CsvSink>(output.path);
     case OutputKind::SpreadsheetCsv: return std::make_unique<audit::SpreadsheetCsvSink>(output.path);
-    case OutputKind::Pdf: return std::make_unique<audit::PdfSink>(output.path);
+    case OutputKind::Pdf: {
+        // The statement's rows are read on a thread of their own while the pages are made
+        // and packed: this process's connection serves the run alone.
+        auto pdf = std::make_unique<audit::PdfSink>(output.path);
+        pdf->setReadAhead(report::pdfEncodingThreads() > 0);
+        return pdf;
+    }
     case OutputKind::Xlsx: return std::make_unique<audit::XlsxSink>(output.path);
     case OutputKind::Fingerprint: return std::make_unique<audit::FingerprintSink>();
     }

@@ -6,12 +6,14 @@
 #include "io/StandardDescriptors.h"
 #include "io/TempFileCleanup.h"
 #include "io/TemporaryFolder.h"
+#include "report/PdfDevice.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QTextStream>
+#include <QThread>
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -114,6 +116,11 @@ int main(int argc, char **argv)
         app = std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("auditoria"));
     auditoria::installParserTexts(*app);
+    // PDF pages are packed on threads of their own while the next ones are laid out
+    // (AUDITORIA_PDF_THREADS sets how many; 0 packs them on the layout's thread).
+    bool threadsSet = false;
+    const int threads = qEnvironmentVariableIntValue("AUDITORIA_PDF_THREADS", &threadsSet);
+    report::setPdfEncodingThreads(threadsSet ? threads : qBound(0, QThread::idealThreadCount() - 1, 4));
 
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeAt(1);   // the command name; the parser expects the program first

@@ -42,15 +42,22 @@ QString workbookTitle(ReportKind kind)
 // arrive; the fingerprint of the rows is taken as the first pass reads them and written
 // into the document's information and metadata after the last page. A report of two
 // passes keeps the rows of its first for its second.
-void writeAuditPdf(const AuditRun &run, db::Query &q, const QString &path, qint64 memoryCells,
+void writeAuditPdf(const AuditRun &run, db::Query &q, const QString &path, qint64 memoryCells, bool readAhead,
                    const RunProgress &progress, RunResult &result)
 {
     AuditReport report(run.kind(), q);
-    if (report.report().usesTwoPasses())
-        report.readQueryOnce(memoryCells);
     report.setEcho(run.echo());
     db::RowFingerprint rows;
-    report.watchRows([&rows](const std::vector<db::Value> &row) { rows.addRow(row); });
+    const auto fingerprint = [&rows](const std::vector<db::Value> &row) { rows.addRow(row); };
+    if (report.report().usesTwoPasses()) {
+        report.readQueryOnce(memoryCells);
+        report.watchRows(fingerprint);
+    } else if (readAhead) {
+        // The rows read and fingerprinted on their own thread.
+        report.pipeline().setSource(std::make_unique<report::ReadAheadSource>(q, fingerprint));
+    } else {
+        report.watchRows(fingerprint);
+    }
     report.writePdf(
         path,
         [&](int n) {
@@ -234,7 +241,7 @@ void PdfSink::write(const AuditRun &run, db::Query &q, const RunProgress &progre
     if (run.kind() == ReportKind::Conciliacao)
         writeReconciliationPdf(run, q, m_path, result);
     else
-        writeAuditPdf(run, q, m_path, m_memoryCells, progress, result);
+        writeAuditPdf(run, q, m_path, m_memoryCells, m_readAhead, progress, result);
 }
 
 } // namespace audit

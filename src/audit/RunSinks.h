@@ -82,12 +82,17 @@ public:
     explicit PdfSink(const QString &path);
     // Cells of kept rows held in memory before the rest wait in a temporary file.
     void setMemoryCells(qint64 cells) { m_memoryCells = cells; }
+    // A report of one pass reads its rows on a thread of their own while its pages are
+    // made (report::ReadAheadSource): for a process whose connection serves the run alone
+    // meanwhile (the command line).
+    void setReadAhead(bool on) { m_readAhead = on; }
     void write(const AuditRun &run, db::Query &rows, const RunProgress &progress, RunResult &result) override;
     bool readsEveryPair() const override { return true; }
 
 private:
     QString m_path;
     qint64 m_memoryCells = report::KeptRows::kDefaultMemoryCells;
+    bool m_readAhead = false;
 };
 
 } // namespace audit

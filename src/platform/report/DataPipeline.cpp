@@ -2,6 +2,12 @@
 #include "Error.h"
 #include "platform/db/Query.h"
 
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+
 namespace report {
 
 QStringList QuerySource::start()
@@ -48,6 +54,120 @@ bool MemorySource::fetch(std::vector<db::Value> &row)
     if (m_next >= m_rows.size())
         return false;
     row = m_rows[m_next++];
+    return true;
+}
+
+// Batches of rows handed from the reading thread to the report's.
+struct ReadAheadSource::Reader {
+    static constexpr size_t kBatchRows = 256;
+    static constexpr size_t kBatches = 16;   // ahead at most: memory stays bounded
+
+    using Batch = std::vector<std::vector<db::Value>>;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Batch> ready;
+    std::vector<Batch> spare;   // batches handed out, whose rows' storage the reader reuses
+    bool finished = false;   // the last row was read (or reading failed)
+    bool stop = false;
+    std::exception_ptr failure;
+    Batch current;           // the report's, being handed out
+    size_t next = 0;
+    std::thread thread;
+
+    void read(QuerySource &source, const std::function<void(const std::vector<db::Value> &)> &watch)
+    {
+        try {
+            for (;;) {
+                Batch batch;
+                {
+                    std::lock_guard lock(mutex);
+                    if (!spare.empty()) {
+                        batch = std::move(spare.back());
+                        spare.pop_back();
+                    }
+                }
+                batch.resize(kBatchRows);
+                size_t n = 0;
+                while (n < kBatchRows && source.fetch(batch[n])) {
+                    if (watch)
+                        watch(batch[n]);
+                    ++n;
+                }
+                batch.resize(n);
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return stop || ready.size() < kBatches; });
+                if (stop)
+                    return;
+                if (n > 0)
+                    ready.push_back(std::move(batch));
+                if (n < kBatchRows) {
+                    finished = true;
+                    changed.notify_all();
+                    return;
+                }
+                changed.notify_all();
+            }
+        } catch (...) {
+            std::lock_guard lock(mutex);
+            failure = std::current_exception();
+            finished = true;
+            changed.notify_all();
+        }
+    }
+};
+
+ReadAheadSource::ReadAheadSource(db::Query &query, Watch watch) : m_query(query), m_watch(std::move(watch)) {}
+
+ReadAheadSource::~ReadAheadSource()
+{
+    stop();
+}
+
+void ReadAheadSource::stop()
+{
+    if (!m_reader)
+        return;
+    {
+        std::lock_guard lock(m_reader->mutex);
+        m_reader->stop = true;
+    }
+    m_reader->changed.notify_all();
+    m_reader->thread.join();
+    m_reader.reset();
+}
+
+QStringList ReadAheadSource::start()
+{
+    stop();
+    const QStringList names = m_query.start();
+    m_reader = std::make_unique<Reader>();
+    Reader *reader = m_reader.get();
+    reader->thread = std::thread([reader, this, watch = std::move(m_watch)] { reader->read(m_query, watch); });
+    m_watch = nullptr;   // the first pass only
+    return names;
+}
+
+bool ReadAheadSource::fetch(std::vector<db::Value> &row)
+{
+    if (!m_reader)
+        return false;
+    Reader &r = *m_reader;
+    if (r.next >= r.current.size()) {
+        std::unique_lock lock(r.mutex);
+        r.changed.wait(lock, [&] { return !r.ready.empty() || r.finished; });
+        if (r.ready.empty()) {
+            if (r.failure)
+                std::rethrow_exception(r.failure);
+            return false;
+        }
+        if (!r.current.empty() && r.spare.size() < 2)
+            r.spare.push_back(std::move(r.current));
+        r.current = std::move(r.ready.front());
+        r.ready.pop_front();
+        r.next = 0;
+        r.changed.notify_all();
+    }
+    row.swap(r.current[r.next++]);
     return true;
 }
 

@@ -56,6 +56,33 @@ private:
     size_t m_next = 0;
 };
 
+// The rows of a query read on a thread of their own, some batches ahead of the report that
+// lays them out (the statement runs while the pages are made). start() positions the
+// query as QuerySource does, on the calling thread, then the thread reads; a failure of
+// the query is thrown by fetch(). While rows are read the query and its connection serve
+// that thread alone: the caller runs no other statement on the connection until the last
+// row is fetched or the source is destroyed.
+class ReadAheadSource : public RowSource {
+public:
+    using Watch = std::function<void(const std::vector<db::Value> &)>;
+    // `watch`, when given, sees every row of the first pass on the reading thread (as
+    // WatchedSource does on the report's); what it keeps may be read once fetch() returned
+    // false.
+    explicit ReadAheadSource(db::Query &query, Watch watch = {});
+    ~ReadAheadSource() override;
+    QStringList start() override;
+    bool fetch(std::vector<db::Value> &row) override;
+    db::Query *query() override { return m_query.query(); }
+
+private:
+    struct Reader;
+    void stop();
+
+    QuerySource m_query;
+    Watch m_watch;
+    std::unique_ptr<Reader> m_reader;
+};
+
 // The rows of another source, each also handed to `watch` as it is read in the first pass
 // (the fingerprint of the rows of a file, taken while its pages are written); later passes
 // read the rows alone.

@@ -6,7 +6,23 @@
 #include "io/Error.h"
 #include "io/OutputFile.h"
 
+#include <atomic>
+
 namespace report {
+
+namespace {
+std::atomic<int> encodingThreads{0};
+}
+
+void setPdfEncodingThreads(int threads)
+{
+    encodingThreads = std::max(0, threads);
+}
+
+int pdfEncodingThreads()
+{
+    return encodingThreads;
+}
 
 PdfFileDevice::PdfFileDevice(const QString &path, const PageSetup &setup, const QString &title)
     : m_path(path), m_setup(setup), m_title(title)
@@ -26,6 +42,7 @@ void PdfFileDevice::begin()
     m_writer = std::make_unique<PdfWriter>(&m_file->device());
     m_writer->setTitle(m_title);
     m_writer->setCreator(QStringLiteral("Auditoria de Estoque"));
+    m_writer->setEncodingThreads(pdfEncodingThreads());
 }
 
 void PdfFileDevice::page(Page &&page)

@@ -44,6 +44,13 @@ private:
     std::unique_ptr<PdfWriter> m_writer;
 };
 
+// Threads with which every PDF file device of the process packs its pages' content
+// (PdfWriter::setEncodingThreads), 0 by default: the pages are packed on the thread that
+// lays them out. The command line, which owns its process, sets it; the library in a
+// host's process keeps one thread.
+void setPdfEncodingThreads(int threads);
+int pdfEncodingThreads();
+
 // Generates `report` into the PDF file `path`, titled with the report's title as its
 // print-start handler leaves it (Report::pdfTitle). Throws report::Error when the file
 // cannot be written.

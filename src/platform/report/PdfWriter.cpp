@@ -7,7 +7,11 @@
 #include <QtEndian>
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <set>
+#include <thread>
 #include <libdeflate.h>
 
 namespace report {
@@ -483,6 +487,108 @@ private:
     QByteArray m_out;
 };
 
+namespace {
+
+// A stream object as the file holds it: "N 0 obj", the dictionary with the length (and the
+// filter when packed), the data, "endobj". The same bytes whichever thread makes them.
+void streamObject(QByteArray &out, int id, const QByteArray &dictionary, QByteArrayView data, bool compress,
+                  Deflater &deflater)
+{
+    out += QByteArray::number(id) + " 0 obj\n";
+    const QByteArrayView packed = compress ? QByteArrayView(deflater.pack(data)) : QByteArrayView();
+    const bool deflated = compress && !packed.isEmpty();
+    const QByteArrayView body = deflated ? packed : data;
+    out += "<< " + dictionary + (dictionary.isEmpty() ? "" : " ") + "/Length " + QByteArray::number(body.size())
+           + (deflated ? " /Filter /FlateDecode" : "") + " >>\nstream\n";
+    out += body;
+    out += "\nendstream\nendobj\n";
+}
+
+} // namespace
+
+// Threads that pack the pages' content streams while the next pages are laid out. A page's
+// stream is handed over as a job; the writer takes the finished jobs back in page order.
+struct PdfWriter::EncodingJob {
+    int id = 0;
+    std::string content;
+    QByteArray object;   // the stream object, once packed
+    bool done = false;
+};
+
+class PdfWriter::Encoders {
+public:
+    using Job = EncodingJob;
+
+    explicit Encoders(int threads)
+    {
+        for (int i = 0; i < threads; ++i)
+            m_threads.emplace_back([this] { work(); });
+    }
+    ~Encoders()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        for (std::thread &t : m_threads)
+            t.join();
+    }
+    int threads() const { return int(m_threads.size()); }
+
+    void submit(const std::shared_ptr<Job> &job)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_queue.push_back(job);
+        }
+        m_wake.notify_one();
+    }
+    bool done(const Job &job)
+    {
+        std::lock_guard lock(m_mutex);
+        return job.done;
+    }
+    void wait(const Job &job)
+    {
+        std::unique_lock lock(m_mutex);
+        m_finished.wait(lock, [&] { return job.done; });
+    }
+
+private:
+    void work()
+    {
+        Deflater deflater;   // one compressor per thread
+        for (;;) {
+            std::shared_ptr<Job> job;
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+                if (m_stop)
+                    return;
+                job = std::move(m_queue.front());
+                m_queue.pop_front();
+            }
+            QByteArray object;
+            object.reserve(qsizetype(job->content.size() / 2 + 128));
+            streamObject(object, job->id, QByteArray(), QByteArrayView(job->content.data(), qsizetype(job->content.size())),
+                         true, deflater);
+            {
+                std::lock_guard lock(m_mutex);
+                job->object = std::move(object);
+                job->done = true;
+            }
+            m_finished.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake, m_finished;
+    std::deque<std::shared_ptr<Job>> m_queue;
+    bool m_stop = false;
+    std::vector<std::thread> m_threads;
+};
+
 PdfWriter::PdfWriter(QIODevice *device) : m_device(device), m_deflater(std::make_unique<Deflater>())
 {
     m_buffer.reserve(1 << 17);
@@ -494,6 +600,20 @@ PdfWriter::PdfWriter(QIODevice *device) : m_device(device), m_deflater(std::make
 
 PdfWriter::~PdfWriter() = default;
 
+void PdfWriter::setEncodingThreads(int threads)
+{
+    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    threads = std::min(threads, cores);
+    m_encoders.reset();
+    if (threads > 0)
+        m_encoders = std::make_unique<Encoders>(threads);
+}
+
+int PdfWriter::encodingThreads() const
+{
+    return m_encoders ? m_encoders->threads() : 0;
+}
+
 int PdfWriter::newObject()
 {
     m_offsets.push_back(-1);
@@ -502,7 +622,34 @@ int PdfWriter::newObject()
 
 void PdfWriter::write(QByteArrayView bytes)
 {
-    m_buffer += bytes;
+    if (m_held.empty())
+        m_buffer += bytes;
+    else
+        m_held.back().after += bytes;   // waits behind a page's stream being packed
+}
+
+void PdfWriter::takeFinishedPages(bool all)
+{
+    // Pages waiting beyond this many stop the layout until the oldest is packed: memory
+    // stays bounded whatever the threads' pace.
+    const size_t bound = size_t(2 * encodingThreads() + 2);
+    while (!m_held.empty()) {
+        Held &held = m_held.front();
+        if (!m_encoders->done(*held.job)) {
+            if (!all && m_held.size() <= bound)
+                return;
+            m_encoders->wait(*held.job);
+        }
+        m_offsets[held.job->id - 1] = m_written + m_buffer.size();
+        m_buffer += held.job->object;
+        const qint64 base = m_written + m_buffer.size();
+        for (const auto &[id, at] : held.offsets)
+            m_offsets[id - 1] = base + at;
+        m_buffer += held.after;
+        if (m_content.capacity() < held.job->content.capacity())
+            m_content.swap(held.job->content);   // its storage serves the next page
+        m_held.pop_front();
+    }
 }
 
 bool PdfWriter::flush()
@@ -518,20 +665,21 @@ bool PdfWriter::flush()
 
 void PdfWriter::beginObject(int id)
 {
-    m_offsets[id - 1] = m_written + m_buffer.size();
+    if (m_held.empty())
+        m_offsets[id - 1] = m_written + m_buffer.size();
+    else
+        m_held.back().offsets.push_back({id, m_held.back().after.size()});
     write(QByteArray::number(id) + " 0 obj\n");
 }
 
 void PdfWriter::writeStream(int id, const QByteArray &dictionary, QByteArrayView data, bool compress)
 {
-    beginObject(id);
-    const QByteArrayView packed = compress ? QByteArrayView(m_deflater->pack(data)) : QByteArrayView();
-    const bool deflated = compress && !packed.isEmpty();
-    const QByteArrayView body = deflated ? packed : data;
-    write("<< " + dictionary + (dictionary.isEmpty() ? "" : " ") + "/Length " + QByteArray::number(body.size())
-          + (deflated ? " /Filter /FlateDecode" : "") + " >>\nstream\n");
-    write(body);
-    write("\nendstream\nendobj\n");
+    QByteArray &out = m_held.empty() ? m_buffer : m_held.back().after;
+    if (m_held.empty())
+        m_offsets[id - 1] = m_written + m_buffer.size();
+    else
+        m_held.back().offsets.push_back({id, out.size()});
+    streamObject(out, id, dictionary, data, compress, *m_deflater);
 }
 
 PdfFont &PdfWriter::font(const QRawFont &face)
@@ -783,7 +931,16 @@ bool PdfWriter::addPage(const Page &page)
     }
     endText();
     const int contents = newObject();
-    writeStream(contents, QByteArray(), QByteArrayView(content.data(), qsizetype(content.size())), true);
+    if (m_encoders) {
+        // Packed on a thread; what is written after it waits in order behind it.
+        auto job = std::make_shared<EncodingJob>();
+        job->id = contents;
+        job->content.swap(content);
+        m_encoders->submit(job);
+        m_held.push_back(Held{std::move(job), {}, {}});
+    } else {
+        writeStream(contents, QByteArray(), QByteArrayView(content.data(), qsizetype(content.size())), true);
+    }
     const int object = newObject();
     beginObject(object);
     QByteArray dictionary = "<< /Type /Page /Parent " + QByteArray::number(m_pageTree) + " 0 R /MediaBox [0 0 ";
@@ -795,6 +952,8 @@ bool PdfWriter::addPage(const Page &page)
     m_pages.push_back(object);
     m_pageSizes.push_back(page.size);
     collectOutline(page);
+    if (m_encoders)
+        takeFinishedPages(false);
     return flush();
 }
 
@@ -883,6 +1042,8 @@ int PdfWriter::writeOutline()
 
 bool PdfWriter::finish()
 {
+    if (m_encoders)
+        takeFinishedPages(true);
     for (const auto &f : m_fonts) {
         f->write([this](int id, const QByteArray &d) { beginObject(id); write(d + "\nendobj\n"); },
                  [this](int id, const QByteArray &d, const QByteArray &data) { writeStream(id, d, data, true); },

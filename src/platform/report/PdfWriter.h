@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QRawFont>
+#include <deque>
 #include <QString>
 #include <memory>
 #include <string>
@@ -37,6 +38,12 @@ public:
     void setXmpMetadata(const QByteArray &xmp) { m_xmp = xmp; }
     void setInformation(const DocumentProperties &properties) { m_information = properties; }
 
+    // Threads that pack the pages' content streams while the next pages are laid out (at
+    // most the machine's cores; 0, the default, packs them on the calling thread). The file
+    // holds the same bytes whatever the number. Set before the first page.
+    void setEncodingThreads(int threads);
+    int encodingThreads() const;
+
     // False when the device refused a write.
     bool addPage(const Page &page);
     bool finish();
@@ -50,6 +57,16 @@ private:
         int id = 0;          // object, given to the top level ones when they start
     };
 
+    class Encoders;
+    struct EncodingJob;
+    // A page's content stream being packed on a thread, and what was written after it
+    // (with the objects begun there, by their place in it).
+    struct Held {
+        std::shared_ptr<EncodingJob> job;
+        QByteArray after;
+        std::vector<std::pair<int, qsizetype>> offsets;
+    };
+    void takeFinishedPages(bool all);   // all: waits for every one
     int newObject();
     void beginObject(int id);
     void writeStream(int id, const QByteArray &dictionary, QByteArrayView data, bool compress);
@@ -65,6 +82,8 @@ private:
 
     QIODevice *m_device;
     std::unique_ptr<Deflater> m_deflater;
+    std::unique_ptr<Encoders> m_encoders;
+    std::deque<Held> m_held;   // in page order
     QByteArray m_buffer;
     qint64 m_written = 0;
     bool m_failed = false;
