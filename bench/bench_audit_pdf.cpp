@@ -4,10 +4,15 @@
 //   statement  the audit statement streamed (forward-only) to its last row, nothing else;
 //   layout     the report generated page by page without drawing (layout and handlers; a
 //              report of two passes keeps its rows for the second, as the program does);
-//   pdf        the report written into a PDF file, as `auditoria report --pdf` writes it.
+//   pdf        the report written into a PDF file, as `auditoria report --pdf` writes it;
+// and then the program itself:
+//   program    `auditoria report --pdf` as a process of its own (pages packed on worker
+//              threads and the rows read on their own thread, as the program does;
+//              AUDITORIA_PDF_THREADS=0 in the environment measures it on one thread),
+//              against the statement's processor time, wall time and peak memory.
 //
 //   bench_audit_pdf (--sqlite DIR | --postgres CONNINFO) [--company N] [--from yyyy-mm-dd]
-//                   [--to yyyy-mm-dd] [--kind analytic|synthetic] [--output FILE]
+//                   [--to yyyy-mm-dd] [--kind analytic|synthetic] [--output FILE] [--auditoria PATH]
 #include "audit/AuditRun.h"
 #include "audit/AuditReport.h"
 #include "audit/AuditStatements.h"
@@ -22,6 +27,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <fcntl.h>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -29,7 +35,11 @@
 
 #include <libpq-fe.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -64,6 +74,77 @@ double processCpuSeconds(qint64 pid)
         return -1;
     const long ticks = sysconf(_SC_CLK_TCK);
     return (fields[11].toDouble() + fields[12].toDouble()) / double(ticks > 0 ? ticks : 100);   // utime, stime
+}
+
+// The processor time of the finished children of a process (cutime and cstime), in
+// seconds; -1 when it cannot be read. A PostgreSQL backend's time goes to its postmaster's
+// children once it has ended.
+double childrenCpuSeconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    const qsizetype afterName = line.lastIndexOf(')');
+    const QList<QByteArray> fields = line.mid(afterName + 2).split(' ');
+    if (afterName < 0 || fields.size() < 15)
+        return -1;
+    const long ticks = sysconf(_SC_CLK_TCK);
+    return (fields[13].toDouble() + fields[14].toDouble()) / double(ticks > 0 ? ticks : 100);
+}
+
+// The parent of a process of this machine; 0 when unknown.
+qint64 parentOf(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (pid <= 0 || !status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("PPid:"))
+            return line.mid(5).trimmed().toLongLong();
+    return 0;
+}
+
+struct ChildFigures {
+    int status = -1;
+    double seconds = 0, cpuSeconds = 0;
+    long peakKb = 0;
+};
+
+// Runs a program to its end: wall time, its processor time (user and system, its threads
+// included) and peak memory.
+ChildFigures runProgram(const QStringList &arguments)
+{
+    std::vector<QByteArray> bytes;
+    for (const QString &a : arguments)
+        bytes.push_back(a.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &b : bytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+    QElapsedTimer wall;
+    wall.start();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            ::dup2(null, STDOUT_FILENO);
+            ::dup2(null, STDERR_FILENO);
+        }
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    ChildFigures f;
+    int status = 0;
+    rusage usage{};
+    if (pid > 0 && wait4(pid, &status, 0, &usage) == pid) {
+        f.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        f.peakKb = usage.ru_maxrss;
+        const auto secs = [](const timeval &t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
+        f.cpuSeconds = secs(usage.ru_utime) + secs(usage.ru_stime);
+    }
+    f.seconds = wall.nsecsElapsed() / 1e9;
+    return f;
 }
 
 // Pages counted and dropped.
@@ -192,7 +273,9 @@ int main(int argc, char **argv)
                   {QStringLiteral("kind"), QStringLiteral("analytic or synthetic"), QStringLiteral("kind"),
                    QStringLiteral("analytic")},
                   {QStringLiteral("output"), QStringLiteral("PDF file (a temporary one by default)"), QStringLiteral("file")},
-                  {QStringLiteral("case"), QStringLiteral("one case: statement, layout or pdf"), QStringLiteral("case")}});
+                  {QStringLiteral("case"), QStringLiteral("one case: statement, layout or pdf"), QStringLiteral("case")},
+                  {QStringLiteral("auditoria"), QStringLiteral("the auditoria program"), QStringLiteral("path"),
+                   QStringLiteral(AUDITORIA_EXE)}});
     p.process(app);
     if (p.isSet(QStringLiteral("sqlite")) == p.isSet(QStringLiteral("postgres"))) {
         out << "usage: bench_audit_pdf (--sqlite DIR | --postgres CONNINFO) [--company N] [--from DATE] [--to DATE]"
@@ -225,7 +308,11 @@ int main(int argc, char **argv)
     out << "case       rows      pages   seconds  cpu_s    server_s  pages/s  pages/cpu_s  rows/s     peak_MiB  file_MiB"
         << Qt::endl;
     bool serverUnknown = false;
+    double programCpu = 0, programSeconds = 0;
+    long programPeakKb = 0;
     double statementSeconds = 0;
+    long statementPeakKb = 0;
+    double pdfCasePages = 0;
     double cpuOf[3] = {0, 0, 0};   // statement, layout, pdf
     int caseIndex = -1;
     for (const QString &kase : {QStringLiteral("statement"), QStringLiteral("layout"), QStringLiteral("pdf")}) {
@@ -241,9 +328,13 @@ int main(int argc, char **argv)
             continue;
         }
         const double pages = r[1].toDouble(), seconds = r[2].toDouble(), cpu = r[3].toDouble();
-        if (kase == QLatin1String("statement"))
+        if (kase == QLatin1String("statement")) {
             statementSeconds = seconds;
+            statementPeakKb = r[4].toLong();
+        }
         cpuOf[caseIndex] = cpu;
+        if (kase == QLatin1String("pdf"))
+            pdfCasePages = pages;
         serverUnknown = serverUnknown || r[6].toDouble() < 0;
         const auto rate = [](double n, double s) { return s > 0 ? QString::number(n / s, 'f', 0) : QStringLiteral("-"); };
         out << kase.leftJustified(11) << r[0].leftJustified(10) << r[1].leftJustified(8) << r[2].leftJustified(9)
@@ -253,6 +344,52 @@ int main(int argc, char **argv)
             << QString::number(r[4].toDouble() / 1024.0, 'f', 1).leftJustified(10)
             << QString::number(r[5].toDouble() / 1048576.0, 'f', 1) << Qt::endl;
     }
+    // The program: `auditoria report --pdf` as the user runs it.
+    {
+        QStringList args{p.value(QStringLiteral("auditoria")), QStringLiteral("report")};
+        args << (p.isSet(QStringLiteral("sqlite")) ? QStringLiteral("--sqlite") : QStringLiteral("--postgres"))
+             << p.value(p.isSet(QStringLiteral("sqlite")) ? QStringLiteral("sqlite") : QStringLiteral("postgres"))
+             << QStringLiteral("--company") << p.value(QStringLiteral("company")) << QStringLiteral("--from")
+             << p.value(QStringLiteral("from")) << QStringLiteral("--to") << p.value(QStringLiteral("to"))
+             << QStringLiteral("--kind") << p.value(QStringLiteral("kind")) << QStringLiteral("--pdf") << run.output;
+        // On PostgreSQL the program's backend counts too: its time goes to the postmaster's
+        // ended children, read before and after (when the server runs on this machine).
+        qint64 postmaster = 0;
+        if (p.isSet(QStringLiteral("postgres"))) {
+            PGconn *pg = PQconnectdb(p.value(QStringLiteral("postgres")).toUtf8().constData());
+            if (PQstatus(pg) == CONNECTION_OK)
+                postmaster = parentOf(PQbackendPID(pg));
+            PQfinish(pg);
+        }
+        const double serverBefore = postmaster ? childrenCpuSeconds(postmaster) : 0;
+        const ChildFigures f = runProgram(args);
+        double serverCpu = 0;
+        if (postmaster) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));   // the backend ends and is reaped
+            const double serverAfter = childrenCpuSeconds(postmaster);
+            serverCpu = serverBefore >= 0 && serverAfter >= 0 ? serverAfter - serverBefore : -1;
+        } else if (p.isSet(QStringLiteral("postgres"))) {
+            serverCpu = -1;
+            serverUnknown = true;
+        }
+        if (f.status != 0) {
+            out << "program failed: exit status " << f.status << Qt::endl;
+        } else {
+            const double cpu = f.cpuSeconds + std::max(serverCpu, 0.0);
+            const QString pages = QString::number(pdfCasePages, 'f', 0);   // the same pages
+            out << QStringLiteral("program").leftJustified(11) << QStringLiteral("-").leftJustified(10)
+                << pages.leftJustified(8) << QString::number(f.seconds, 'f', 3).leftJustified(9)
+                << QString::number(cpu, 'f', 3).leftJustified(9)
+                << (serverCpu < 0 ? QStringLiteral("?") : QString::number(serverCpu, 'f', 3)).leftJustified(10)
+                << QString::number(pages.toDouble() / f.seconds, 'f', 0).leftJustified(9)
+                << QString::number(cpu > 0 ? pages.toDouble() / cpu : 0, 'f', 0).leftJustified(13)
+                << QStringLiteral("-").leftJustified(11) << QString::number(f.peakKb / 1024.0, 'f', 1).leftJustified(10)
+                << QString::number(QFileInfo(run.output).size() / 1048576.0, 'f', 1) << Qt::endl;
+            programCpu = cpu;
+            programSeconds = f.seconds;
+            programPeakKb = f.peakKb;
+        }
+    }
     out << "(the pdf case includes the statement: " << QString::number(statementSeconds, 'f', 3) << " s alone)" << Qt::endl;
     if (serverUnknown)
         out << "(the server's processor time could not be read, a server on another machine: the times are the client's)"
@@ -261,5 +398,15 @@ int main(int argc, char **argv)
     const auto ratio = [&](double cpu) { return cpuOf[0] > 0 ? QString::number(cpu / cpuOf[0], 'f', 2) : QStringLiteral("-"); };
     out << "layout / statement (processor time): " << ratio(cpuOf[1]) << "  (goal <= 1.3)" << Qt::endl;
     out << "pdf / statement (processor time):    " << ratio(cpuOf[2]) << "  (goal <= 2.0)" << Qt::endl;
+    // The program as a process, against the statement alone (goals: 2.0, 1.3, + 20 MB).
+    out << "program / statement (processor time): " << ratio(programCpu) << Qt::endl;
+    out << "program wall / statement wall: "
+        << (statementSeconds > 0 && programSeconds > 0 ? QString::number(programSeconds / statementSeconds, 'f', 2)
+                                                       : QStringLiteral("-"))
+        << Qt::endl;
+    out << "program peak memory - statement's (MB): "
+        << (programPeakKb > 0 && statementPeakKb > 0 ? QString::number((programPeakKb - statementPeakKb) / 1024.0, 'f', 1)
+                                                     : QStringLiteral("-"))
+        << Qt::endl;
     return 0;
 }

@@ -94,7 +94,7 @@ int main(int argc, char **argv)
                .arg("cpu/csv", 10)
                .arg("peak MB", 10)
                .arg("file MB", 10);
-    double csvCpu = 0;
+    double csvCpu = 0, xlsxCpu = 0;
     for (const QString &format : {QStringLiteral("csv"), QStringLiteral("xlsx")}) {
         const QString file = dir.filePath(QStringLiteral("rows.") + format);
         const Figures f = runChild(QStringList(base) << (QStringLiteral("--") + format) << file);
@@ -110,7 +110,12 @@ int main(int argc, char **argv)
                    .arg(csvCpu > 0 ? f.cpuSeconds / csvCpu : 0.0, 10, 'f', 2)
                    .arg(f.peakKb / 1024.0, 10, 'f', 1)
                    .arg(QFileInfo(file).size() / 1048576.0, 10, 'f', 1);
+        if (format == QLatin1String("xlsx"))
+            xlsxCpu = f.cpuSeconds;
         out.flush();
     }
+    // The goal: 2.5 on a month of analytic rows.
+    out << "xlsx / csv (processor time): " << (csvCpu > 0 ? QString::number(xlsxCpu / csvCpu, 'f', 2) : QStringLiteral("-"))
+        << "\n";
     return 0;
 }
