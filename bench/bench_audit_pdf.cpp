@@ -33,6 +33,8 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include "ProcessTimes.h"
+
 #include <libpq-fe.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -74,35 +76,6 @@ double processCpuSeconds(qint64 pid)
         return -1;
     const long ticks = sysconf(_SC_CLK_TCK);
     return (fields[11].toDouble() + fields[12].toDouble()) / double(ticks > 0 ? ticks : 100);   // utime, stime
-}
-
-// The processor time of the finished children of a process (cutime and cstime), in
-// seconds; -1 when it cannot be read. A PostgreSQL backend's time goes to its postmaster's
-// children once it has ended.
-double childrenCpuSeconds(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray line = stat.readAll();
-    const qsizetype afterName = line.lastIndexOf(')');
-    const QList<QByteArray> fields = line.mid(afterName + 2).split(' ');
-    if (afterName < 0 || fields.size() < 15)
-        return -1;
-    const long ticks = sysconf(_SC_CLK_TCK);
-    return (fields[13].toDouble() + fields[14].toDouble()) / double(ticks > 0 ? ticks : 100);
-}
-
-// The parent of a process of this machine; 0 when unknown.
-qint64 parentOf(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (pid <= 0 || !status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("PPid:"))
-            return line.mid(5).trimmed().toLongLong();
-    return 0;
 }
 
 struct ChildFigures {
@@ -361,6 +334,9 @@ int main(int argc, char **argv)
                 postmaster = parentOf(PQbackendPID(pg));
             PQfinish(pg);
         }
+        // The earlier cases' backends end and are reaped first.
+        if (postmaster)
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
         const double serverBefore = postmaster ? childrenCpuSeconds(postmaster) : 0;
         const ChildFigures f = runProgram(args);
         double serverCpu = 0;

@@ -1,11 +1,14 @@
 // `auditoria report --xlsx` against `--csv` for the same rows: wall and processor seconds (and
-// the processor time over the CSV's), peak memory
+// the processor time over the CSV's; on PostgreSQL with the server's, read from /proc when the
+// server runs on this machine), peak memory
 // (maximum resident set) of each run, and the size of the file written. Each output is made
 // by the auditoria program in a child process of its own, so the memory is that run's own.
 //
 //   bench_report_xlsx (--sqlite DIR | --postgres CONNINFO) [--company N] [--from yyyy-mm-dd]
 //                     [--to yyyy-mm-dd] [--kind analytic|synthetic] [--auditoria PATH]
 // The defaults give a year of analytic rows of company 1: 2026, the year the demo data covers.
+#include "ProcessTimes.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -17,6 +20,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <libpq-fe.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -95,9 +101,28 @@ int main(int argc, char **argv)
                .arg("peak MB", 10)
                .arg("file MB", 10);
     double csvCpu = 0, xlsxCpu = 0;
+    // On PostgreSQL the statement runs in the server: its backend's processor time counts
+    // too, read from the postmaster's ended children when the server runs on this machine.
+    qint64 postmaster = 0;
+    if (parser.isSet(postgres)) {
+        PGconn *pg = PQconnectdb(parser.value(postgres).toUtf8().constData());
+        if (PQstatus(pg) == CONNECTION_OK)
+            postmaster = parentOf(PQbackendPID(pg));
+        PQfinish(pg);
+        if (!postmaster)
+            out << "(the server's processor time could not be read: the times are the client's)\n";
+    }
+    const auto serverTime = [postmaster] {
+        if (!postmaster)
+            return 0.0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));   // ended backends are reaped
+        return std::max(childrenCpuSeconds(postmaster), 0.0);
+    };
     for (const QString &format : {QStringLiteral("csv"), QStringLiteral("xlsx")}) {
         const QString file = dir.filePath(QStringLiteral("rows.") + format);
-        const Figures f = runChild(QStringList(base) << (QStringLiteral("--") + format) << file);
+        const double serverBefore = serverTime();
+        Figures f = runChild(QStringList(base) << (QStringLiteral("--") + format) << file);
+        f.cpuSeconds += std::max(serverTime() - serverBefore, 0.0);
         if (f.status != 0) {
             QTextStream(stderr) << format << ": auditoria exited with status " << f.status << "\n";
             return 1;
