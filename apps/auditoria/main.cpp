@@ -120,7 +120,7 @@ int main(int argc, char **argv)
     // (AUDITORIA_PDF_THREADS sets how many; 0 packs them on the layout's thread).
     bool threadsSet = false;
     const int threads = qEnvironmentVariableIntValue("AUDITORIA_PDF_THREADS", &threadsSet);
-    report::setPdfEncodingThreads(threadsSet ? threads : qBound(0, QThread::idealThreadCount() - 1, 4));
+    report::setPdfEncodingThreads(threadsSet ? threads : qBound(0, QThread::idealThreadCount() - 1, 2));
 
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeAt(1);   // the command name; the parser expects the program first
