@@ -57,6 +57,10 @@ void check(lxw_error e, Describe &&what)
 // the writer itself escapes) become U+FFFD, so that no text makes the sheet unreadable.
 QByteArray xmlText(const QString &text)
 {
+    // Nearly every text is fine as it is: only a text with such a character is copied.
+    const auto allowed = [](char16_t u) { return (u >= 0x20 && u < 0xd800) || u == 0x09 || u == 0x0a || u == 0x0d; };
+    if (std::all_of(text.begin(), text.end(), [&](QChar c) { return allowed(c.unicode()); }))
+        return text.toUtf8();
     QString clean;
     clean.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
