@@ -21,7 +21,7 @@
 #include "search/C_PesquisaGlobal5Report.h"
 
 #include <QComboBox>
-#include <QDateEdit>
+#include "platform/ui/DateEdit.h"
 #include <QLabel>
 #include <QPointer>
 #include <QPrintDialog>

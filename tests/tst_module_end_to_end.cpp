@@ -12,7 +12,6 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -254,8 +253,15 @@ void TestModuleEndToEnd::hostRunsTheReport()
     QTest::keyClick(combo, Qt::Key_Home);
     QCOMPARE(combo->currentData().toInt(), 1);
     QCOMPARE(combo->currentText().left(5), QStringLiteral(" 01 -"));
-    window->findChild<QDateEdit *>(QStringLiteral("cxDataInicial"))->setDate(kFrom);
-    window->findChild<QDateEdit *>(QStringLiteral("cxDataFinal"))->setDate(kTo);
+    // The period typed over the dates the window proposes, digits only.
+    for (const auto &[name, date] : {std::pair{"cxDataInicial", kFrom}, std::pair{"cxDataFinal", kTo}}) {
+        auto *field = window->findChild<QLineEdit *>(QString::fromLatin1(name));
+        QVERIFY(field);
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, date.toString(QStringLiteral("ddMMyyyy")));
+        QCOMPARE(field->text(), date.toString(QStringLiteral("dd/MM/yyyy")));
+    }
 
     // Warehouse 11 typed, checked on Tab.
     auto *warehouse = window->findChild<QLineEdit *>(QStringLiteral("NumAlmoxarifado"));

@@ -25,7 +25,7 @@
 #include "report/Viewer.h"
 
 #include <QComboBox>
-#include <QDateEdit>
+#include "platform/ui/DateEdit.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>

@@ -11,6 +11,7 @@
 #include <platform/db/Error.h>
 #include <platform/db/FormatSettings.h>
 #include <platform/i18n/Translation.h>
+#include <platform/ui/DateEdit.h>
 #include <platform/ui/Fonts.h>
 #include <platform/ui/Glyphs.h>
 #include <platform/ui/Guard.h>
@@ -21,7 +22,6 @@
 #include <search/C_PesquisaGlobal5Report.h>
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDateTime>
 #include <QLabel>
 #include <QRadioButton>
@@ -105,12 +105,9 @@ ui::SpeedButton *searchButton(QWidget *parent, const QString &name, const QRect 
     return b;
 }
 
-QDateEdit *dateField(QWidget *parent, const QString &name, const QRect &geometry)
+ui::DateEdit *dateField(QWidget *parent, const QString &name, const QRect &geometry)
 {
-    auto *d = new QDateEdit(parent);
-    d->setObjectName(name);
-    d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    d->setCalendarPopup(true);
+    auto *d = new ui::DateEdit(parent, name);
     d->setGeometry(geometry);
     return d;
 }
@@ -199,6 +196,8 @@ TF_RAuditoriaEstoque::TF_RAuditoriaEstoque(QWidget *parent)
     NumAlmoxarifado->OnExit = [this](QObject *s) { NumAlmoxarifadoExit(s); };
     NumProduto->OnExit = [this](QObject *s) { NumProdutoExit(s); };
     NumConta->OnExit = [this](QObject *s) { NumContaExit(s); };
+    cxDataInicial->OnExit = [this](QObject *s) { cxDataInicialExit(s); };
+    cxDataFinal->OnExit = [this](QObject *s) { cxDataFinalExit(s); };
     spd_Almoxarifado->OnClick = [this](QObject *s) { spd_AlmoxarifadoClick(s); };
     spd_produto->OnClick = [this](QObject *s) { spd_produtoClick(s); };
     bconta->OnClick = [this](QObject *s) { bcontaClick(s); };
@@ -356,6 +355,27 @@ void TF_RAuditoriaEstoque::NumContaExit(QObject *)
     verificaCodigo(audit::FilterField::Conta, NumConta, lblConta);
 }
 
+void TF_RAuditoriaEstoque::verificaData(ui::DateEdit *campo)
+{
+    if (campo->hasValidDate())
+        return;
+    mensagem(QStringLiteral("Data inválida: \"%1\". Informe uma data que exista, no formato dd/mm/aaaa.")
+                 .arg(campo->displayText()));
+    campo->setFocus(Qt::OtherFocusReason);
+    // A report button's click that took the focus away goes no further.
+    ui::silentAbort();
+}
+
+void TF_RAuditoriaEstoque::cxDataInicialExit(QObject *)
+{
+    verificaData(cxDataInicial);
+}
+
+void TF_RAuditoriaEstoque::cxDataFinalExit(QObject *)
+{
+    verificaData(cxDataFinal);
+}
+
 audit::AuditFilters TF_RAuditoriaEstoque::filtros() const
 {
     audit::AuditFilters f;
@@ -365,6 +385,8 @@ audit::AuditFilters TF_RAuditoriaEstoque::filtros() const
         throw std::runtime_error("Nenhuma empresa selecionada: escolha a empresa do relatório.");
     f.from = cxDataInicial->date();
     f.to = cxDataFinal->date();
+    if (!f.from.isValid() || !f.to.isValid())
+        throw std::runtime_error("O período do relatório não é uma data válida: informe as datas no formato dd/mm/aaaa.");
     f.warehouse = NumAlmoxarifado->Value();
     // An emptied product field reads "< Todos >" and so means all products.
     const QString produto = NumProduto->text().trimmed();
@@ -388,9 +410,23 @@ audit::FilterEcho TF_RAuditoriaEstoque::ecoDosFiltros() const
     return eco;
 }
 
+void TF_RAuditoriaEstoque::reconectaSePerdida()
+{
+    db::Database &base = db::Database::byAlias(Q_Empresa.databaseName());
+    if (!base.reconnectIfLost())
+        return;
+    // The queries went with the old connection: the company list comes back on the
+    // company the combo shows.
+    const QVariant escolhida = dbLookEmpresa->currentData();
+    Q_Empresa.open();
+    if (!escolhida.isValid() || !Q_Empresa.locate(QStringLiteral("codigo_empresa"), db::Value(escolhida.toLongLong())))
+        Q_Empresa.first();
+}
+
 void TF_RAuditoriaEstoque::B_VisualizaClick(QObject *Sender)
 {
     TF_Print_Form5::B_VisualizaClick(Sender);
+    reconectaSePerdida();
     const audit::ReportKind tipo = rbSintetico->isChecked()    ? audit::ReportKind::Sintetico
                                    : rbMovimentos->isChecked() ? audit::ReportKind::Movimentos
                                                                : audit::ReportKind::Analitico;

@@ -15,10 +15,12 @@
 #include <memory>
 
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QRadioButton;
 class TNumEdit;
+namespace ui {
+class DateEdit;
+}
 
 class TF_RAuditoriaEstoque : public TF_Print_Form5 {
     Q_OBJECT
@@ -29,8 +31,8 @@ public:
     QLabel *lblEmpresa;
     QComboBox *dbLookEmpresa;   // key value: codigo_empresa of the chosen row (item data)
     QLabel *lblPeriodo;
-    QDateEdit *cxDataInicial;
-    QDateEdit *cxDataFinal;
+    ui::DateEdit *cxDataInicial;   // dd/mm/aaaa as typed, with a calendar
+    ui::DateEdit *cxDataFinal;
     QLabel *Label3;
     TNumEdit *NumAlmoxarifado;
     ui::SpeedButton *spd_Almoxarifado;
@@ -81,6 +83,10 @@ public:
     void NumAlmoxarifadoExit(QObject *Sender);
     void NumProdutoExit(QObject *Sender);
     void NumContaExit(QObject *Sender);
+    // A date field's text that is no date (31/06/2026, half typed) is refused: a message,
+    // the focus back to the field, and a report button's click ends there.
+    void cxDataInicialExit(QObject *Sender);
+    void cxDataFinalExit(QObject *Sender);
 
     // The filters a run binds, read from the controls. The company is the combo's key
     // value (an error when none is chosen); an emptied product field means all products.
@@ -95,6 +101,10 @@ private:
     QString m_replica;   // FilterEcho::replica of the last run
     void empresaEscolhida(int index);
     void verificaCodigo(audit::FilterField campo, TNumEdit *numero, QLabel *rotulo);
+    void verificaData(ui::DateEdit *campo);
+    // A lost connection of the module's own is opened again before a run (a host's one
+    // fails the run with what to do).
+    void reconectaSePerdida();
     void mensagem(const QString &text);
 };
 

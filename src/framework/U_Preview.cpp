@@ -344,6 +344,7 @@ void TF_Preview::Execute(report::Report *Report)
 void TF_Preview::FormShow(QObject *)
 {
     Executed = false;
+    Tentado = false;
     const QSignalBlocker quiet(AdrockComboBox1);
     AdrockComboBox1->setCurrentIndex(0);
 }
@@ -352,6 +353,7 @@ void TF_Preview::NumEdit1Enter(QObject *)
 {
     if (Executed || Gerando)
         return;
+    Tentado = true;
     bool cancelado = false;
     {
         Gerando = true;
@@ -368,6 +370,13 @@ void TF_Preview::NumEdit1Enter(QObject *)
             Executed = true;
         } catch (const db::Cancelled &) {
             cancelado = true;   // the user's own choice: no message
+        } catch (...) {
+            // The viewer keeps no pages of a failed generation: the window stays empty and
+            // says so; the failure goes to the error window once.
+            L_Status->setText(QStringLiteral("Não foi possível gerar as páginas do relatório."));
+            if (FecharAoParar)
+                close();
+            throw;
         }
     }
     if (cancelado || FecharAoParar)
@@ -626,7 +635,7 @@ bool TF_Preview::eventFilter(QObject *watched, QEvent *event)
             if (item->shortcut() == pressed)
                 return true;   // not accepted: the shortcut goes to the menu item
     } else if (watched == NumEdit1 && event->type() == QEvent::FocusIn &&
-               static_cast<QFocusEvent *>(event)->reason() == Qt::ActiveWindowFocusReason) {
+               static_cast<QFocusEvent *>(event)->reason() == Qt::ActiveWindowFocusReason && !Tentado) {
         // The page field takes the focus as the window opens: that is entering it.
         ui::guard(NumEdit1, [this] { NumEdit1Enter(NumEdit1); });
     }

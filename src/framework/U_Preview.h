@@ -128,6 +128,10 @@ private:
     void mostraGeracao(bool gerando);
 
     bool Executed = false;
+    // The window generated (or tried to) since it was shown: becoming active again (after
+    // a message, the print dialog) does not start a generation; only the user entering the
+    // page field after a failed one does.
+    bool Tentado = false;
     bool Gerando = false;
     bool Imprimindo = false;
     bool FecharAoParar = false;   // the window closes once the generation stops

@@ -46,6 +46,10 @@ public:
     // lock timeout (LockWait.h). Only for connections the module or a program opened for
     // itself: a host's connection keeps the host's settings.
     virtual void setLockTimeout(int milliseconds) = 0;
+
+    // Whether the connection is gone: a PostgreSQL server that closed it (checked without
+    // sending anything), a SQLite file removed or replaced since it was opened.
+    virtual bool lost() const { return false; }
 };
 
 } // namespace db

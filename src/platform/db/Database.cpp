@@ -150,6 +150,17 @@ void Database::open()
         afterConnect(*this);
 }
 
+bool Database::reconnectIfLost()
+{
+    if (!connectionLost())
+        return false;
+    if (isAttached())
+        throw Error::lostConnection({}, true);
+    close();
+    open();
+    return true;
+}
+
 void Database::close()
 {
     closeDatasets();

@@ -50,6 +50,13 @@ public:
     void closeDatasets();
 
     bool connected() const { return bool(m_connection); }
+    // Whether the connection is there but gone (Connection::lost).
+    bool connectionLost() const { return m_connection && m_connection->lost(); }
+    // Before a user's action that runs statements: a lost connection of its own is opened
+    // again (its queries closed first, afterConnect run) and true returned; a lost
+    // connection of the host's throws Error::lostConnection, telling that the host must
+    // connect again. Nothing happens to a live connection.
+    bool reconnectIfLost();
     bool isAttached() const { return m_connection && !m_connection->ownsHandle(); }
 
     // The live connection, opening one of our own first when there is none.

@@ -187,6 +187,23 @@ PGresult *exec(PGconn *conn, const QByteArray &sql)
     return waitForResult(conn, PQsendQuery(conn, sql.constData()) == 1);
 }
 
+// Runs `work`; a failure that left the connection gone (the server closed it, was stopped,
+// or the network fell) becomes the lost-connection error, the server's text under it. A
+// user's cancel stays what it is.
+template <class Work>
+auto lostAware(PGconn *conn, bool owns, Work &&work) -> decltype(work())
+{
+    try {
+        return work();
+    } catch (const Cancelled &) {
+        throw;
+    } catch (const Error &e) {
+        if (e.connectionLost() || PQstatus(conn) != CONNECTION_BAD)
+            throw;
+        throw Error::lostConnection(e.message(), !owns);
+    }
+}
+
 // Takes over `raw` and throws db::Error unless the statement succeeded.
 Result checked(PGconn *conn, PGresult *raw)
 {
@@ -381,7 +398,7 @@ private:
 // transactions and closed when this object goes.
 class ServerCursor : public Cursor {
 public:
-    ServerCursor(PGconn *conn, QByteArray name) : m_conn(conn), m_name(std::move(name)) {}
+    ServerCursor(PGconn *conn, QByteArray name, bool owns) : m_conn(conn), m_name(std::move(name)), m_owns(owns) {}
     ~ServerCursor() override
     {
         if (PQstatus(m_conn) == CONNECTION_OK)
@@ -407,7 +424,7 @@ public:
         if (m_next >= PQntuples(m_batch.get())) {
             if (m_last)
                 return false;
-            fetchBatch();
+            lostAware(m_conn, m_owns, [this] { fetchBatch(); });
             if (PQntuples(m_batch.get()) == 0)
                 return false;
         }
@@ -418,6 +435,7 @@ public:
 private:
     PGconn *m_conn;
     QByteArray m_name;
+    bool m_owns;
     Result m_batch;
     Shape m_shape;
     int m_next = 0;
@@ -477,6 +495,38 @@ public:
 
     std::unique_ptr<Cursor> execute(const QString &sql, const std::vector<Value> &params, bool streaming) override
     {
+        return lostAware(m_conn, m_owns, [&] { return run(sql, params, streaming); });
+    }
+
+    qint64 executeCommand(const QString &sql, const std::vector<Value> &params) override
+    {
+        return lostAware(m_conn, m_owns, [&] { return runCommand(sql, params); });
+    }
+
+    void setLockTimeout(int milliseconds) override
+    {
+        executeCommand(QStringLiteral("SET lock_timeout = %1").arg(milliseconds), {});
+    }
+
+    bool lost() const override
+    {
+        if (PQstatus(m_conn) == CONNECTION_BAD)
+            return true;
+        // A server that closed an idle connection (stopped, restarted, the backend ended)
+        // has left its farewell or the end of the stream on the socket: reading it tells.
+        if (PQtransactionStatus(m_conn) != PQTRANS_IDLE && PQtransactionStatus(m_conn) != PQTRANS_INTRANS)
+            return false;
+        pollfd p{PQsocket(m_conn), POLLIN, 0};
+        if (p.fd < 0)
+            return true;
+        if (::poll(&p, 1, 0) > 0)
+            PQconsumeInput(m_conn);
+        return PQstatus(m_conn) == CONNECTION_BAD;
+    }
+
+private:
+    std::unique_ptr<Cursor> run(const QString &sql, const std::vector<Value> &params, bool streaming)
+    {
         refuseWhileRunning();
         const EncodedParams encoded(params);
         if (!streaming) {
@@ -491,12 +541,12 @@ public:
             const JitOffForStatement noJit(m_conn);
             checked(m_conn, encoded.exec(m_conn, "DECLARE " + name + " NO SCROLL CURSOR WITH HOLD FOR " + sql.toUtf8()));
         }
-        auto cursor = std::make_unique<ServerCursor>(m_conn, name);
+        auto cursor = std::make_unique<ServerCursor>(m_conn, name, m_owns);
         cursor->fetchBatch();   // gives the columns (and closes the cursor again on failure)
         return cursor;
     }
 
-    qint64 executeCommand(const QString &sql, const std::vector<Value> &params) override
+    qint64 runCommand(const QString &sql, const std::vector<Value> &params)
     {
         refuseWhileRunning();
         // Without parameters the text may hold several commands (a script).
@@ -506,12 +556,6 @@ public:
         return QByteArray(PQcmdTuples(r.get())).toLongLong();
     }
 
-    void setLockTimeout(int milliseconds) override
-    {
-        executeCommand(QStringLiteral("SET lock_timeout = %1").arg(milliseconds), {});
-    }
-
-private:
     // A statement of this connection is still running (an event handled while it waits).
     void refuseWhileRunning() const
     {

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <algorithm>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace db {
 
@@ -299,6 +300,8 @@ public:
     SqliteConnection(sqlite3 *db, bool owns)
         : m_db(db), m_owns(owns), m_reservedFiles(io::addReservedFiles([db] { return databaseFiles(db); }))
     {
+        m_file = mainFile(db);
+        m_hasFile = !m_file.isEmpty() && ::stat(m_file.constData(), &m_opened) == 0;
     }
     ~SqliteConnection() override
     {
@@ -371,7 +374,23 @@ public:
         sqlite3_busy_handler(m_db, &BusyWait::handler, m_busy.get());
     }
 
+    // The main file removed, or another file in its place (a database folder loaded
+    // again): the connection reads what is no longer the database.
+    bool lost() const override
+    {
+        if (!m_hasFile)
+            return false;
+        struct stat now {};
+        return ::stat(m_file.constData(), &now) != 0 || now.st_dev != m_opened.st_dev || now.st_ino != m_opened.st_ino;
+    }
+
 private:
+    static QByteArray mainFile(sqlite3 *db)
+    {
+        const char *file = sqlite3_db_filename(db, "main");
+        return file ? QByteArray(file) : QByteArray();
+    }
+
     // The files of the main database and of every attached one: no output may replace them.
     static QStringList databaseFiles(sqlite3 *db)
     {
@@ -391,6 +410,9 @@ private:
     std::shared_ptr<int> m_running = std::make_shared<int>(0);   // statements stepping now
     int m_reservedFiles;
     std::unique_ptr<BusyWait> m_busy;
+    QByteArray m_file;          // the main database's file ("" in memory)
+    struct stat m_opened {};    // that file when the connection was made
+    bool m_hasFile = false;
 };
 
 } // namespace

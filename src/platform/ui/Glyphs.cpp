@@ -168,6 +168,23 @@ void drawCancel(QPainter &p)
     p.drawLine(QPointF(21, 11), QPointF(11, 21));
 }
 
+void drawCalendar(QPainter &p)
+{
+    p.setPen(QPen(kOutline, 1.5));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(4, 6, 24, 22));
+    p.setBrush(QColor(40, 80, 170));
+    p.drawRect(QRectF(4, 6, 24, 6));                    // the month's strip
+    p.setPen(Qt::NoPen);
+    p.setBrush(kOutline);
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 4; ++col)
+            p.drawRect(QRectF(7 + col * 5.5, 14.5 + row * 4.5, 3, 2.5));
+    p.setPen(QPen(kOutline, 2, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(10, 3), QPointF(10, 8));         // the rings
+    p.drawLine(QPointF(22, 3), QPointF(22, 8));
+}
+
 void draw(Glyph which, QPainter &p)
 {
     switch (which) {
@@ -183,6 +200,7 @@ void draw(Glyph which, QPainter &p)
     case Glyph::Save: drawSave(p); break;
     case Glyph::Folder: drawFolder(p); break;
     case Glyph::Cancel: drawCancel(p); break;
+    case Glyph::Calendar: drawCalendar(p); break;
     }
 }
 

@@ -20,6 +20,7 @@ enum class Glyph {
     Save,       // a diskette
     Folder,     // an open folder (choose a file)
     Cancel,     // stop what runs: a red disc with a white cross
+    Calendar,   // a calendar sheet (a date field's popup)
 };
 
 QIcon glyph(Glyph which);
