@@ -5,7 +5,9 @@
 #include "db/Error.h"
 #include "db/Query.h"
 #include "db/SqliteDriver.h"
+#include <QFile>
 #include <QtTest>
+#include <cstdio>
 #include <libpq-fe.h>
 #include <sqlite3.h>
 #include <memory>
@@ -183,6 +185,8 @@ private slots:
     void localEditsNeverReachTheDatabase();
     void aliasesAndLifetimes();
     void replacedOpener();
+    void lostConnection_data();
+    void lostConnection();
 
 private:
     static void addEngines();
@@ -1048,6 +1052,122 @@ void TstDbEngines::replacedOpener()
         q.open();
         QCOMPARE(opened, 1);
     }
+}
+
+void TstDbEngines::lostConnection_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<bool>("own");   // a connection of the layer's own, or a host's attached
+    for (const QString &engine : {kSqlite, kPostgres}) {
+        QTest::addRow("%s, own connection", qPrintable(engine.toLower())) << engine << true;
+        QTest::addRow("%s, host's connection", qPrintable(engine.toLower())) << engine << false;
+    }
+}
+
+// A connection that goes away (the PostgreSQL backend ended by another session while a
+// streamed statement still has rows to give, or a SQLite file replaced): the failure says
+// in Portuguese first that the connection was lost, with the server's text under it; a
+// connection of the layer's own is opened again before the next work, a host's one is
+// left to the host, with what to do.
+void TstDbEngines::lostConnection()
+{
+    QFETCH(QString, engine);
+    QFETCH(bool, own);
+    REQUIRE_ENGINE(engine);
+    const bool sqlite = engine == kSqlite;
+    const QString file = m_dir.filePath(QStringLiteral("perdida.db"));
+    QFile::remove(file);
+    {
+        NativeConnection setup(engine, nativeTarget(engine, QStringLiteral("perdida.db")));
+        setup.scalar(QStringLiteral("create table if not exists marca (texto text)"));
+        setup.scalar(QStringLiteral("delete from marca"));
+        setup.scalar(QStringLiteral("insert into marca values ('antes')"));
+    }
+    auto host = std::make_unique<NativeConnection>(engine, nativeTarget(engine, QStringLiteral("perdida.db")));
+    QVERIFY2(host->error().isEmpty(), qPrintable(host->error()));
+    db::Database database;
+    database.setDriver(engine);
+    if (own)
+        database.setParams({"SERVER NAME=" + (sqlite ? file : m_pg->conninfo())});
+    else
+        database.attach(host->handle());
+    const auto marca = [] {
+        db::Query q;
+        q.setSql(QStringLiteral("select texto from marca"));
+        q.open();
+        return q.field(0).asString();
+    };
+    QCOMPARE(marca(), QStringLiteral("antes"));
+    QVERIFY(!database.connectionLost());
+    QVERIFY(!database.reconnectIfLost());
+
+    if (sqlite) {
+        // The file replaced by another one (a database loaded again).
+        const QString other = m_dir.filePath(QStringLiteral("perdida-nova.db"));
+        QFile::remove(other);
+        {
+            NativeConnection fresh(engine, other);
+            fresh.scalar(QStringLiteral("create table marca (texto text)"));
+            fresh.scalar(QStringLiteral("insert into marca values ('depois')"));
+        }
+        QVERIFY(::rename(other.toUtf8().constData(), file.toUtf8().constData()) == 0);
+    } else {
+        // The backend ended while a streamed statement is half read.
+        db::Query rows;
+        rows.setForwardOnly(true);
+        rows.setSql(QStringLiteral("select g from generate_series(1, 20000) g"));
+        rows.open();
+        NativeConnection admin(engine, m_pg->conninfo());
+        const QString pid = QString::number(PQbackendPID(static_cast<PGconn *>(database.connection().nativeHandle())));
+        QCOMPARE(admin.scalar(QStringLiteral("select pg_terminate_backend(%1)").arg(pid)), QStringLiteral("t"));
+        QString message;
+        bool flagged = false;
+        try {
+            while (!rows.eof())
+                rows.next();
+            QFAIL("the rows went on after the connection was ended");
+        } catch (const db::Error &e) {
+            message = e.message();
+            flagged = e.connectionLost();
+        }
+        QVERIFY(flagged);
+        QVERIFY2(message.startsWith(QStringLiteral("A conexão com o banco de dados foi perdida.\n")), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("Mensagem do servidor: ")) &&
+                     (message.contains(QStringLiteral("terminating connection")) ||
+                      message.contains(QStringLiteral("server closed the connection"))),
+                 qPrintable(message));
+        rows.close();
+        // A later statement on the dead connection says the same, not only "no connection".
+        try {
+            marca();
+            QFAIL("a statement ran on the ended connection");
+        } catch (const db::Error &e) {
+            QVERIFY(e.connectionLost());
+            QVERIFY(e.message().startsWith(QStringLiteral("A conexão com o banco de dados foi perdida.")));
+        }
+    }
+    QVERIFY(database.connectionLost());
+
+    if (own) {
+        QVERIFY(database.reconnectIfLost());
+        QVERIFY(!database.connectionLost());
+        QCOMPARE(marca(), sqlite ? QStringLiteral("depois") : QStringLiteral("antes"));
+        QVERIFY(!database.reconnectIfLost());
+        return;
+    }
+    QString message;
+    try {
+        database.reconnectIfLost();
+        QFAIL("the host's lost connection was replaced");
+    } catch (const db::Error &e) {
+        QVERIFY(e.connectionLost());
+        message = e.message();
+    }
+    QVERIFY2(message.startsWith(QStringLiteral("A conexão com o banco de dados foi perdida.\n")), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("conecte o sistema de novo ao banco de dados")), qPrintable(message));
+    QVERIFY(database.isAttached());   // left to the host
+    QCOMPARE(database.connection().nativeHandle(), host->handle());
+    database.detach();
 }
 
 QTEST_GUILESS_MAIN(TstDbEngines)

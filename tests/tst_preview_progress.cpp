@@ -25,6 +25,7 @@
 #include "report/Viewer.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include "platform/ui/DateEdit.h"
 #include <QDir>
 #include <QElapsedTimer>
@@ -124,6 +125,8 @@ private slots:
     void previewRunsItsStatementOnce();
     void hostWaitsWhileTheRunGoes_data() { addEngines(); }
     void hostWaitsWhileTheRunGoes();
+    void failedGenerationShowsOneError_data();
+    void failedGenerationShowsOneError();
 
 private:
     static void addEngines();
@@ -144,6 +147,9 @@ private:
 
 void TestPreviewProgress::initTestCase()
 {
+    // Small batches of a streamed statement's rows: a report's rows still come from the
+    // server while its first pages are laid out.
+    qputenv("AUDITORIA_PG_FETCH_ROWS", "5");
     try {
         m_fixture = std::make_unique<testsupport::AuditFixtureDatabases>(
             testsupport::AuditFixtureDatabases::Connections::KeepOpen);
@@ -741,6 +747,124 @@ void TestPreviewProgress::hostWaitsWhileTheRunGoes()
     QTRY_COMPARE(socketRead, 2);
     QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(QLatin1Char('\n'))));
     QCOMPARE((*m_messages)->count(), 0);
+}
+
+void TestPreviewProgress::failedGenerationShowsOneError_data()
+{
+    addEngines();
+}
+
+// The preview's generation fails half way: on PostgreSQL another session ends the
+// connection's backend while rows are still to come, on SQLite the statement is
+// interrupted. The error is reported once (here the error handler opens and closes a
+// modal window, as the error window does, so that the preview becomes active again); the
+// preview stays empty and generates nothing by itself; the window is usable after it. On
+// PostgreSQL the failure says first that the connection was lost, and since it is the
+// host's connection the next run says the host must connect again.
+void TestPreviewProgress::failedGenerationShowsOneError()
+{
+    QFETCH(QString, engine);
+    if (!useEngine(engine))
+        QSKIP("AUDITORIA_PG_CONNINFO is not set");
+    const bool sqlite = engine == QLatin1String("sqlite");
+    TF_RAuditoriaEstoque *w = openWindow();
+    slowLayout(w->ppReport_Analitico);
+    int generations = 0;
+    const auto startHandler = w->ppReport_Analitico.beforePrint;
+    w->ppReport_Analitico.beforePrint = [&generations, startHandler](report::Report &r) {
+        ++generations;
+        startHandler(r);
+    };
+    const auto restoreStart = qScopeGuard([w, startHandler] { w->ppReport_Analitico.beforePrint = startHandler; });
+    ui::Application::instance()->setErrorHandler([this](QObject *, const std::exception &e) {
+        m_errors << QString::fromUtf8(e.what());
+        QDialog shown;   // the error window's place: modal, closed by the user
+        QTimer::singleShot(30, &shown, &QDialog::accept);
+        shown.exec();
+    });
+
+    bool ended = false;
+    int pagesWhenEnded = 0;
+    int pagesAfter = -1;
+    QString statusAfter;
+    QElapsedTimer sinceError;
+    QTimer probe;
+    probe.setInterval(5);
+    connect(&probe, &QTimer::timeout, [&] {
+        TF_Preview *preview = F_Preview;
+        if (!preview || !preview->isVisible() || QApplication::activeModalWidget() != preview)
+            return;
+        if (!ended) {
+            if (!preview->generating() || preview->ppViewer1->pageCount() < 1)
+                return;
+            ended = true;
+            pagesWhenEnded = preview->ppViewer1->pageCount();
+            if (sqlite) {
+                sqlite3_interrupt(m_fixture->sqlite());
+            } else {
+                AdminConnection admin(m_fixture->pgConninfo());
+                const QString pid = QString::number(PQbackendPID(m_fixture->postgres()));
+                QCOMPARE(admin.value(QStringLiteral("select pg_terminate_backend(%1)").arg(pid)), QStringLiteral("t"));
+            }
+            return;
+        }
+        if (preview->generating())
+            return;
+        if (!sinceError.isValid()) {
+            sinceError.start();
+            // Back from the error window, the preview active again.
+            QApplication::setActiveWindow(preview);
+            preview->activateWindow();
+            return;
+        }
+        if (sinceError.elapsed() < 600 && m_errors.size() < 5)
+            return;   // time for a second generation to start, if anything started one
+        pagesAfter = preview->ppViewer1->pageCount();
+        statusAfter = preview->L_Status->text();
+        preview->close();
+    });
+    probe.start();
+    w->B_Visualiza->click();
+    probe.stop();
+
+    QVERIFY(ended);
+    QVERIFY(pagesWhenEnded >= 1);
+    QCOMPARE(generations, 1);
+    QCOMPARE(m_errors.size(), 1);
+    if (sqlite)
+        QVERIFY2(m_errors.first().contains(QStringLiteral("interrupt")), qPrintable(m_errors.first()));
+    else
+        QVERIFY2(m_errors.first().startsWith(QStringLiteral("A conexão com o banco de dados foi perdida.\n")),
+                 qPrintable(m_errors.first()));
+    QCOMPARE(pagesAfter, 0);   // empty: no half report
+    QCOMPARE(statusAfter, QStringLiteral("Não foi possível gerar as páginas do relatório."));
+    QVERIFY(!F_Preview);
+    QVERIFY(!w->Q_RelatorioAnalitico.isActive());
+    QVERIFY(!w->clickInProgress());
+    QVERIFY(w->B_Visualiza->isEnabled());
+
+    if (m_restoreLayout)
+        m_restoreLayout();
+    m_restoreLayout = nullptr;
+    if (sqlite) {
+        // The next run works as before.
+        QVERIFY(!previewPages(w).isEmpty());
+        QCOMPARE(m_errors.size(), 1);
+        return;
+    }
+    // The host's connection is gone: the next run says so at once and leaves it to the host.
+    w->B_Visualiza->click();
+    QCOMPARE(m_errors.size(), 2);
+    QVERIFY2(m_errors.last().startsWith(QStringLiteral("A conexão com o banco de dados foi perdida.\n")) &&
+                 m_errors.last().contains(QStringLiteral("conecte o sistema de novo ao banco de dados")),
+             qPrintable(m_errors.last()));
+    QCOMPARE(generations, 1);
+    // The host connects again: the next run works.
+    PQreset(m_fixture->postgres());
+    QCOMPARE(int(PQstatus(m_fixture->postgres())), int(CONNECTION_OK));
+    QVERIFY(useEngine(engine));
+    QVERIFY(!previewPages(w).isEmpty());
+    QCOMPARE(m_errors.size(), 2);
 }
 
 QTEST_MAIN(TestPreviewProgress)

@@ -25,9 +25,19 @@ enum : Oid {
     kFloat4 = 700, kFloat8 = 701, kDate = 1082, kTimestamp = 1114, kTimestampTz = 1184, kNumeric = 1700,
 };
 
-constexpr int kFetchSize = 2000;
 // How long a connection of its own waits for a server that accepts and never answers.
 constexpr int kConnectTimeoutSeconds = 10;
+// Rows a streamed statement brings per round trip: 2000, or AUDITORIA_PG_FETCH_ROWS
+// (1 to 100000) where a deployment wants smaller batches.
+int fetchSize()
+{
+    static const int rows = [] {
+        bool ok = false;
+        const int n = qEnvironmentVariableIntValue("AUDITORIA_PG_FETCH_ROWS", &ok);
+        return ok && n >= 1 && n <= 100000 ? n : 2000;
+    }();
+    return rows;
+}
 
 struct ResultDeleter {
     void operator()(PGresult *r) const { PQclear(r); }
@@ -411,11 +421,11 @@ public:
 
     void fetchBatch()
     {
-        m_batch = checked(m_conn, exec(m_conn, "FETCH " + QByteArray::number(kFetchSize) + " FROM " + m_name));
+        m_batch = checked(m_conn, exec(m_conn, "FETCH " + QByteArray::number(fetchSize()) + " FROM " + m_name));
         if (m_shape.columns.empty() && m_shape.kinds.empty())
             m_shape.read(m_batch.get());
         m_next = 0;
-        m_last = PQntuples(m_batch.get()) < kFetchSize;
+        m_last = PQntuples(m_batch.get()) < fetchSize();
     }
 
     const std::vector<ColumnInfo> &columns() const override { return m_shape.columns; }
