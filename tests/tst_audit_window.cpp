@@ -20,6 +20,7 @@
 #include "search/C_PesquisaGlobal5.h"
 #include "search/C_PesquisaGlobal5Report.h"
 
+#include <QCalendarWidget>
 #include <QComboBox>
 #include "platform/ui/DateEdit.h"
 #include <QLabel>
@@ -91,6 +92,9 @@ private slots:
     void errorOfARunReachesTheHandler();
     void nonFiniteFigureRefused_data() { addEngines(); }
     void nonFiniteFigureRefused();
+    void typedDates_data();
+    void typedDates();
+    void calendarPopup();
 
 private:
     static void addEngines();
@@ -618,6 +622,130 @@ void TestAuditWindow::nonFiniteFigureRefused()
         QVERIFY2(error.startsWith(QStringLiteral("A coluna quantidade da tabela talvo_mat.item_entrada não tem um número "
                                                  "finito (+inf) no documento \"5001\" (NF)")),
                  qPrintable(error));
+}
+
+void TestAuditWindow::typedDates_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("field");     // "inicial" or "final"
+    QTest::addColumn<QDate>("before");      // what the field held
+    QTest::addColumn<QString>("how");       // how the user gets into the field
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QDate>("expected");    // invalid: refused
+    const struct {
+        const char *name, *field;
+        QDate before;
+        const char *how, *typed;
+        QDate expected;
+    } cases[] = {
+        {"31122026 over 30/06/2026", "final", QDate(2026, 6, 30), "tab", "31122026", QDate(2026, 12, 31)},
+        {"31032026 over 28/02/2026", "final", QDate(2026, 2, 28), "tab", "31032026", QDate(2026, 3, 31)},
+        {"Shift+Tab then typing", "final", QDate(2026, 6, 30), "backtab", "15032026", QDate(2026, 3, 15)},
+        {"select-all then typing", "inicial", QDate(2026, 6, 30), "selectall", "01022026", QDate(2026, 2, 1)},
+        {"click on the year then typing", "inicial", QDate(2026, 3, 1), "clickyear", "2025", QDate(2025, 3, 1)},
+        {"31062026 refused", "final", QDate(2026, 6, 30), "tab", "31062026", QDate()},
+        {"29022026 refused", "inicial", QDate(2026, 2, 28), "tab", "29022026", QDate()},
+        {"half typed refused", "final", QDate(2026, 6, 30), "selectall", "3112", QDate()},
+    };
+    for (const char *engine : {"sqlite", "postgres"})
+        for (const auto &c : cases)
+            QTest::addRow("%s, %s", engine, c.name) << QString::fromLatin1(engine) << QString::fromLatin1(c.field)
+                                                    << c.before << QString::fromLatin1(c.how)
+                                                    << QString::fromLatin1(c.typed) << c.expected;
+}
+
+// A date typed into a period field is that date, whatever the field held and however the
+// user got into it; the run binds exactly the typed period and the header echoes it. A
+// text that is no date is refused on leaving the field (message, focus back) and a
+// "Visualiza" then runs nothing.
+void TestAuditWindow::typedDates()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, field);
+    QFETCH(QDate, before);
+    QFETCH(QString, how);
+    QFETCH(QString, typed);
+    QFETCH(QDate, expected);
+    if (!useEngine(engine))
+        QSKIP("AUDITORIA_PG_CONNINFO is not set");
+    TF_RAuditoriaEstoque *w = openWindow();
+    QApplication::setActiveWindow(w);
+    const bool inicial = field == QLatin1String("inicial");
+    ui::DateEdit *edit = inicial ? w->cxDataInicial : w->cxDataFinal;
+    ui::DateEdit *other = inicial ? w->cxDataFinal : w->cxDataInicial;
+    const QDate otherDate(2026, 1, 10);
+    edit->setDate(before);
+    other->setDate(otherDate);
+
+    if (how == QLatin1String("tab")) {
+        (inicial ? static_cast<QWidget *>(w->dbLookEmpresa) : w->cxDataInicial)->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    } else if (how == QLatin1String("backtab")) {
+        w->NumAlmoxarifado->setFocus();
+        QTest::keyClick(w->NumAlmoxarifado, Qt::Key_Backtab, Qt::ShiftModifier);
+    } else if (how == QLatin1String("selectall")) {
+        QTest::mouseClick(edit, Qt::LeftButton, {}, edit->rect().center());
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    } else {
+        // A click where the year begins (the cursor lands before its first digit).
+        int x = 0;
+        while (x < edit->width() && edit->cursorPositionAt(QPoint(x, edit->height() / 2)) < 6)
+            ++x;
+        QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(x, edit->height() / 2));
+        QCOMPARE(edit->cursorPosition(), 6);
+    }
+    QCOMPARE(QApplication::focusWidget(), edit);
+    QTest::keyClicks(edit, typed);
+    QTest::keyClick(edit, Qt::Key_Tab);
+
+    if (!expected.isValid()) {
+        QCOMPARE((*m_messages)->count(), 1);
+        const auto &box = (*m_messages)->last().message;
+        QCOMPARE(box.icon, ui::MsgIcon::Information);
+        QCOMPARE((*m_messages)->last().caption, QStringLiteral("Relatório Auditoria de Estoque"));
+        QVERIFY2(box.text.startsWith(QStringLiteral("Data inválida: \"") + edit->displayText() + QLatin1Char('"')),
+                 qPrintable(box.text));
+        QCOMPARE(QApplication::focusWidget(), edit);
+        QVERIFY(!edit->date().isValid());
+        // "Visualiza" checks the field again and runs nothing.
+        w->B_Visualiza->click();
+        QCOMPARE((*m_messages)->count(), 2);
+        QVERIFY(m_runs.isEmpty());
+        QVERIFY(!w->clickInProgress());
+        return;
+    }
+    QCOMPARE((*m_messages)->count(), 0);
+    QCOMPARE(edit->date(), expected);
+    QCOMPARE(edit->text(), expected.toString(QStringLiteral("dd/MM/yyyy")));
+    w->B_Visualiza->click();
+    QCOMPARE((*m_messages)->count(), 0);
+    QCOMPARE(m_runs.size(), 1);
+    QCOMPARE(inicial ? m_runs.first().from : m_runs.first().to, expected);
+    QCOMPARE(inicial ? m_runs.first().to : m_runs.first().from, otherDate);
+    const QString periodo = inicial ? expected.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" a 10/01/2026")
+                                    : QStringLiteral("10/01/2026 a ") + expected.toString(QStringLiteral("dd/MM/yyyy"));
+    QCOMPARE(w->ecoDosFiltros().periodo, periodo);
+}
+
+// The calendar button opens the calendar on the field's date; a date chosen there is the
+// field's date.
+void TestAuditWindow::calendarPopup()
+{
+    TF_RAuditoriaEstoque *w = openWindow();
+    QApplication::setActiveWindow(w);
+    w->cxDataFinal->setDate(QDate(2026, 6, 30));
+    w->cxDataFinal->setFocus();
+    QTest::keyClick(w->cxDataFinal, Qt::Key_Down, Qt::AltModifier);
+    QVERIFY(w->cxDataFinal->calendarVisible());
+    QCalendarWidget *calendar = w->cxDataFinal->calendar();
+    QCOMPARE(calendar->selectedDate(), QDate(2026, 6, 30));
+    // No check while the calendar has the focus.
+    QCOMPARE((*m_messages)->count(), 0);
+    calendar->setSelectedDate(QDate(2026, 7, 14));
+    emit calendar->clicked(QDate(2026, 7, 14));
+    QVERIFY(!w->cxDataFinal->calendarVisible());
+    QCOMPARE(w->cxDataFinal->date(), QDate(2026, 7, 14));
+    QCOMPARE((*m_messages)->count(), 0);
 }
 
 QTEST_MAIN(TestAuditWindow)
