@@ -7,6 +7,7 @@
 #include "support/AuditFixtureDatabases.h"
 #include "support/NextModal.h"
 #include "support/PdfReadBack.h"
+#include "support/AuditoriaProgram.h"
 
 #include "audit/U_RAuditoriaEstoque.h"
 #include "data/U_Datamodule_Library.h"
@@ -24,8 +25,18 @@
 #include "report/Report.h"
 #include "report/Viewer.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+#include <QSpinBox>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include "platform/ui/DateEdit.h"
 #include <QDir>
 #include <QElapsedTimer>
@@ -96,6 +107,12 @@ QStringList pageTexts(report::Viewer &viewer)
     return texts;
 }
 
+// A print to a file in `folder` has begun: the output writer's temporary file is there.
+bool pdfBegun(const QString &folder)
+{
+    return !QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty();
+}
+
 QString grabDir()
 {
     const QString dir =
@@ -127,6 +144,8 @@ private slots:
     void hostWaitsWhileTheRunGoes();
     void failedGenerationShowsOneError_data();
     void failedGenerationShowsOneError();
+    void printToFileIsTheCommandLinesPdf_data();
+    void printToFileIsTheCommandLinesPdf();
 
 private:
     static void addEngines();
@@ -498,9 +517,9 @@ void TestPreviewProgress::cancelledPrintLeavesNoFile()
     db::CancellableWork::markOwn(&probe);   // stands in for the user at the module's windows
     probe.setInterval(5);
     connect(&probe, &QTimer::timeout, [&] {
-        if (printing || !QFile::exists(path) || QApplication::activeModalWidget())
+        if (printing || !pdfBegun(dir.path()) || QApplication::activeModalWidget())
             return;
-        printing = true;   // page 1 went to the file
+        printing = true;   // page 1 went to the file (its temporary file beside it)
         QTest::mouseClick(w->B_Cancelar, Qt::LeftButton);
     });
     probe.start();
@@ -571,7 +590,7 @@ void TestPreviewProgress::printFromThePreviewCanBeCancelled()
             });
             return;
         case Step::Printing:
-            if (!QFile::exists(path))
+            if (!pdfBegun(dir.path()))
                 return;
             cancelShown = preview->B_Cancelar->isVisible() && !preview->B_Imprime->isEnabled();
             preview->B_Imprime->Click();
@@ -865,6 +884,197 @@ void TestPreviewProgress::failedGenerationShowsOneError()
     QVERIFY(useEngine(engine));
     QVERIFY(!previewPages(w).isEmpty());
     QCOMPARE(m_errors.size(), 2);
+}
+
+void TestPreviewProgress::printToFileIsTheCommandLinesPdf_data()
+{
+    addEngines();
+}
+
+namespace {
+
+// The bookmarks of a PDF as qpdf reads them: "title @page", children indented.
+QStringList pdfOutline(const QString &path)
+{
+    QProcess qpdf;
+    qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--json"), QStringLiteral("--json-key=outlines"), path});
+    qpdf.waitForFinished(60000);
+    const QJsonArray top =
+        QJsonDocument::fromJson(qpdf.readAllStandardOutput()).object().value(QStringLiteral("outlines")).toArray();
+    QStringList out;
+    std::function<void(const QJsonArray &, int)> walk = [&](const QJsonArray &items, int depth) {
+        for (const QJsonValue &v : items) {
+            const QJsonObject o = v.toObject();
+            out << QString(depth * 2, QLatin1Char(' ')) + o.value(QStringLiteral("title")).toString() + QStringLiteral(" @") +
+                       QString::number(o.value(QStringLiteral("destpageposfrom1")).toInt());
+            walk(o.value(QStringLiteral("kids")).toArray(), depth + 1);
+        }
+    };
+    walk(top, 0);
+    return out;
+}
+
+// One line of pdfinfo's answer ("Title", "Pages"); the fonts as pdffonts lists them.
+QString pdfInfo(const QString &path, const QString &key)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {path});
+    p.waitForFinished(60000);
+    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n')))
+        if (line.startsWith(key + QLatin1Char(':')))
+            return line.mid(key.size() + 1).trimmed();
+    return {};
+}
+
+QStringList pdfFonts(const QString &path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdffonts"), {path});
+    p.waitForFinished(60000);
+    QStringList fonts;
+    static const QRegularExpression subset(QStringLiteral("^[A-Z]{6}\\+"));
+    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n')).mid(2))
+        if (!line.trimmed().isEmpty())
+            fonts << line.section(QLatin1Char(' '), 0, 0).remove(subset) + QLatin1Char(' ') +
+                         line.simplified().section(QLatin1Char(' '), 1, 3);
+    fonts.sort();
+    return fonts;
+}
+
+} // namespace
+
+// "Imprime" in the preview to a file that exists: the print dialog (in Portuguese, grabbed)
+// proposes every page; its question before overwriting (in Portuguese, grabbed) is
+// answered yes; the file is then what `auditoria report --pdf` writes for the same filters:
+// the same bookmarks, title, fonts, text and fingerprint of the rows. A second print of the
+// same preview with page 2 chosen, then a new report's print: its dialog proposes all
+// its pages again.
+void TestPreviewProgress::printToFileIsTheCommandLinesPdf()
+{
+    QFETCH(QString, engine);
+    if (!useEngine(engine))
+        QSKIP("AUDITORIA_PG_CONNINFO is not set");
+    TF_RAuditoriaEstoque *w = openWindow();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("janela.pdf"));
+    const QString range = dir.filePath(QStringLiteral("paginas.pdf"));
+    QFile previous(path);
+    QVERIFY(previous.open(QIODevice::WriteOnly));
+    previous.write("conteúdo anterior");
+    previous.close();
+    report::PrintChoice &choice = report::PrintChoice::session();
+    choice.clear();
+    choice.chosen = true;
+    choice.outputFileName = path;
+    const auto forget = qScopeGuard([&choice] { choice.clear(); });
+
+    struct DialogSeen {
+        bool allPages = false;
+        int maxPage = 0;
+        QString title;
+        QStringList buttons;
+    };
+    QList<DialogSeen> dialogs;
+    QString question;
+    int pages = 0;
+    int step = 0;   // 0: generating; 1: printing whole; 2: printing a range; 3: done
+    QTimer probe;
+    probe.setInterval(5);
+    connect(&probe, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            if (!question.isEmpty())
+                return;
+            question = box->text();
+            if (engine == QLatin1String("sqlite"))
+                QVERIFY(box->grab().save(grabDir() + QStringLiteral("/pergunta_sobrescrever.png")));
+            QTimer::singleShot(0, box, [box] { box->button(QMessageBox::Yes)->click(); });
+            return;
+        }
+        if (auto *dialog = qobject_cast<QPrintDialog *>(modal)) {
+            if (!dialog->isVisible() || dialog->property("visto").toBool())
+                return;
+            dialog->setProperty("visto", true);
+            DialogSeen seen{dialog->printer()->printRange() == QPrinter::AllPages, dialog->maxPage(),
+                            dialog->windowTitle(), {}};
+            for (QAbstractButton *b : dialog->findChildren<QAbstractButton *>())
+                if (b->isVisible() && !b->text().isEmpty())
+                    seen.buttons << b->text();
+            dialogs << seen;
+            if (dialogs.size() == 1 && engine == QLatin1String("sqlite"))
+                QVERIFY(dialog->grab().save(grabDir() + QStringLiteral("/dialogo_impressao.png")));
+            if (step == 2) {
+                dialog->findChild<QLineEdit *>(QStringLiteral("filename"))->setText(range);
+                dialog->findChild<QRadioButton *>(QStringLiteral("printRange"))->setChecked(true);
+                dialog->findChild<QSpinBox *>(QStringLiteral("from"))->setValue(2);
+                dialog->findChild<QSpinBox *>(QStringLiteral("to"))->setValue(2);
+            }
+            if (step == 4) {
+                dialog->reject();
+                return;
+            }
+            // The dialog's own button, which checks the fields (and asks before overwriting).
+            // From a timer of its own: the probe goes on answering the question it may ask.
+            QPushButton *ok = dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
+            QTimer::singleShot(0, ok, [ok] { ok->click(); });
+            return;
+        }
+        TF_Preview *preview = F_Preview;
+        if (!preview || modal != preview || step != 0 || !preview->executed())
+            return;
+        pages = preview->ppViewer1->pageCount();
+        step = 1;
+        QTimer::singleShot(0, preview, [&, preview] {
+            preview->B_Imprime->Click();
+            step = 2;
+            preview->B_Imprime->Click();
+            step = 3;
+            preview->close();
+        });
+    });
+    probe.start();
+    w->B_Visualiza->click();
+    QCOMPARE(step, 3);
+    // A new report, printed from the window: the dialog proposes all of its pages.
+    step = 4;
+    w->rbSintetico->setChecked(true);
+    w->B_Imprime->click();
+    probe.stop();
+
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(QLatin1Char('\n'))));
+    QVERIFY2(pages >= 2, qPrintable(QString::number(pages)));
+    QCOMPARE(dialogs.size(), 3);
+    QVERIFY(dialogs.at(0).allPages && dialogs.at(1).allPages && dialogs.at(2).allPages);
+    QCOMPARE(dialogs.at(0).maxPage, pages);
+    QCOMPARE(dialogs.at(2).maxPage, 99999);   // printed from the window: pages not known yet
+    // Qt's texts in Portuguese.
+    QCOMPARE(dialogs.at(0).title, QStringLiteral("Imprimir"));
+    QVERIFY2(dialogs.at(0).buttons.contains(QStringLiteral("Cancelar")) &&
+                 !dialogs.at(0).buttons.contains(QStringLiteral("Cancel")),
+             qPrintable(dialogs.at(0).buttons.join(QLatin1Char('|'))));
+    QVERIFY2(question.contains(path) && !question.contains(QStringLiteral("already exists")), qPrintable(question + QStringLiteral(" / ") + path));
+
+    // What the command line writes for the same report.
+    const QString cli = dir.filePath(QStringLiteral("linha-de-comando.pdf"));
+    const testsupport::ProgramRun run = testsupport::runAuditoria(
+        QStringList{QStringLiteral("report")} + m_fixture->databaseArgs(engine) +
+        QStringList{QStringLiteral("--company"), QStringLiteral("3"), QStringLiteral("--from"), QStringLiteral("2026-03-03"),
+                    QStringLiteral("--to"), QStringLiteral("2026-03-31"), QStringLiteral("--kind"),
+                    QStringLiteral("analytic"), QStringLiteral("--pdf"), cli});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QCOMPARE(testsupport::pdfPageCount(path), pages);
+    const QStringList outline = pdfOutline(path);
+    QVERIFY(outline.size() > pages);   // a page node each, products under them
+    QCOMPARE(outline, pdfOutline(cli));
+    QCOMPARE(pdfInfo(path, QStringLiteral("Title")), pdfInfo(cli, QStringLiteral("Title")));
+    QVERIFY(pdfInfo(path, QStringLiteral("Title")).contains(QStringLiteral("Analítico")));
+    QCOMPARE(pdfFonts(path), pdfFonts(cli));
+    for (const QString &property : {QStringLiteral("SHA256daslinhas"), QStringLiteral("Linhas")}) {
+        QVERIFY(!testsupport::pdfProperty(path, property).isEmpty());
+        QCOMPARE(testsupport::pdfProperty(path, property), testsupport::pdfProperty(cli, property));
+    }
+    // The range print: page 2 only.
+    QCOMPARE(testsupport::pdfPageCount(range), 1);
 }
 
 QTEST_MAIN(TestPreviewProgress)

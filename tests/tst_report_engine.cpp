@@ -306,6 +306,7 @@ private slots:
     void textIndexCountsEveryHit();
     void viewerFindsHitsAcrossPages();
     void printDialogProposesTheReportFileAndKeepsTheChoice();
+    void proposedPrintFile();
 };
 
 void TestReportEngine::numberFormat_data()
@@ -1550,8 +1551,8 @@ void TestReportEngine::viewerFindsHitsAcrossPages()
 }
 
 // Without a printer on the system the dialog proposes the report's own file; its page range
-// goes up to the pages of the report; what was chosen (file, copies, range) is proposed
-// again at the next print of the session.
+// goes up to the pages of the report; the file and the copies chosen are proposed again at
+// the next print of the session, the range is not: every print starts from all the pages.
 void TestReportEngine::printDialogProposesTheReportFileAndKeepsTheChoice()
 {
     if (!QPrinterInfo::defaultPrinter().isNull())
@@ -1604,11 +1605,24 @@ void TestReportEngine::printDialogProposesTheReportFileAndKeepsTheChoice()
     Seen second = print(0);
     QCOMPARE(second.file, dir.filePath(QStringLiteral("outro.pdf")));
     QCOMPARE(second.maxPage, 99999);   // pages not known: up to 99,999
-    QVERIFY(second.range);
-    QCOMPARE(second.from, 2);
-    QCOMPARE(second.to, 3);
+    QVERIFY(!second.range);            // all the pages of this report
     QCOMPARE(second.copies, 2);
-    QCOMPARE(PrintChoice::session().fromPage, 2);   // kept by the confirmed dialog
+    // Copies make no sense in one file: the report once, through the PDF writer.
+    QCOMPARE(pdfPageCount(dir.filePath(QStringLiteral("outro.pdf"))), 3);
+}
+
+// The report's file proposed in a folder that does not exist yet: the folder is made; when
+// it cannot be made, the file is proposed in the home folder.
+void TestReportEngine::proposedPrintFile()
+{
+    QTemporaryDir dir;
+    const QString inNewFolder = dir.filePath(QStringLiteral("Documentos/Report.pdf"));
+    QCOMPARE(proposedFile(inNewFolder), inNewFolder);
+    QVERIFY(QFileInfo(dir.filePath(QStringLiteral("Documentos"))).isDir());
+    QFile blocker(dir.filePath(QStringLiteral("arquivo")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QCOMPARE(proposedFile(dir.filePath(QStringLiteral("arquivo/Report.pdf"))), QDir::home().filePath(QStringLiteral("Report.pdf")));
 }
 
 QTEST_MAIN(TestReportEngine)

@@ -1,46 +1,13 @@
 #include "AuditReport.h"
 
 #include <data/U_TALVO.h>
+#include <db/OutputFingerprint.h>
+#include <db/RowFingerprint.h>
 #include <report/PdfDevice.h>
 
 namespace audit {
 
 namespace {
-
-// Hands the pages on to the PDF file and counts them.
-// The file is titled as the print-start handler leaves the report.
-class CountingSink : public report::PageSink {
-public:
-    CountingSink(report::Report &report, report::PdfFileDevice &target, const std::function<void(int)> &progress,
-                 const std::function<report::DocumentProperties()> &lastProperties)
-        : m_report(report), m_target(target), m_progress(progress), m_lastProperties(lastProperties) {}
-    void begin() override
-    {
-        m_target.setTitle(m_report.pdfTitle());
-        m_target.begin();
-    }
-    void page(report::Page &&page) override
-    {
-        m_target.page(std::move(page));
-        ++m_pages;
-        if (m_progress)
-            m_progress(m_pages);
-    }
-    void end() override
-    {
-        if (m_lastProperties)
-            m_target.setDocumentProperties(m_lastProperties());
-        m_target.end();
-    }
-    int pages() const { return m_pages; }
-
-private:
-    report::Report &m_report;
-    report::PdfFileDevice &m_target;
-    const std::function<void(int)> &m_progress;
-    const std::function<report::DocumentProperties()> &m_lastProperties;
-    int m_pages = 0;
-};
 
 // The names of the pipeline and the report of each kind.
 QString pipelineName(ReportKind kind)
@@ -93,6 +60,15 @@ void AuditReport::watchRows(report::WatchedSource::Watch watch)
     m_pipeline.setSource(std::make_unique<report::WatchedSource>(m_pipeline.takeSource(), std::move(watch)));
 }
 
+void AuditReport::fingerprintWhenWritten(const QString &filtersText, const QString &databaseText)
+{
+    m_report.setDocumentPropertiesSource([this, filtersText, databaseText] {
+        db::RowFingerprint rows;
+        m_pipeline.readRows([&rows](const std::vector<db::Value> &row) { rows.addRow(row); });
+        return db::makeFingerprint(filtersText, databaseText, rows).properties();
+    });
+}
+
 void AuditReport::writePdf(const QString &path, const std::function<void(int)> &progress,
                            const std::function<report::DocumentProperties()> &lastProperties)
 {
@@ -102,11 +78,11 @@ void AuditReport::writePdf(const QString &path, const std::function<void(int)> &
 int writeReportPdf(report::Report &report, const QString &path, const std::function<void(int)> &progress,
                    const std::function<report::DocumentProperties()> &lastProperties)
 {
-    report::PdfFileDevice file(path, report.pageSetup(), report.pdfTitle());
-    file.setDocumentProperties(report.documentProperties());
-    CountingSink sink(report, file, progress, lastProperties);
-    report.generate(sink);
-    return sink.pages();
+    // The one path of every PDF of a report: the command line's, a print to a file.
+    report::PdfPages pages;
+    pages.written = progress;
+    pages.lastProperties = lastProperties;
+    return report::writePdf(report, path, pages);
 }
 
 } // namespace audit

@@ -48,6 +48,11 @@ public:
     // after readQueryOnce, when that is called.
     void watchRows(report::WatchedSource::Watch watch);
 
+    // A PDF file of the report (a print to a file) carries the fingerprint of the rows it
+    // shows, as the command line's --pdf writes it: read from the run's rows when the file
+    // begins. Call it after readQueryOnce.
+    void fingerprintWhenWritten(const QString &filtersText, const QString &databaseText);
+
     // Generates the report into the PDF file `path` (replaced only when complete).
     // `progress`, when given, is called after each page with the pages written so far;
     // `lastProperties`, when given, after the last page: the document properties then

@@ -448,6 +448,8 @@ void TF_RAuditoriaEstoque::B_VisualizaClick(QObject *Sender)
     // One reading of the rows per run: the second pass and a print from the preview show
     // the rows the preview showed.
     auditoria.readQueryOnce();
+    // A print to a file carries the fingerprint of these rows, as the command line's PDF.
+    auditoria.fingerprintWhenWritten(execucao.filtersText(), execucao.databaseText());
     if (Sender == B_Imprime) {
         // The query stays open until the next run closes it.
         relatorio.setAllowPrintToFile(true);

@@ -13,7 +13,9 @@
 #include <platform/db/SqliteDriver.h>
 #include <platform/ui/Application.h>
 #include <platform/db/Value.h>
+#include <platform/ui/Application.h>
 #include <platform/ui/Guard.h>
+#include <report/PrinterDevice.h>
 
 TDataModule_Library *DataModule_Library = nullptr;
 
@@ -96,9 +98,18 @@ void runStatement(const data::EngineSql &sql, const QString &alias, const char *
 
 } // namespace
 
-TDataModule_Library::TDataModule_Library(const QString &localizerFile) : m_localizerFile(localizerFile)
+TDataModule_Library::TDataModule_Library(const QString &localizerFile)
+    : qtTexts(ui::Application::instance() && ui::Application::instance()->createdQApplication()),
+      m_localizerFile(localizerFile)
 {
     setObjectName(QStringLiteral("DataModule_Library"));
+    // Qt's texts in the module's language; the print dialog of every report in it.
+    qtTexts.setLanguage(siLangDispatcher_Main.activeLanguage());
+    siLangDispatcher_Main.languageChanged = [this](int language) { qtTexts.setLanguage(language); };
+    report::setPrintDialogHook([](QWidget *dialog) {
+        if (const i18n::QtTexts *texts = i18n::QtTexts::active())
+            texts->localize(dialog);
+    });
     // Nothing modal runs here: the data module is built inside the library's load hook,
     // where no one may be there to answer a message box. Settings that cannot be read
     // are written on standard error now and raised by the first entry point that needs
@@ -135,6 +146,7 @@ TDataModule_Library::~TDataModule_Library()
     if (DataModule_Library == this)
         DataModule_Library = nullptr;
     db::Database::setOpener(kSqlite, {});
+    report::setPrintDialogHook({});
     // Database1 goes with the members: an attached handle is only dropped, a
     // connection of its own is closed.
 }

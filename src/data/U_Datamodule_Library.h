@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <platform/db/Database.h>
 #include <platform/i18n/Dispatcher.h>
+#include <platform/i18n/QtTexts.h>
 #include <platform/i18n/ToolkitLocalizer.h>
 
 class TDataModule_Library : public QObject {
@@ -28,6 +29,9 @@ public:
     // Languages 1 Portuguese, 2 Spanish, 3 English; 1 until DBSync sets another.
     i18n::Dispatcher siLangDispatcher_Main{QStringLiteral("siLangDispatcher_Main")};
     i18n::ToolkitLocalizer cxLocalizer;
+    // Qt's own texts (print dialog, its questions, calendars) in the module's language,
+    // following siLangDispatcher_Main.
+    i18n::QtTexts qtTexts;
 
     // Creation handler: loads the localisation file when there is one.
     void DataModuleCreate(QObject *Sender);

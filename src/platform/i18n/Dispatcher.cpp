@@ -48,6 +48,8 @@ void Dispatcher::setActiveLanguage(int language)
     const auto components = m_components;   // a component may unlink while switching
     for (Translation *t : components)
         t->setLanguage(language);
+    if (languageChanged)
+        languageChanged(language);
 }
 
 void Dispatcher::link(Translation *component)

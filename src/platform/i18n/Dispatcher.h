@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 namespace i18n {
@@ -33,6 +34,8 @@ public:
     // Stores the language and switches every linked component to it. A number outside
     // 1..3 is kept as given; components then leave their texts as they are.
     void setActiveLanguage(int language);
+    // Told each time the active language is set (Qt's own texts follow it).
+    std::function<void(int language)> languageChanged;
 
     // Called by Translation::setDispatcher; the component is switched to the active language.
     void link(Translation *component);

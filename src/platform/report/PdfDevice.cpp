@@ -5,6 +5,7 @@
 #include "Units.h"
 #include "io/Error.h"
 #include "io/OutputFile.h"
+#include "platform/db/CancellableWork.h"
 
 #include <atomic>
 
@@ -68,28 +69,50 @@ void PdfFileDevice::end()
     }
 }
 
-void writePdf(Report &report, const QString &path)
+int writePdf(Report &report, const QString &path, const PdfPages &pages)
 {
-    // The report's print-start handler runs before the document begins and may title it.
+    // The report's print-start handler runs before the document begins and may title it;
+    // the properties are asked for then as well.
     class Titled : public PageSink {
     public:
-        Titled(Report &report, PdfFileDevice &device) : m_report(report), m_device(device) {}
+        Titled(Report &report, PdfFileDevice &device, const PdfPages &pages)
+            : m_report(report), m_device(device), m_pages(pages) {}
         void begin() override
         {
             m_device.setTitle(m_report.pdfTitle());
+            m_device.setDocumentProperties(m_report.pdfDocumentProperties());
             m_device.begin();
         }
-        void page(Page &&page) override { m_device.page(std::move(page)); }
-        void end() override { m_device.end(); }
+        void page(Page &&page) override
+        {
+            db::CancellableWork::checkCancel();
+            if ((m_pages.from > 0 && page.number < m_pages.from) || (m_pages.to > 0 && page.number > m_pages.to))
+                return;
+            m_device.page(std::move(page));
+            ++m_written;
+            if (m_pages.written)
+                m_pages.written(m_written);
+        }
+        void end() override
+        {
+            if (m_written == 0 && (m_pages.from > 0 || m_pages.to > 0))
+                throw Error(QStringLiteral("Nenhuma página do relatório está no intervalo escolhido."));
+            if (m_pages.lastProperties)
+                m_device.setDocumentProperties(m_pages.lastProperties());
+            m_device.end();
+        }
+        int written() const { return m_written; }
 
     private:
         Report &m_report;
         PdfFileDevice &m_device;
+        const PdfPages &m_pages;
+        int m_written = 0;
     };
     PdfFileDevice device(path, report.pageSetup(), report.pdfTitle());
-    device.setDocumentProperties(report.documentProperties());
-    Titled titled(report, device);
+    Titled titled(report, device, pages);
     report.generate(titled);
+    return titled.written();
 }
 
 } // namespace report

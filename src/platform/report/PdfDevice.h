@@ -3,6 +3,7 @@
 #include "PageSetup.h"
 #include "PdfMetadata.h"
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace io {
@@ -51,9 +52,22 @@ private:
 void setPdfEncodingThreads(int threads);
 int pdfEncodingThreads();
 
-// Generates `report` into the PDF file `path`, titled with the report's title as its
-// print-start handler leaves it (Report::pdfTitle). Throws report::Error when the file
-// cannot be written.
-void writePdf(Report &report, const QString &path);
+// Which pages a PDF file takes, and who hears of each page written.
+struct PdfPages {
+    int from = 0, to = 0;                  // a range of page numbers; 0: from the first, to the last
+    std::function<void(int)> written;      // the pages written so far, after each
+    // After the last page: the document properties then written into the file's metadata
+    // in place of the report's (a fingerprint of the rows taken while the pages were written).
+    std::function<DocumentProperties()> lastProperties;
+};
+
+// Generates `report` into the PDF file `path` through the output writer, titled with the
+// report's title as its print-start handler leaves it (Report::pdfTitle), with its document
+// properties (Report::pdfDocumentProperties) in the metadata and its outline as bookmarks:
+// what the command line writes, and a print to a file. Inside a cancellable work each
+// page may end it (db::Cancelled); the file is then left as it was. Returns the pages
+// written. Throws report::Error when the file cannot be written, or when a range was given
+// and no page lies in it (nothing is written then).
+int writePdf(Report &report, const QString &path, const PdfPages &pages = {});
 
 } // namespace report

@@ -2,8 +2,10 @@
 #include "Error.h"
 #include "platform/db/CancellableWork.h"
 #include "PageRenderer.h"
+#include "PdfDevice.h"
 #include "Report.h"
 #include "io/DiskSpace.h"
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPrintDialog>
@@ -52,6 +54,8 @@ void PrinterDevice::page(Page &&page)
     m_painter.resetTransform();
     m_painter.scale(scale, scale);
     renderPage(m_painter, page);
+    if (m_pagePrinted)
+        m_pagePrinted(m_printed);
 }
 
 void PrinterDevice::finish()
@@ -130,12 +134,31 @@ void PrintChoice::applyTo(QPrinter &printer) const
     }
     printer.setCopyCount(copies);
     printer.setCollateCopies(collate);
-    if (pageRange && fromPage > 0) {
-        printer.setPrintRange(QPrinter::PageRange);
-        printer.setFromTo(fromPage, std::max(fromPage, toPage));
-    } else {
-        printer.setPrintRange(QPrinter::AllPages);
-    }
+    // Pages are chosen for one report: the next one starts from all of its pages.
+    printer.setPrintRange(QPrinter::AllPages);
+}
+
+namespace {
+
+std::function<void(QWidget *)> &printDialogHook()
+{
+    static std::function<void(QWidget *)> hook;
+    return hook;
+}
+
+} // namespace
+
+void setPrintDialogHook(std::function<void(QWidget *dialog)> hook)
+{
+    printDialogHook() = std::move(hook);
+}
+
+QString proposedFile(const QString &file)
+{
+    const QFileInfo info(file);
+    if (QDir().mkpath(info.absolutePath()))
+        return info.absoluteFilePath();
+    return QDir::home().filePath(info.fileName());
 }
 
 namespace {
@@ -156,8 +179,22 @@ void proposeTarget(const Report &report, QPrinter &printer)
     if (report.allowPrintToFile() && !report.textFileName().isEmpty() && QPrinterInfo::defaultPrinter().isNull() &&
         printer.outputFileName().isEmpty()) {
         printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(report.textFileName());
+        printer.setOutputFileName(proposedFile(report.textFileName()));
     }
+}
+
+// A print to a file: the pages go through the PDF writer and the output writer, as the
+// command line writes a report (bookmarks, title, document properties, embedded fonts;
+// the file replaced only when complete). Copies make no sense in one file.
+void printToFile(Report &report, const QPrinter &printer)
+{
+    PdfPages pages;
+    if (printer.printRange() == QPrinter::PageRange) {
+        pages.from = printer.fromPage();
+        pages.to = printer.toPage();
+    }
+    pages.written = report.pagePrinted;
+    writePdf(report, printer.outputFileName(), pages);
 }
 
 } // namespace
@@ -179,12 +216,19 @@ bool printReport(Report &report, QPrinter &printer, QWidget *parent, int pageCou
             options |= QAbstractPrintDialog::PrintToFile;
         dialog.setOptions(options);
         dialog.setMinMax(1, most);
+        if (printDialogHook())
+            printDialogHook()(&dialog);
         if (dialog.exec() != QDialog::Accepted)
             return false;
         PrintChoice::session().remember(printer);
         applyPaper(printer, report.pageSetup());
     }
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+        printToFile(report, printer);
+        return true;
+    }
     PrinterDevice device(printer);
+    device.setPagePrinted(report.pagePrinted);
     // Printers that cannot print copies themselves get them one after another.
     const int copies = printer.supportsMultipleCopies() ? 1 : std::max(1, printer.copyCount());
     for (int copy = 0; copy < copies; ++copy)

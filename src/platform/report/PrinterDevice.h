@@ -2,6 +2,7 @@
 #include "Page.h"
 #include <QPainter>
 #include <QString>
+#include <functional>
 
 class QPrinter;
 class QWidget;
@@ -19,6 +20,8 @@ public:
     void page(Page &&page) override;
     // Ends the print job; throws report::Error when nothing could be printed.
     void finish();
+    // Called after each page drawn, with the pages drawn so far.
+    void setPagePrinted(std::function<void(int)> f) { m_pagePrinted = std::move(f); }
 
 private:
     // The file a print to a PDF file writes; empty for a printer.
@@ -28,6 +31,7 @@ private:
     [[noreturn]] void fileFailed(const QString &message) const;
 
     QPrinter &m_printer;
+    std::function<void(int)> m_pagePrinted;
     QPainter m_painter;
     int m_printed = 0;
 };
@@ -36,15 +40,25 @@ private:
 // dialog when the report's showPrintDialog is on: printer, page range, copies, and
 // printing to a file when the report allows it. Returns false when the user cancels.
 // The page range goes up to `pageCount` when the pages are known (a preview), else up to
-// 99,999. The dialog starts from what was chosen at the last print of the session
-// (printer or file, copies, range); the first time, from the system's default printer, or,
-// when the system has no printer and the report may print to a file, from the report's
-// file (Report::textFileName, "Report.pdf" in the user's documents folder).
+// 99,999; every print starts from all the pages. The dialog starts from the printer or
+// file and the copies chosen at the last print of the session; the first time, from the
+// system's default printer, or, when the system has no printer and the report may print to
+// a file, from the report's file (Report::textFileName, "Report.pdf" in the user's
+// documents folder; proposedFile). A print to a file is written as writePdf writes it.
 bool printReport(Report &report, QPrinter &printer, QWidget *parent = nullptr, int pageCount = 0);
 // The same on a printer of the session's last choice (the default printer at first).
 bool printReport(Report &report, QWidget *parent = nullptr, int pageCount = 0);
 
+// Runs on each print dialog before it opens (the module puts Qt's texts of it in its
+// language); empty: nothing.
+void setPrintDialogHook(std::function<void(QWidget *dialog)> hook);
+
+// Where a print to `file` is proposed: there, its folder created when missing; in the
+// home folder when that folder cannot be made.
+QString proposedFile(const QString &file);
+
 // What the last confirmed print dialog of the session chose; forgotten with clear().
+// The page range is kept for the record; a new print starts from all the pages.
 struct PrintChoice {
     bool chosen = false;
     QString printerName;

@@ -82,6 +82,14 @@ public:
     // What a PDF file of the report says about itself besides its title (its metadata).
     const DocumentProperties &documentProperties() const { return m_documentProperties; }
     void setDocumentProperties(const DocumentProperties &p) { m_documentProperties = p; }
+    // Asked for those properties when a PDF file of the report begins, in place of
+    // documentProperties() (a run's fingerprint, read only when a file is written).
+    using PropertiesSource = std::function<DocumentProperties()>;
+    void setDocumentPropertiesSource(PropertiesSource source) { m_propertiesSource = std::move(source); }
+    DocumentProperties pdfDocumentProperties() const
+    {
+        return m_propertiesSource ? m_propertiesSource() : m_documentProperties;
+    }
     bool showPrintDialog() const { return m_showPrintDialog; }
     void setShowPrintDialog(bool on) { m_showPrintDialog = on; }
     // Whether the print dialog offers printing to a file.
@@ -92,6 +100,9 @@ public:
     // data is read; afterPrint once after the last page. Band events are on the bands.
     std::function<void(Report &)> beforePrint;
     std::function<void(Report &)> afterPrint;
+    // Called as a print (on paper or to a file) has sent each page, with the pages sent so
+    // far: a window shows how far the print got.
+    std::function<void(int pagesPrinted)> pagePrinted;
 
     // Generates every page into `sink`. Errors (of the data, of a handler) propagate.
     void generate(PageSink &sink);
@@ -129,6 +140,7 @@ private:
     QString m_title;
     QString m_textFileName;
     DocumentProperties m_documentProperties;
+    PropertiesSource m_propertiesSource;
     bool m_showPrintDialog = true;
     bool m_allowPrintToFile = false;
     int m_pass = 0;

@@ -1,6 +1,7 @@
 #include "DateEdit.h"
 #include "Glyphs.h"
 #include "Guard.h"
+#include "platform/i18n/QtTexts.h"
 
 #include <QAction>
 #include <QCalendarWidget>
@@ -77,7 +78,10 @@ QCalendarWidget *DateEdit::calendar()
 void DateEdit::showCalendar()
 {
     QCalendarWidget *c = calendar();
-    c->setLocale(locale());
+    const i18n::QtTexts *texts = i18n::QtTexts::active();
+    c->setLocale(texts ? texts->locale() : locale());
+    if (texts)
+        texts->localize(m_popup);
     const QDate current = date();
     c->setSelectedDate(current.isValid() ? current : QDate::currentDate());
     m_popup->adjustSize();

@@ -1,4 +1,5 @@
 #include "PrintDialog.h"
+#include "platform/i18n/QtTexts.h"
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QWidget>
@@ -24,6 +25,8 @@ bool PrintDialog::Execute()
     QPrintDialog dialog(&printer(), m_owner);
     dialog.setObjectName(objectName());
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, m_pageRange);
+    if (const i18n::QtTexts *texts = i18n::QtTexts::active())
+        texts->localize(&dialog);
     return dialog.exec() == QDialog::Accepted;
 }
 
