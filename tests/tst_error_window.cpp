@@ -274,10 +274,15 @@ void TstErrorWindow::serverGoneShowsTheRawText()
         },
         [&](QWidget *modal) {
             shown << look(modal);
+            QVERIFY(modal->grab().save(QDir(testsupport::grabDir()).filePath(QStringLiteral("erro-conexao-perdida.png"))));
             closeWithEnter(modal);
         });
     stopped = true;
     stopper.join();
+    // Said in Portuguese first, with what to do; the server's text under it.
+    QVERIFY2(raw.startsWith(QStringLiteral("A conexão com o banco de dados foi perdida.\nA conexão é do sistema")),
+             qPrintable(raw));
+    QVERIFY(raw.contains(QStringLiteral("\n\nMensagem do servidor: ")));
 
     QVERIFY2(raw.contains(QStringLiteral("terminating connection")) ||
                  raw.contains(QStringLiteral("server closed the connection unexpectedly")),
