@@ -437,6 +437,7 @@ void TestAuditWindow::runBindsTheFilters()
     w->NumProduto->setText(QString());
     QCOMPARE(w->filtros().product, QStringLiteral("0"));
     QCOMPARE(w->LblProduto->text(), QStringLiteral("< Todos >"));
+    QCOMPARE(w->ecoDosFiltros().produto, QStringLiteral("0 - < Todos >"));   // as bound
     typeInto(w->NumAlmoxarifado, QStringLiteral("11"));
     QTest::keyClick(w->NumAlmoxarifado, Qt::Key_Tab);
     w->dbLookEmpresa->setCurrentIndex(1);   // company 3; warehouse 11 is of company 1

@@ -10,6 +10,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontMetrics>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QtTest>
@@ -24,6 +27,7 @@
 #include <report/PageText.h>
 #include <report/Report.h>
 #include <report/ThumbnailPane.h>
+#include <report/Units.h>
 #include <report/Viewer.h>
 #include <memory>
 
@@ -32,13 +36,14 @@ namespace {
 constexpr int kProducts = 40;
 constexpr int kRowsPerProduct = 28;
 
-QString productCode(int p) { return QString::number(10000 + p); }
+QString productCode(int p, bool small = false) { return QString::number(small ? p : 10000 + p); }
 
 // The analytic layout over rows shaped as its statement's: 40 products of 28 movements.
 // Document "NF 7777" prints on three rows of three products; the others are unique.
 struct AnaliticoFixture {
-    AnaliticoFixture()
-        : pipeline(QStringLiteral("ppRelatorioAnalitico"), std::make_unique<report::MemorySource>(columns(), rows()))
+    // `smallCodes`: products 1 to 40, codes like the page numbers.
+    explicit AnaliticoFixture(bool smallCodes = false)
+        : pipeline(QStringLiteral("ppRelatorioAnalitico"), std::make_unique<report::MemorySource>(columns(), rows(smallCodes)))
     {
         audit::buildAnaliticoLayout(r, pipeline);
         audit::FilterEcho echo{QStringLiteral(" 01 - FRIGORÍFICO TESTE"), QStringLiteral("0 - < Todos >"),
@@ -60,14 +65,14 @@ struct AnaliticoFixture {
                 "SALDO_PESO", "SALDO_VALOR_MEDIO", "SALDO_VALOR", "exibir_produto"};
     }
 
-    static std::vector<std::vector<db::Value>> rows()
+    static std::vector<std::vector<db::Value>> rows(bool smallCodes)
     {
         std::vector<std::vector<db::Value>> out;
         for (int p = 1; p <= kProducts; ++p)
             for (int i = 1; i <= kRowsPerProduct; ++i) {
                 const bool shared = i == 5 && (p == 3 || p == 17 || p == 33);
                 const QString document = shared ? QStringLiteral("NF 7777") : QStringLiteral("NF %1").arg(p * 100 + i);
-                out.push_back({productCode(p), QStringLiteral("PRODUTO DE TESTE NÚMERO %1 - VARIANTE %2").arg(p).arg(p % 3),
+                out.push_back({productCode(p, smallCodes), QStringLiteral("PRODUTO DE TESTE NÚMERO %1 - VARIANTE %2").arg(p).arg(p % 3),
                                "CORTES", "BOVINOS", "0201.30.00", QDate(2026, 3, 1 + i % 28), 10, "E", "NF", document,
                                10.0 * i, 25.0, 250.0 * i, 10.0 * i, 25.0, 250.0 * i, i});
             }
@@ -102,6 +107,9 @@ private slots:
     void thumbnailsAreDrawnOnlyInView();
     void paneHidesAndResizes();
     void grab();
+    void wholeWordSearchFindsTheProduct();
+    void productNodesCarryCodeAndDescription();
+    void smallerOnes();
 
 private:
     void open();
@@ -359,6 +367,103 @@ void PreviewPanesTest::grab()
     QVERIFY(m_window->grab().toImage().save(QDir(testsupport::grabDir()).filePath(QStringLiteral("preview-thumbnails.png"))));
     QCOMPARE(m_window->L_Ocorrencias->text(),
              QStringLiteral("2 de 3\nPágina %1").arg(m_window->ppViewer1->absolutePageNo()));
+}
+
+// Product codes that are also page numbers and the beginning of longer document numbers
+// (product 2, page 2, "NF 201"): a whole-word search for a code (the default) lands on the
+// product's rows only, never on a page number or inside a document number; searching
+// inside words finds those too; Esc in the find field clears the search and keeps the
+// window; Ctrl+Z there is the window's Zoom.
+void PreviewPanesTest::wholeWordSearchFindsTheProduct()
+{
+    m_report = std::make_unique<AnaliticoFixture>(true);
+    open();
+    report::Viewer *viewer = m_window->ppViewer1;
+    QVERIFY(m_window->CB_PalavraInteira->isChecked());
+    const QString code = QStringLiteral("2");
+    QVERIFY(pageText(*viewer, 2).contains(QStringLiteral("\n2\n")));   // the footer's page number
+    viewer->firstPage();
+    QTest::keyClick(m_window->NumEdit1, Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClicks(m_window->EditLocalizar, code);
+    QTest::keyClick(m_window->EditLocalizar, Qt::Key_Return);
+    const int wholeWords = viewer->hitCount();
+    QVERIFY(wholeWords >= 1);
+    QCOMPARE(viewer->absolutePageNo(), pageWhereProductStarts(2));
+    // Every hit stands alone in the code or the description column (VARIANTE 2), above the footer.
+    const double pageHeight = viewer->page(1).size.height();
+    for (int n = 1; n <= wholeWords; ++n) {
+        QCOMPARE(viewer->currentHit(), n);
+        for (const QRectF &b : viewer->hitBoxes()) {
+            QVERIFY2(b.left() < report::mmToUnits(6.35 + 51.0), qPrintable(QString::number(b.left())));
+            QVERIFY(b.top() < pageHeight - report::mmToUnits(6.35 + 11.1));
+        }
+        m_window->B_ProximaOcorrencia->Click();
+    }
+    // Inside words: the page numbers are still not searched, the documents are.
+    m_window->CB_PalavraInteira->setChecked(false);
+    QVERIFY(viewer->hitCount() > wholeWords);
+    QCOMPARE(viewer->searchMatch(), report::SearchMatch::Anywhere);
+    m_window->CB_PalavraInteira->setChecked(true);
+    QCOMPARE(viewer->hitCount(), wholeWords);
+
+    // Ctrl+Z in the find field: the Zoom list; Esc: the search cleared, the window open.
+    m_window->EditLocalizar->setFocus();
+    QTest::keyClick(m_window->EditLocalizar, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(QApplication::focusWidget(), m_window->AdrockComboBox1);
+    QCOMPARE(m_window->EditLocalizar->text(), code);
+    m_window->EditLocalizar->setFocus();
+    QTest::keyClick(m_window->EditLocalizar, Qt::Key_Escape);
+    QVERIFY(m_window->isVisible());
+    QVERIFY(m_window->EditLocalizar->text().isEmpty());
+    QCOMPARE(viewer->hitCount(), 0);
+    QTest::keyClick(m_window->EditLocalizar, Qt::Key_Escape);
+    QVERIFY(m_window->isVisible());
+    QCOMPARE(QApplication::focusWidget(), m_window->NumEdit1);
+}
+
+// Every product node of the outline carries the product's code and description.
+void PreviewPanesTest::productNodesCarryCodeAndDescription()
+{
+    open();
+    report::OutlinePane *outline = m_window->Estrutura;
+    int products = 0;
+    for (int i = 0; i < outline->topLevelItemCount(); ++i)
+        for (int k = 0; k < outline->topLevelItem(i)->childCount(); ++k) {
+            const QString text = outline->topLevelItem(i)->child(k)->text(0);
+            QVERIFY2(text.contains(QStringLiteral(" - PRODUTO DE TESTE NÚMERO ")), qPrintable(text));
+            ++products;
+        }
+    QVERIFY(products >= kProducts);
+    // The pane's width is the user's, kept for the next preview.
+    m_window->Splitter1->setSizes({420, 560});
+    emit m_window->Splitter1->splitterMoved(420, 1);
+    m_window->release();
+    m_window = m_app->createForm<TF_Preview>();
+    m_report = std::make_unique<AnaliticoFixture>();
+    open();
+    QTRY_VERIFY(qAbs(m_window->PainelLateral->width() - 420) <= 10);
+}
+
+// Page numbers of five digits fit the page field; Cancelar showing does not move the
+// controls after it.
+void PreviewPanesTest::smallerOnes()
+{
+    open();
+    TNumEdit *field = m_window->NumEdit1;
+    field->setValue(23266);
+    QCOMPARE(field->text().remove(QLatin1Char('.')), QStringLiteral("23266"));
+    QVERIFY(QFontMetrics(field->font()).horizontalAdvance(field->text()) <= field->contentsRect().width() - 6);
+    field->setValue(2);
+    QCOMPARE(field->font().pointSize(), 10);
+    const int before = m_window->Panel4->mapTo(m_window, QPoint()).x();
+    m_window->B_Cancelar->setVisible(true);
+    QApplication::processEvents();
+    QCOMPARE(m_window->Panel4->mapTo(m_window, QPoint()).x(), before);
+    m_window->B_Cancelar->setVisible(false);
+    QApplication::processEvents();
+    QCOMPARE(m_window->Panel4->mapTo(m_window, QPoint()).x(), before);
+    QCOMPARE(report::pageNumberText(2015), QStringLiteral("2.015"));
+    QCOMPARE(report::pageNumberText(15), QStringLiteral("15"));
 }
 
 QTEST_MAIN(PreviewPanesTest)

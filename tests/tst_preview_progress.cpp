@@ -146,6 +146,7 @@ private slots:
     void failedGenerationShowsOneError();
     void printToFileIsTheCommandLinesPdf_data();
     void printToFileIsTheCommandLinesPdf();
+    void syntheticStatusKeepsItsCount();
 
 private:
     static void addEngines();
@@ -391,6 +392,7 @@ void TestPreviewProgress::cancelStopsTheRun()
         bool visualizaEnabled = true;
         bool fieldEnabled = true;
         int previewPages = 0;
+        QString progress;
     } during;
     bool previewOpened = false;
     QTimer probe;
@@ -406,6 +408,7 @@ void TestPreviewProgress::cancelStopsTheRun()
             return;
         during.seen = true;
         during.cancelVisible = w->B_Cancelar->isVisible();
+        during.progress = w->L_Progresso->isVisible() ? w->L_Progresso->text() : QString();
         during.visualizaEnabled = w->B_Visualiza->isEnabled();
         during.fieldEnabled = w->NumProduto->isEnabled();
         if (how == QLatin1String("Cancelar"))
@@ -437,6 +440,8 @@ void TestPreviewProgress::cancelStopsTheRun()
 
     QVERIFY(during.seen);
     QVERIFY(during.cancelVisible);
+    QCOMPARE(during.progress, QStringLiteral("Executando o relatório..."));
+    QVERIFY(!w->L_Progresso->isVisible());
     QVERIFY(!during.visualizaEnabled);
     QVERIFY(!during.fieldEnabled);
     if (duringLayout) {
@@ -513,13 +518,16 @@ void TestPreviewProgress::cancelledPrintLeavesNoFile()
         dialog->accept();
     });
     bool printing = false;
+    QString progress;
     QTimer probe;
     db::CancellableWork::markOwn(&probe);   // stands in for the user at the module's windows
     probe.setInterval(5);
     connect(&probe, &QTimer::timeout, [&] {
-        if (printing || !pdfBegun(dir.path()) || QApplication::activeModalWidget())
+        if (printing || !pdfBegun(dir.path()) || QApplication::activeModalWidget() ||
+            !w->L_Progresso->text().startsWith(QStringLiteral("Imprimindo: página ")))
             return;
         printing = true;   // page 1 went to the file (its temporary file beside it)
+        progress = w->L_Progresso->text();
         QTest::mouseClick(w->B_Cancelar, Qt::LeftButton);
     });
     probe.start();
@@ -527,6 +535,7 @@ void TestPreviewProgress::cancelledPrintLeavesNoFile()
     probe.stop();
 
     QVERIFY(printing);
+    QVERIFY2(progress.startsWith(QStringLiteral("Imprimindo: página ")), qPrintable(progress));
     QVERIFY(!QFile::exists(path));
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
     QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(QLatin1Char('\n'))));
@@ -590,9 +599,10 @@ void TestPreviewProgress::printFromThePreviewCanBeCancelled()
             });
             return;
         case Step::Printing:
-            if (!pdfBegun(dir.path()))
+            if (!pdfBegun(dir.path()) || !preview->L_Status->text().startsWith(QStringLiteral("Imprimindo: página ")))
                 return;
-            cancelShown = preview->B_Cancelar->isVisible() && !preview->B_Imprime->isEnabled();
+            cancelShown = preview->B_Cancelar->isVisible() && !preview->B_Imprime->isEnabled() &&
+                          preview->L_Status->text().startsWith(QStringLiteral("Imprimindo: página "));
             preview->B_Imprime->Click();
             secondPrintIgnored = true;
             QTest::mouseClick(preview->B_Cancelar, Qt::LeftButton);
@@ -1075,6 +1085,42 @@ void TestPreviewProgress::printToFileIsTheCommandLinesPdf()
     }
     // The range print: page 2 only.
     QCOMPARE(testsupport::pdfPageCount(range), 1);
+}
+
+// The synthetic report counts its pages in a first pass: while its pages then come the
+// status gives that count, never "(contando...)" again.
+void TestPreviewProgress::syntheticStatusKeepsItsCount()
+{
+    TF_RAuditoriaEstoque *w = openWindow();
+    w->rbSintetico->setChecked(true);
+    slowLayout(w->ppReport_Sintetico);
+    QStringList statuses;
+    int finalPages = 0;
+    QTimer probe;
+    probe.setInterval(5);
+    connect(&probe, &QTimer::timeout, [&] {
+        TF_Preview *preview = F_Preview;
+        if (!preview || !preview->isVisible())
+            return;
+        if (preview->generating()) {
+            if (statuses.isEmpty() || statuses.last() != preview->L_Status->text())
+                statuses << preview->L_Status->text();
+        } else if (preview->executed()) {
+            finalPages = preview->ppViewer1->pageCount();
+            preview->close();
+        }
+    });
+    probe.start();
+    w->B_Visualiza->click();
+    probe.stop();
+    QVERIFY(finalPages >= 2);
+    QVERIFY(!statuses.isEmpty());
+    for (const QString &status : statuses)
+        QVERIFY2(status.startsWith(QStringLiteral("Contando as páginas: ")) ||
+                     status == QStringLiteral("...") || status == QStringLiteral("Gerando as páginas...") ||
+                     (status.startsWith(QStringLiteral("Página ")) &&
+                      status.endsWith(QStringLiteral(" de %1").arg(finalPages))),
+                 qPrintable(statuses.join(QLatin1Char('|'))));
 }
 
 QTEST_MAIN(TestPreviewProgress)

@@ -55,6 +55,8 @@ void emptyResultBand(report::Report &r, const QString &infix, const report::Data
                      report::Band *hideWhenEmpty);
 void footer(report::Report &r, ReportKind kind, const QString &bandName, double height, double pageCaptionRight);
 void pageSummary(report::Report &r, const QString &bandName, const QString &infix);
+// The outline node of a product group: its code and description.
+QString productOutlineText(const report::DataPipeline &pipeline);
 report::Label &findLabel(const report::Report &r, const QString &name);
 // The outline entry (PDF bookmark) of a product's group: its code and description.
 QString productOutlineText(const report::DataPipeline &pipeline);

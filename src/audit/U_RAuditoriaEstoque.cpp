@@ -18,6 +18,7 @@
 #include <platform/ui/Keys.h>
 #include <platform/ui/Messages.h>
 #include <report/Report.h>
+#include <report/Viewer.h>
 #include <search/C_PesquisaGlobal5.h>
 #include <search/C_PesquisaGlobal5Report.h>
 
@@ -403,7 +404,9 @@ audit::FilterEcho TF_RAuditoriaEstoque::ecoDosFiltros() const
         eco.empresa = empresas.fieldByName(QStringLiteral("razao_social")).asString();
     const QString separador = QStringLiteral(" - ");
     eco.almoxarifado = NumAlmoxarifado->text() + separador + LblAlmoxarifado->text();
-    eco.produto = NumProduto->text() + separador + LblProduto->text();
+    // An emptied product field is all products, as the run binds it.
+    const QString produto = NumProduto->text().trimmed();
+    eco.produto = (produto.isEmpty() ? QStringLiteral("0") : produto) + separador + LblProduto->text();
     eco.contaEstoque = NumConta->text() + separador + lblConta->text();
     eco.periodo = cxDataInicial->text() + QStringLiteral(" a ") + cxDataFinal->text();
     eco.replica = m_replica;
@@ -454,6 +457,10 @@ void TF_RAuditoriaEstoque::B_VisualizaClick(QObject *Sender)
         // The query stays open until the next run closes it.
         relatorio.setAllowPrintToFile(true);
         relatorio.setDeviceType(report::DeviceType::Printer);
+        relatorio.pagePrinted = [this](int n) {
+            L_Progresso->setText(QStringLiteral("Imprimindo: página %1...").arg(report::pageNumberText(n)));
+        };
+        const auto semProgresso = qScopeGuard([&relatorio] { relatorio.pagePrinted = nullptr; });
         try {
             relatorio.print(this);
         } catch (const db::Cancelled &) {

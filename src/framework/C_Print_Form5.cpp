@@ -2,6 +2,7 @@
 #include "CancellableRun.h"
 #include "EnterKey.h"
 #include "ToolBarStrip.h"
+#include <QLabel>
 #include <QScopeGuard>
 #include <QTableView>
 #include <platform/i18n/Dispatcher.h>
@@ -105,6 +106,13 @@ TF_Print_Form5::TF_Print_Form5(QWidget *parent) : ui::Form(parent)
                           QStringLiteral("Fechar a janela"), ui::Glyph::Exit);
     ToolButton1 = new ui::ToolDivider(ToolBar1, QStringLiteral("ToolButton1"), 8);
     ToolBar1->addControl(ToolButton1);
+    L_Progresso = new QLabel(ToolBar1);
+    L_Progresso->setObjectName(QStringLiteral("L_Progresso"));
+    L_Progresso->setFont(ui::msSansSerif(8, true));
+    L_Progresso->setFixedSize(200, 26);
+    L_Progresso->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
+    L_Progresso->setVisible(false);
+    ToolBar1->addControl(L_Progresso);
 
     PrintDialog1 = new ui::PrintDialog(this, QStringLiteral("PrintDialog1"));
     PrintDialog1->setPageRange(true);
@@ -212,6 +220,9 @@ void TF_Print_Form5::executaFilho(QObject *Sender, const ui::SpeedButton::Handle
     const ui::SpeedButton::Handler run = handler;   // the handler may rebind the button
     bool fechar = false;
     {
+        L_Progresso->setText(QStringLiteral("Executando o relatório..."));
+        L_Progresso->setVisible(true);
+        const auto semProgresso = qScopeGuard([this] { L_Progresso->setVisible(false); });
         CancellableRun execucao(this, B_Cancelar);
         try {
             run(Sender);

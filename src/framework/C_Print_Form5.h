@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+class QLabel;
 namespace db {
 class Query;
 }
@@ -51,6 +52,7 @@ public:
     ui::SpeedButton *B_Cancelar;   // shown while a report button's run goes on
     ui::SpeedButton *B_Sair;
     ui::ToolDivider *ToolButton1;
+    QLabel *L_Progresso;   // while a report button's run goes on: how far it got
     ui::Bevel *Bevel_Panel;
     ui::PrintDialog *PrintDialog1;
     std::unique_ptr<i18n::Translation> siLang_F_Print_Form5;

@@ -3,6 +3,8 @@
 #include "NumEdit.h"
 #include "ToolBarStrip.h"
 #include <QAction>
+#include <QCheckBox>
+#include <QFontMetrics>
 #include <QComboBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -143,6 +145,13 @@ QAction *windowAction(QWidget *window, const QString &name, const QString &capti
     return a;
 }
 
+// The side pane's width, kept for the session.
+int &larguraPainel()
+{
+    static int width = 300;
+    return width;
+}
+
 int pageNumberOf(double value)
 {
     return int(std::clamp(std::trunc(value), double(INT_MIN), double(INT_MAX)));
@@ -171,6 +180,10 @@ TF_Preview::TF_Preview(QWidget *Owner) : ui::Form(Owner)
                             QStringLiteral("Cancelar a geração das páginas (fecha a janela) ou a impressão"),
                             ui::Glyph::Cancel);
     B_Cancelar->setVisible(false);
+    // Its place stays while it is hidden: the controls after it do not move.
+    QSizePolicy keep = B_Cancelar->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    B_Cancelar->setSizePolicy(keep);
     ToolButton7 = new ui::ToolDivider(ToolBar1, QStringLiteral("ToolButton7"), 8);
     ToolButton7->setFixedSize(8, 50);
     ToolBar1->addControl(ToolButton7);
@@ -238,6 +251,14 @@ TF_Preview::TF_Preview(QWidget *Owner) : ui::Form(Owner)
     B_ProximaOcorrencia = new PagingButton(PanelLocalizar, QStringLiteral("B_ProximaOcorrencia"), Arrow::Next,
                                            QStringLiteral("Próxima ocorrência (F3)"));
     B_ProximaOcorrencia->move(174, 20);
+    CB_PalavraInteira = new QCheckBox(QStringLiteral("Palavra &inteira"), PanelLocalizar);
+    CB_PalavraInteira->setObjectName(QStringLiteral("CB_PalavraInteira"));
+    CB_PalavraInteira->setToolTip(
+        QStringLiteral("Marcado: um código ou número de documento só é achado inteiro (14900 não acha 149003).\n"
+                       "Desmarcado: acha o texto também dentro de palavras."));
+    CB_PalavraInteira->setChecked(true);
+    CB_PalavraInteira->setFocusPolicy(Qt::TabFocus);
+    CB_PalavraInteira->setGeometry(LabelLocalizar->geometry().right() + 12, 2, 120, 17);
     L_Ocorrencias = new QLabel(PanelLocalizar);
     L_Ocorrencias->setObjectName(QStringLiteral("L_Ocorrencias"));
     L_Ocorrencias->setGeometry(203, 18, 124, 28);
@@ -268,7 +289,12 @@ TF_Preview::TF_Preview(QWidget *Owner) : ui::Form(Owner)
     Splitter1->addWidget(ppViewer1);
     Splitter1->setStretchFactor(0, 0);
     Splitter1->setStretchFactor(1, 1);
-    Splitter1->setSizes({230, 749});
+    // The side pane keeps the width the user gave it, from one preview to the next.
+    Splitter1->setSizes({larguraPainel(), 979 - larguraPainel()});
+    connect(Splitter1, &QSplitter::splitterMoved, this, [this] {
+        if (PainelLateral->isVisible())
+            larguraPainel() = PainelLateral->width();
+    });
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
@@ -327,6 +353,12 @@ TF_Preview::TF_Preview(QWidget *Owner) : ui::Form(Owner)
     // (Ctrl+Z is the edit's undo).
     NumEdit1->installEventFilter(this);
     AdrockComboBox1->installEventFilter(this);
+    EditLocalizar->installEventFilter(this);
+    ui::connect(CB_PalavraInteira, &QCheckBox::toggled, this, [this] {
+        if (!EditLocalizar->text().isEmpty() && !ppViewer1->searchText().isEmpty())
+            EditLocalizarReturn(CB_PalavraInteira);   // the same text, searched the new way
+    });
+    ui::connect(NumEdit1, &QLineEdit::textChanged, this, [this] { ajustaCampoPagina(); });
 }
 
 TF_Preview::~TF_Preview()
@@ -498,6 +530,17 @@ void TF_Preview::SpeedButton6Click(QObject *)
 void TF_Preview::ppViewer1PageChange(QObject *)
 {
     NumEdit1->setValue(ppViewer1->absolutePageNo());
+    ajustaCampoPagina();
+}
+
+void TF_Preview::ajustaCampoPagina()
+{
+    QFont font = ui::msSansSerif(10, true);
+    const int room = NumEdit1->contentsRect().width() - 6;
+    while (font.pointSize() > 6 && QFontMetrics(font).horizontalAdvance(NumEdit1->text()) > room)
+        font.setPointSize(font.pointSize() - 1);
+    if (font != NumEdit1->font())
+        NumEdit1->setFont(font);
 }
 
 void TF_Preview::ppViewer1StatusChange(QObject *)
@@ -543,8 +586,19 @@ void TF_Preview::B_ImprimeClick(QObject *)
             Imprimindo = false;
             mostraGeracao(false);
         });
-        // The window answers between the printed pages; "Cancelar" stops the print.
+        // The window answers between the printed pages; "Cancelar" stops the print. The
+        // status line tells the page being printed.
         db::CancellableWork work;
+        report::Report *relatorio = ppViewer1->report();
+        if (relatorio)
+            relatorio->pagePrinted = [this](int n) {
+                L_Status->setText(QStringLiteral("Imprimindo: página %1...").arg(report::pageNumberText(n)));
+            };
+        const auto semProgresso = qScopeGuard([this, relatorio] {
+            if (relatorio)
+                relatorio->pagePrinted = nullptr;
+            L_Status->setText(ppViewer1->statusText());
+        });
         try {
             ppViewer1->print();
         } catch (const db::Cancelled &) {
@@ -587,7 +641,10 @@ void TF_Preview::EditLocalizarReturn(QObject *Sender)
         ppViewer1->clearSearch();
         return;
     }
-    if (text == ppViewer1->searchText() && ppViewer1->hitCount() > 0) {
+    const report::SearchMatch match =
+        CB_PalavraInteira->isChecked() ? report::SearchMatch::WholeWords : report::SearchMatch::Anywhere;
+    if (text == ppViewer1->searchText() && match == ppViewer1->searchMatch() && ppViewer1->hitCount() > 0 &&
+        Sender != CB_PalavraInteira) {
         if (QApplication::keyboardModifiers() & Qt::ShiftModifier)
             B_OcorrenciaAnteriorClick(Sender);
         else
@@ -595,12 +652,20 @@ void TF_Preview::EditLocalizarReturn(QObject *Sender)
         return;
     }
     ui::WaitCursor wait;
-    ppViewer1->find(text);
+    ppViewer1->find(text, match);
+}
+
+// Whether the find field and the check box ask for another search than the one shown.
+static bool outraBusca(const TF_Preview &w)
+{
+    const report::SearchMatch match =
+        w.CB_PalavraInteira->isChecked() ? report::SearchMatch::WholeWords : report::SearchMatch::Anywhere;
+    return w.EditLocalizar->text() != w.ppViewer1->searchText() || match != w.ppViewer1->searchMatch();
 }
 
 void TF_Preview::B_ProximaOcorrenciaClick(QObject *Sender)
 {
-    if (EditLocalizar->text() != ppViewer1->searchText())
+    if (outraBusca(*this))
         EditLocalizarReturn(Sender);
     else
         ppViewer1->findNext();
@@ -608,7 +673,7 @@ void TF_Preview::B_ProximaOcorrenciaClick(QObject *Sender)
 
 void TF_Preview::B_OcorrenciaAnteriorClick(QObject *Sender)
 {
-    if (EditLocalizar->text() != ppViewer1->searchText())
+    if (outraBusca(*this))
         EditLocalizarReturn(Sender);
     else
         ppViewer1->findPrevious();
@@ -623,14 +688,31 @@ void TF_Preview::ppViewer1SearchChange(QObject *)
         L_Ocorrencias->setText(QStringLiteral("Nenhuma ocorrência"));
     else
         L_Ocorrencias->setText(QStringLiteral("%1 de %2\nPágina %3")
-                                   .arg(QLocale().toString(ppViewer1->currentHit()), QLocale().toString(total),
-                                        QLocale().toString(ppViewer1->hitPage(ppViewer1->currentHit()))));
+                                   .arg(report::pageNumberText(ppViewer1->currentHit()), report::pageNumberText(total),
+                                        report::pageNumberText(ppViewer1->hitPage(ppViewer1->currentHit()))));
 }
 
 bool TF_Preview::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == EditLocalizar && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape &&
+        static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier) {
+        // Esc in the find field leaves the search, not the window: a text is cleared, an
+        // empty field gives the focus back to the page field.
+        if (!EditLocalizar->text().isEmpty()) {
+            EditLocalizar->clear();
+            ppViewer1->clearSearch();
+        } else {
+            NumEdit1->setFocus(Qt::ShortcutFocusReason);
+        }
+        return true;
+    }
     if (event->type() == QEvent::ShortcutOverride) {
         const QKeySequence pressed(static_cast<QKeyEvent *>(event)->keyCombination());
+        if (watched == EditLocalizar && pressed == QKeySequence(Qt::Key_Escape)) {
+            event->accept();   // the field's own: see the key press above
+            return true;
+        }
         for (const QAction *item : {Imprime1, Irparapgina1, Zoom1, Sair1})
             if (item->shortcut() == pressed)
                 return true;   // not accepted: the shortcut goes to the menu item

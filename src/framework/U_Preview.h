@@ -3,6 +3,7 @@
 #include <Qt>
 
 class QAction;
+class QCheckBox;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -61,6 +62,7 @@ public:
     QFrame *PanelLocalizar;
     QLabel *LabelLocalizar;
     QLineEdit *EditLocalizar;
+    QCheckBox *CB_PalavraInteira;   // whole words (checked) or inside words too
     ui::SpeedButton *B_OcorrenciaAnterior;
     ui::SpeedButton *B_ProximaOcorrencia;
     QLabel *L_Ocorrencias;
@@ -124,6 +126,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    // The page field's font made smaller when the page number would not fit (10,000 on).
+    void ajustaCampoPagina();
     // Shows or hides what a generation or a print in progress changes: "Cancelar", printing.
     void mostraGeracao(bool gerando);
 

@@ -51,7 +51,8 @@ QRectF wholeNumberBox(const TextElement &e, const QRectF &box, const QString &te
 
 TextRun makeRun(const TextElement &e, const QRectF &rect, const QString &text)
 {
-    return TextRun{rect, text, e.font(), e.textColor(), e.background(), e.alignment(), &e.face()};
+    return TextRun{rect, text, e.font(), e.textColor(), e.background(), e.alignment(), &e.face(),
+                   e.kind() != ElementKind::SystemVariable};
 }
 
 // A number too wide for the fixed box of a shrink-to-fit element (less its margin), in the

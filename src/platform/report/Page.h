@@ -26,6 +26,7 @@ struct TextRun {
     QColor background;       // invalid: transparent
     Qt::Alignment alignment; // horizontal; the text sits at the top of rect
     metrics::FontFace *face = nullptr;   // the font's layout face when known (spares looking it up)
+    bool searchable = true;  // a text of the report's own (a page number or print time is not)
 };
 
 struct LineItem {

@@ -61,7 +61,7 @@ void PageStore::append(const Page &page)
     for (const Primitive &p : page.items) {
         if (const auto *t = std::get_if<TextRun>(&p)) {
             out << quint8(Kind::Text) << t->rect << t->text << fontIndex(t->font) << t->color << t->background
-                << quint32(t->alignment);
+                << quint32(t->alignment) << t->searchable;
         } else if (const auto *l = std::get_if<LineItem>(&p)) {
             out << quint8(Kind::Line) << l->line << l->width << l->color << qint32(l->style);
         } else if (const auto *s = std::get_if<ShapeItem>(&p)) {
@@ -119,7 +119,7 @@ Page PageStore::page(int index) const
             TextRun t;
             quint16 font = 0;
             quint32 alignment = 0;
-            in >> t.rect >> t.text >> font >> t.color >> t.background >> alignment;
+            in >> t.rect >> t.text >> font >> t.color >> t.background >> alignment >> t.searchable;
             t.font = fonts.at(font);
             t.alignment = Qt::Alignment(alignment);
             page.items.emplace_back(std::move(t));

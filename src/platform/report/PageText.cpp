@@ -6,15 +6,63 @@ namespace report {
 
 namespace {
 
+bool isWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
+
+bool isNumberMark(QChar c)
+{
+    return c == QLatin1Char('.') || c == QLatin1Char(',');
+}
+
+// Whether the occurrence at `at` stands as a word: no letter or digit joins its ends, nor
+// a digit across a thousands or decimal mark ("2" is no word of "2.500,00"). An end of the
+// needle that is no letter or digit needs nothing.
+bool standsAlone(const QString &text, qsizetype at, const QString &needle)
+{
+    const qsizetype end = at + needle.size();
+    if (isWordChar(needle.front()) && at > 0) {
+        const QChar before = text.at(at - 1);
+        if (isWordChar(before) ||
+            (isNumberMark(before) && needle.front().isDigit() && at > 1 && text.at(at - 2).isDigit()))
+            return false;
+    }
+    if (isWordChar(needle.back()) && end < text.size()) {
+        const QChar after = text.at(end);
+        if (isWordChar(after) ||
+            (isNumberMark(after) && needle.back().isDigit() && end + 1 < text.size() && text.at(end + 1).isDigit()))
+            return false;
+    }
+    return true;
+}
+
 // Occurrences of `needle` in `text`, not overlapping, case-insensitive.
 template <class Visit>
-void forEachMatch(const QString &text, const QString &needle, Visit visit)
+void forEachMatch(const QString &text, const QString &needle, SearchMatch match, Visit visit)
 {
     if (needle.isEmpty())
         return;
-    for (qsizetype at = text.indexOf(needle, 0, Qt::CaseInsensitive); at >= 0;
-         at = text.indexOf(needle, at + needle.size(), Qt::CaseInsensitive))
-        visit(at);
+    for (qsizetype at = text.indexOf(needle, 0, Qt::CaseInsensitive); at >= 0;) {
+        if (match == SearchMatch::Anywhere || standsAlone(text, at, needle)) {
+            visit(at);
+            at = text.indexOf(needle, at + needle.size(), Qt::CaseInsensitive);
+        } else {
+            at = text.indexOf(needle, at + 1, Qt::CaseInsensitive);
+        }
+    }
+}
+
+// The texts of a page that a search reads, joined by line breaks.
+QString searchedText(const Page &page)
+{
+    QString text;
+    for (const Primitive &p : page.items)
+        if (const auto *run = std::get_if<TextRun>(&p); run && run->searchable) {
+            text += run->text;
+            text += QLatin1Char('\n');
+        }
+    return text;
 }
 
 } // namespace
@@ -37,10 +85,10 @@ QString PageTextIndex::pageText(const Page &page)
 
 void PageTextIndex::append(const Page &page)
 {
-    m_pages.push_back(qCompress(pageText(page).toUtf8(), 1));
+    m_pages.push_back(qCompress(searchedText(page).toUtf8(), 1));
 }
 
-std::vector<int> PageTextIndex::countPerPage(const QString &needle) const
+std::vector<int> PageTextIndex::countPerPage(const QString &needle, SearchMatch match) const
 {
     const QString wanted = searchable(needle);
     std::vector<int> counts(m_pages.size(), 0);
@@ -48,20 +96,20 @@ std::vector<int> PageTextIndex::countPerPage(const QString &needle) const
         return counts;
     for (size_t i = 0; i < m_pages.size(); ++i) {
         const QString text = QString::fromUtf8(qUncompress(m_pages[i]));
-        forEachMatch(text, wanted, [&](qsizetype) { ++counts[i]; });
+        forEachMatch(text, wanted, match, [&](qsizetype) { ++counts[i]; });
     }
     return counts;
 }
 
-std::vector<QRectF> PageTextIndex::hitBoxes(const Page &page, const QString &needle)
+std::vector<QRectF> PageTextIndex::hitBoxes(const Page &page, const QString &needle, SearchMatch match)
 {
     const QString wanted = searchable(needle);
     std::vector<QRectF> boxes;
     for (const Primitive &p : page.items) {
         const auto *run = std::get_if<TextRun>(&p);
-        if (!run)
+        if (!run || !run->searchable)
             continue;
-        forEachMatch(run->text, wanted, [&](qsizetype at) {
+        forEachMatch(run->text, wanted, match, [&](qsizetype at) {
             const double whole = metrics::textWidth(run->font, run->text);
             double left = run->rect.left();
             if (run->alignment & Qt::AlignRight)

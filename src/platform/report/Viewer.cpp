@@ -1,4 +1,5 @@
 #include "Viewer.h"
+#include "platform/db/FormatSettings.h"
 #include "Error.h"
 #include "platform/db/CancellableWork.h"
 #include <QCoreApplication>
@@ -20,7 +21,7 @@ public:
     void counted(int pageNumber) override
     {
         if (db::CancellableWork::msUntilPause() == 0)
-            m_viewer.setStatus(QStringLiteral("Contando as páginas: %1...").arg(pageNumber));
+            m_viewer.setStatus(QStringLiteral("Contando as páginas: %1...").arg(pageNumberText(pageNumber)));
         db::CancellableWork::checkCancel();
     }
     void page(Page &&page) override
@@ -96,7 +97,7 @@ void Viewer::generate()
     publishPages();
     if (!m_hits.needle().isEmpty()) {
         // A search made while the pages came counts them all now.
-        m_hits = SearchHits(m_hits.needle(), m_text.countPerPage(m_hits.needle()));
+        m_hits = SearchHits(m_hits.needle(), m_text.countPerPage(m_hits.needle(), m_match));
         m_hit = std::clamp(m_hit, m_hits.total() > 0 ? 1 : 0, m_hits.total());
         m_hitBoxesPage = -1;
         viewport()->update();
@@ -304,7 +305,7 @@ const std::vector<QRectF> &Viewer::hitBoxes() const
     if (m_hitBoxesPage != m_current) {
         m_hitBoxes.clear();
         if (m_hits.total() > 0 && !m_pages.isEmpty())
-            m_hitBoxes = PageTextIndex::hitBoxes(m_pages.page(m_current), m_hits.needle());
+            m_hitBoxes = PageTextIndex::hitBoxes(m_pages.page(m_current), m_hits.needle(), m_match);
         m_hitBoxesPage = m_current;
     }
     return m_hitBoxes;
@@ -316,10 +317,11 @@ QImage Viewer::thumbnail(int pageNo, int width) const
     return pageImage(p, double(std::max(1, width)) / p.size.width(), m_pageColor);
 }
 
-int Viewer::find(const QString &text)
+int Viewer::find(const QString &text, SearchMatch match)
 {
     const QString wanted = PageTextIndex::searchable(text);
-    m_hits = SearchHits(wanted, m_text.countPerPage(wanted));
+    m_match = match;
+    m_hits = SearchHits(wanted, m_text.countPerPage(wanted, match));
     m_hitBoxesPage = -1;
     m_hit = m_hits.firstFrom(absolutePageNo());
     showHit();
@@ -412,8 +414,26 @@ void Viewer::updateStatus()
         setStatus(m_generating ? m_status : QString());
         return;
     }
-    const QString status = QStringLiteral("Página %1 de %2").arg(absolutePageNo()).arg(pageCount());
-    setStatus(m_generating ? status + QStringLiteral(" (contando...)") : status);
+    // A report of two passes knows its page count from the first: it is not counted again.
+    const int known = m_generating && m_report ? m_report->pageCount() : 0;
+    const QString status =
+        QStringLiteral("Página %1 de %2").arg(pageNumberText(absolutePageNo()), pageNumberText(known > 0 ? known : pageCount()));
+    setStatus(m_generating && known == 0 ? status + QStringLiteral(" (contando...)") : status);
+}
+
+QString pageNumberText(int pageNo)
+{
+    const QString digits = QString::number(pageNo);
+    const QChar separator = db::FormatSettings::module().thousandSeparator;
+    if (separator.isNull() || digits.size() <= 3 || pageNo < 0)
+        return digits;
+    QString out;
+    for (qsizetype i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            out += separator;
+        out += digits.at(i);
+    }
+    return out;
 }
 
 } // namespace report

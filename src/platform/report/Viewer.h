@@ -48,7 +48,8 @@ public:
     // Text search over every page (case-insensitive). find counts the hits and shows the
     // first one on the shown page or after it (wrapping round); the next and previous hits
     // wrap round too. The hits of the shown page are highlighted, the current one apart.
-    int find(const QString &text);
+    int find(const QString &text, SearchMatch match = SearchMatch::Anywhere);
+    SearchMatch searchMatch() const { return m_match; }
     void findNext();
     void findPrevious();
     void clearSearch();
@@ -133,6 +134,7 @@ private:
     QString m_status;
     PageTextIndex m_text;
     SearchHits m_hits;
+    SearchMatch m_match = SearchMatch::Anywhere;
     int m_hit = 0;
     mutable std::vector<QRectF> m_hitBoxes;   // of page m_hitBoxesPage
     mutable int m_hitBoxesPage = -1;
@@ -140,5 +142,8 @@ private:
     int m_cachePage = -1;
     double m_cacheScale = 0;
 };
+
+// A page number as the module writes it (the thousands grouped: "2.015").
+QString pageNumberText(int pageNo);
 
 } // namespace report
