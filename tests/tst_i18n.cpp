@@ -7,7 +7,10 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <QMessageBox>
+#include <QPushButton>
 #include <platform/i18n/Dispatcher.h>
+#include <platform/i18n/QtTexts.h>
 #include <platform/i18n/StandardTexts.h>
 #include <platform/i18n/ToolkitLocalizer.h>
 #include <platform/i18n/Translation.h>
@@ -16,6 +19,7 @@ class I18nTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void qtTextsForTheModulesWindows();
     void cleanup() { i18n::resetStandardTexts(); }
 
     void dispatcherSwitchesEveryLinkedComponent();
@@ -248,6 +252,53 @@ void I18nTest::defaultPathIsBesideTheExecutable()
 {
     QCOMPARE(i18n::ToolkitLocalizer::defaultPath(),
              QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("traducaodevexpress.ini")));
+}
+
+// Qt's own texts from Qt's translations: where the host owns the application nothing is
+// installed into it (Qt's texts of the host's windows stay as they are) and the module's Qt
+// windows are translated one by one, a question they open later included; where the module
+// owns the application the catalogue is installed and removed with it.
+void I18nTest::qtTextsForTheModulesWindows()
+{
+    const QString before = QCoreApplication::translate("QPrintDialog", "Print");
+    {
+        i18n::QtTexts texts(false);
+        QCOMPARE(i18n::QtTexts::active(), &texts);
+        QVERIFY(texts.setLanguage(i18n::Dispatcher::Portuguese));
+        QCOMPARE(texts.translate("QPrintDialog", QStringLiteral("Print")), QStringLiteral("Imprimir"));
+        QCOMPARE(QCoreApplication::translate("QPrintDialog", "Print"), before);   // nothing installed
+        QVERIFY(!texts.installedInApplication());
+        QCOMPARE(texts.locale().name(), QStringLiteral("pt_BR"));
+
+        QWidget window;
+        window.setWindowTitle(QStringLiteral("Print"));
+        auto *cancel = new QPushButton(QStringLiteral("Cancel"), &window);
+        texts.localize(&window);
+        QCOMPARE(window.windowTitle(), QStringLiteral("Imprimir"));
+        QCOMPARE(cancel->text(), QStringLiteral("Cancelar"));
+        // A question opened over the window later, with a file name in its text.
+        auto *question = new QMessageBox(QMessageBox::Question, QStringLiteral("Print"),
+                                         QStringLiteral("/tmp/a.pdf already exists.\nDo you want to overwrite it?"),
+                                         QMessageBox::Yes | QMessageBox::No, &window);
+        question->ensurePolished();
+        QCoreApplication::sendPostedEvents();
+        QTRY_VERIFY(question->text().contains(QStringLiteral("/tmp/a.pdf")));
+        QTRY_VERIFY2(!question->text().contains(QStringLiteral("already exists")), qPrintable(question->text()));
+
+        QVERIFY(texts.setLanguage(i18n::Dispatcher::Spanish));
+        QCOMPARE(texts.translate("QPrintDialog", QStringLiteral("Print")), QStringLiteral("Imprimir"));
+        QCOMPARE(texts.translate("QPlatformTheme", QStringLiteral("Cancel")), QStringLiteral("Cancelar"));
+        QVERIFY(texts.setLanguage(i18n::Dispatcher::English));
+        QVERIFY(texts.translate("QPrintDialog", QStringLiteral("Print")).isEmpty());   // Qt's own text
+    }
+    QCOMPARE(i18n::QtTexts::active(), nullptr);
+    {
+        i18n::QtTexts texts(true);
+        QVERIFY(texts.setLanguage(i18n::Dispatcher::Portuguese));
+        QVERIFY(texts.installedInApplication());
+        QCOMPARE(QCoreApplication::translate("QPrintDialog", "Print"), QStringLiteral("Imprimir"));
+    }
+    QCOMPARE(QCoreApplication::translate("QPrintDialog", "Print"), before);
 }
 
 QTEST_MAIN(I18nTest)
