@@ -1011,8 +1011,15 @@ void TestPreviewProgress::printToFileIsTheCommandLinesPdf()
                 if (b->isVisible() && !b->text().isEmpty())
                     seen.buttons << b->text();
             dialogs << seen;
-            if (dialogs.size() == 1 && engine == QLatin1String("sqlite"))
+            if (dialogs.size() == 1 && engine == QLatin1String("sqlite")) {
                 QVERIFY(dialog->grab().save(grabDir() + QStringLiteral("/dialogo_impressao.png")));
+                // With its options open: pages, copies.
+                for (QPushButton *b : dialog->findChildren<QPushButton *>())
+                    if (b->text().endsWith(QStringLiteral(">>")))
+                        b->click();
+                QCoreApplication::processEvents();
+                QVERIFY(dialog->grab().save(grabDir() + QStringLiteral("/dialogo_impressao_opcoes.png")));
+            }
             if (step == 2) {
                 dialog->findChild<QLineEdit *>(QStringLiteral("filename"))->setText(range);
                 dialog->findChild<QRadioButton *>(QStringLiteral("printRange"))->setChecked(true);

@@ -112,6 +112,15 @@ private:
         if (!m_watched.contains(w)) {
             m_watched.append(w);
             w->installEventFilter(this);
+            // A button that names what it does next ("Options >>" / "Options <<") is
+            // renamed by its click.
+            if (auto *button = qobject_cast<QAbstractButton *>(w))
+                connect(button, &QAbstractButton::clicked, this, [this, button] {
+                    QMetaObject::invokeMethod(this, [this, button = QPointer<QAbstractButton>(button)] {
+                        if (button)
+                            translateWidget(button);
+                    }, Qt::QueuedConnection);
+                });
         }
         if (w->isWindow())
             w->setWindowTitle(tr(w, w->windowTitle()));
