@@ -495,8 +495,8 @@ void TestAuditoriaFailures::connectionLostHalfWay()
     QVERIFY(p.waitForFinished(20000));
     const QString err = QString::fromUtf8(p.readAllStandardError());
     QCOMPARE(p.exitCode(), 1);
-    QVERIFY2(err.contains(QStringLiteral("A conexão com o servidor PostgreSQL foi perdida: o servidor parou ou a rede "
-                                         "caiu. Verifique o servidor e execute de novo.\n")),
+    QVERIFY2(err.contains(QStringLiteral("A conexão com o banco de dados foi perdida.\nO servidor parou ou a rede "
+                                         "caiu: verifique o servidor e execute de novo")),
              qPrintable(err));
     QVERIFY2(err.contains(QStringLiteral("terminating connection due to administrator command")), qPrintable(err));
     QCOMPARE(contents(target), kOld);

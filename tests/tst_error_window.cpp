@@ -280,7 +280,7 @@ void TstErrorWindow::serverGoneShowsTheRawText()
     stopped = true;
     stopper.join();
     // Said in Portuguese first, with what to do; the server's text under it.
-    QVERIFY2(raw.startsWith(QStringLiteral("A conexão com o banco de dados foi perdida.\nA conexão é do sistema")),
+    QVERIFY2(raw.startsWith(QStringLiteral("A conexão com o banco de dados foi perdida.\nO servidor parou ou a rede caiu")),
              qPrintable(raw));
     QVERIFY(raw.contains(QStringLiteral("\n\nMensagem do servidor: ")));
 

@@ -50,7 +50,8 @@ QString trimmedText(const char *s)
 }
 
 // The connection is gone (the server shut down or crashed, the network cut): libpq's
-// English lines go under a Portuguese lead. SQLSTATE class 08 (connection exception) and
+// English lines go under a Portuguese lead (Error::lostConnection; a connection of the
+// host's is told apart by Database::reconnectIfLost). SQLSTATE class 08 (connection exception) and
 // 57P01-57P03 (the server shutting down) say so even before libpq notices.
 bool connectionLost(PGconn *conn, const QString &state)
 {
@@ -61,10 +62,9 @@ bool connectionLost(PGconn *conn, const QString &state)
 Error connectionLostError(PGconn *conn, const QString &message, const QString &state)
 {
     const QString library = trimmedText(PQerrorMessage(conn));
-    return Error(QStringLiteral("A conexão com o servidor PostgreSQL foi perdida: o servidor parou ou a rede caiu. "
-                                "Verifique o servidor e execute de novo.\n") +
-                     (library.contains(message) ? library : message + (library.isEmpty() ? QString() : u'\n' + library)),
-                 state.isEmpty() ? QStringLiteral("08006") : state);
+    return Error::lostConnection(
+        library.contains(message) ? library : message + (library.isEmpty() ? QString() : u'\n' + library), false,
+        state.isEmpty() ? QStringLiteral("08006") : state);
 }
 
 Error resultError(PGconn *conn, const PGresult *res)
@@ -199,9 +199,10 @@ PGresult *exec(PGconn *conn, const QByteArray &sql)
 
 // Runs `work`; a failure that left the connection gone (the server closed it, was stopped,
 // or the network fell) becomes the lost-connection error, the server's text under it. A
-// user's cancel stays what it is.
+// user's cancel stays what it is. Whose connection it is the layer above tells
+// (Database::reconnectIfLost).
 template <class Work>
-auto lostAware(PGconn *conn, bool owns, Work &&work) -> decltype(work())
+auto lostAware(PGconn *conn, Work &&work) -> decltype(work())
 {
     try {
         return work();
@@ -210,7 +211,7 @@ auto lostAware(PGconn *conn, bool owns, Work &&work) -> decltype(work())
     } catch (const Error &e) {
         if (e.connectionLost() || PQstatus(conn) != CONNECTION_BAD)
             throw;
-        throw Error::lostConnection(e.message(), !owns);
+        throw Error::lostConnection(e.message(), false);
     }
 }
 
@@ -408,7 +409,7 @@ private:
 // transactions and closed when this object goes.
 class ServerCursor : public Cursor {
 public:
-    ServerCursor(PGconn *conn, QByteArray name, bool owns) : m_conn(conn), m_name(std::move(name)), m_owns(owns) {}
+    ServerCursor(PGconn *conn, QByteArray name) : m_conn(conn), m_name(std::move(name)) {}
     ~ServerCursor() override
     {
         if (PQstatus(m_conn) == CONNECTION_OK)
@@ -434,7 +435,7 @@ public:
         if (m_next >= PQntuples(m_batch.get())) {
             if (m_last)
                 return false;
-            lostAware(m_conn, m_owns, [this] { fetchBatch(); });
+            lostAware(m_conn, [this] { fetchBatch(); });
             if (PQntuples(m_batch.get()) == 0)
                 return false;
         }
@@ -445,7 +446,6 @@ public:
 private:
     PGconn *m_conn;
     QByteArray m_name;
-    bool m_owns;
     Result m_batch;
     Shape m_shape;
     int m_next = 0;
@@ -505,12 +505,12 @@ public:
 
     std::unique_ptr<Cursor> execute(const QString &sql, const std::vector<Value> &params, bool streaming) override
     {
-        return lostAware(m_conn, m_owns, [&] { return run(sql, params, streaming); });
+        return lostAware(m_conn, [&] { return run(sql, params, streaming); });
     }
 
     qint64 executeCommand(const QString &sql, const std::vector<Value> &params) override
     {
-        return lostAware(m_conn, m_owns, [&] { return runCommand(sql, params); });
+        return lostAware(m_conn, [&] { return runCommand(sql, params); });
     }
 
     void setLockTimeout(int milliseconds) override
@@ -551,7 +551,7 @@ private:
             const JitOffForStatement noJit(m_conn);
             checked(m_conn, encoded.exec(m_conn, "DECLARE " + name + " NO SCROLL CURSOR WITH HOLD FOR " + sql.toUtf8()));
         }
-        auto cursor = std::make_unique<ServerCursor>(m_conn, name, m_owns);
+        auto cursor = std::make_unique<ServerCursor>(m_conn, name);
         cursor->fetchBatch();   // gives the columns (and closes the cursor again on failure)
         return cursor;
     }

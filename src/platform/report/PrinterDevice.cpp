@@ -194,7 +194,15 @@ void printToFile(Report &report, const QPrinter &printer)
         pages.to = printer.toPage();
     }
     pages.written = report.pagePrinted;
-    writePdf(report, printer.outputFileName(), pages);
+    const QString file = printer.outputFileName();
+    try {
+        writePdf(report, file, pages);
+    } catch (const Error &e) {
+        if (!io::isDiskFull(file))
+            throw;
+        throw Error(io::diskFullLead(file, QStringLiteral("gravar a impressão \"%1\"").arg(QFileInfo(file).fileName())) +
+                    QLatin1Char('\n') + e.message());
+    }
 }
 
 } // namespace
