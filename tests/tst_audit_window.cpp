@@ -21,6 +21,11 @@
 #include "search/C_PesquisaGlobal5Report.h"
 
 #include <QCalendarWidget>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <libpq-fe.h>
 #include <QComboBox>
 #include "platform/ui/DateEdit.h"
 #include <QLabel>
@@ -95,6 +100,8 @@ private slots:
     void typedDates_data();
     void typedDates();
     void calendarPopup();
+    void nextRunReconnectsTheModulesOwnConnection_data();
+    void nextRunReconnectsTheModulesOwnConnection();
 
 private:
     static void addEngines();
@@ -747,6 +754,71 @@ void TestAuditWindow::calendarPopup()
     QVERIFY(!w->cxDataFinal->calendarVisible());
     QCOMPARE(w->cxDataFinal->date(), QDate(2026, 7, 14));
     QCOMPARE((*m_messages)->count(), 0);
+}
+
+void TestAuditWindow::nextRunReconnectsTheModulesOwnConnection_data()
+{
+    addEngines();
+}
+
+// The module's own connection goes away between two runs (the PostgreSQL backend ended
+// by another session, the SQLite folder's main file replaced): the next "Visualiza" opens
+// it again and runs, without a message, on the company the window shows.
+void TestAuditWindow::nextRunReconnectsTheModulesOwnConnection()
+{
+    QFETCH(QString, engine);
+    const bool sqlite = engine == QLatin1String("sqlite");
+    if (!sqlite && !m_fixture->hasPostgres())
+        QSKIP("AUDITORIA_PG_CONNINFO is not set");
+    QStringList errors;
+    ui::Application::instance()->setErrorHandler(
+        [&errors](QObject *, const std::exception &e) { errors << QString::fromUtf8(e.what()); });
+    QTemporaryDir copy;
+    if (sqlite) {
+        const QDir from(m_fixture->sqliteFolder());
+        for (const QString &name : from.entryList(QDir::Files))
+            QVERIFY(QFile::copy(from.filePath(name), copy.filePath(name)));
+    }
+    db::Database &base = DataModule_Library->Database1;
+    base.close();
+    base.setDriver(sqlite ? QStringLiteral("SQLITE") : QStringLiteral("POSTGRES"));
+    base.setParams({QStringLiteral("SERVER NAME=") + (sqlite ? copy.path() : m_fixture->pgConninfo())});
+    int connects = 0;
+    // The session as the module's own connection leaves it (the fixture's role needs no password).
+    base.afterConnect = [&connects, sqlite](db::Database &d) {
+        ++connects;
+        db::Query company(d.alias());
+        company.setSql(sqlite ? QStringLiteral("select talvo_pkg_talvo_set_empresa(1)")
+                              : QStringLiteral("call talvo.pkg_talvo_set_empresa(1)"));
+        company.execSQL();
+    };
+    TF_RAuditoriaEstoque *w = openWindow();
+    QCOMPARE(connects, 1);
+    w->dbLookEmpresa->setCurrentIndex(w->dbLookEmpresa->findData(3));
+    w->cxDataInicial->setDate(QDate(2026, 3, 3));
+    w->cxDataFinal->setDate(QDate(2026, 3, 31));
+    w->B_Visualiza->click();
+    QCOMPARE(m_runs.size(), 1);
+
+    if (sqlite) {
+        const QString main = copy.filePath(QStringLiteral("main.db"));
+        QVERIFY(QFile::copy(main, main + QStringLiteral(".novo")));
+        QVERIFY(::rename(QFile::encodeName(main + QStringLiteral(".novo")).constData(), QFile::encodeName(main).constData()) == 0);
+    } else {
+        const QString pid = QString::number(PQbackendPID(static_cast<PGconn *>(base.connection().nativeHandle())));
+        PGconn *admin = PQconnectdb(m_fixture->pgConninfo().toUtf8().constData());
+        PQclear(PQexec(admin, ("select pg_terminate_backend(" + pid + ")").toUtf8().constData()));
+        PQfinish(admin);
+        QTest::qWait(200);   // the server's farewell reaches the socket
+    }
+    QVERIFY(base.connectionLost());
+    w->B_Visualiza->click();
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
+    QCOMPARE(connects, 2);
+    QCOMPARE(m_runs.size(), 2);
+    QVERIFY(!base.connectionLost());
+    QCOMPARE(w->ecoDosFiltros().empresa, QStringLiteral(" 03 - FRIGORIFICO PAGINAS LTDA"));
+    base.close();
 }
 
 QTEST_MAIN(TestAuditWindow)

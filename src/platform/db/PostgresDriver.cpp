@@ -526,11 +526,14 @@ public:
         // has left its farewell or the end of the stream on the socket: reading it tells.
         if (PQtransactionStatus(m_conn) != PQTRANS_IDLE && PQtransactionStatus(m_conn) != PQTRANS_INTRANS)
             return false;
-        pollfd p{PQsocket(m_conn), POLLIN, 0};
-        if (p.fd < 0)
-            return true;
-        if (::poll(&p, 1, 0) > 0)
-            PQconsumeInput(m_conn);
+        // The farewell comes first, the end of the stream after it: a few reads tell.
+        for (int read = 0; read < 4 && PQstatus(m_conn) != CONNECTION_BAD; ++read) {
+            pollfd p{PQsocket(m_conn), POLLIN, 0};
+            if (p.fd < 0)
+                return true;
+            if (::poll(&p, 1, 0) <= 0 || !PQconsumeInput(m_conn))
+                break;
+        }
         return PQstatus(m_conn) == CONNECTION_BAD;
     }
 
