@@ -747,6 +747,7 @@ void TestAuditWindow::calendarPopup()
     QVERIFY(w->cxDataFinal->calendarVisible());
     QCalendarWidget *calendar = w->cxDataFinal->calendar();
     QCOMPARE(calendar->selectedDate(), QDate(2026, 6, 30));
+    QCOMPARE(calendar->locale().name(), QStringLiteral("pt_BR"));   // "junho", the module's language
     // No check while the calendar has the focus.
     QCOMPARE((*m_messages)->count(), 0);
     calendar->setSelectedDate(QDate(2026, 7, 14));

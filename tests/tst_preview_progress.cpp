@@ -136,6 +136,7 @@ private slots:
     void pagesComeWhileTheRestIsLaidOut();
     void cancelStopsTheRun_data();
     void cancelStopsTheRun();
+    void cancelledPrintLeavesNoFile_data();
     void cancelledPrintLeavesNoFile();
     void printFromThePreviewCanBeCancelled();
     void previewRunsItsStatementOnce_data();
@@ -500,12 +501,26 @@ void TestPreviewProgress::cancelStopsTheRun()
 
 // "Imprime" to a PDF file, cancelled while the pages are printed: no file, nothing open,
 // no message, the window as it was.
+void TestPreviewProgress::cancelledPrintLeavesNoFile_data()
+{
+    QTest::addColumn<bool>("existing");   // a file of that name was there before
+    QTest::newRow("no file before") << false;
+    QTest::newRow("a file before: kept as it was") << true;
+}
+
 void TestPreviewProgress::cancelledPrintLeavesNoFile()
 {
+    QFETCH(bool, existing);
     TF_RAuditoriaEstoque *w = openWindow();
     slowLayout(w->ppReport_Analitico);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("auditoria.pdf"));
+    if (existing) {
+        QFile before(path);
+        QVERIFY(before.open(QIODevice::WriteOnly));
+        before.write("relatório anterior");
+    }
+    const int entriesBefore = existing ? 1 : 0;
     // The print dialog proposes the file (the session's last choice) and is accepted.
     report::PrintChoice &choice = report::PrintChoice::session();
     choice.clear();
@@ -523,8 +538,8 @@ void TestPreviewProgress::cancelledPrintLeavesNoFile()
     db::CancellableWork::markOwn(&probe);   // stands in for the user at the module's windows
     probe.setInterval(5);
     connect(&probe, &QTimer::timeout, [&] {
-        if (printing || !pdfBegun(dir.path()) || QApplication::activeModalWidget() ||
-            !w->L_Progresso->text().startsWith(QStringLiteral("Imprimindo: página ")))
+        if (printing || QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).size() <= entriesBefore ||
+            QApplication::activeModalWidget() || !w->L_Progresso->text().startsWith(QStringLiteral("Imprimindo: página ")))
             return;
         printing = true;   // page 1 went to the file (its temporary file beside it)
         progress = w->L_Progresso->text();
@@ -536,8 +551,16 @@ void TestPreviewProgress::cancelledPrintLeavesNoFile()
 
     QVERIFY(printing);
     QVERIFY2(progress.startsWith(QStringLiteral("Imprimindo: página ")), qPrintable(progress));
-    QVERIFY(!QFile::exists(path));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    if (existing) {
+        QFile after(path);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), QByteArray("relatório anterior"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{QStringLiteral("auditoria.pdf")});
+    } else {
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    }
     QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(QLatin1Char('\n'))));
     QCOMPARE((*m_messages)->count(), 0);
     QVERIFY(!w->Q_RelatorioAnalitico.isActive());
