@@ -171,6 +171,8 @@ private slots:
     void emptyResult_data();
     void emptyResult();
     void movementTypeRows();
+    void productOutlineNodes_data();
+    void productOutlineNodes();
     void logoOncePerReportObject_data();
     void logoOncePerReportObject();
     void filterEcho_data();
@@ -1180,6 +1182,48 @@ void TestAuditReports::movementTypeMaterialLines()
     QCOMPARE(stored(second, 9), 60.0);
     QCOMPARE(stored(second, 19), 60.0);
     QCOMPARE(second - first, 3);   // the two products of material 502, then its line
+}
+
+void TestAuditReports::productOutlineNodes_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<int>("kind");
+    for (const char *engine : {"sqlite", "postgres"})
+        for (const auto &[name, kind] : {std::pair{"analitico", audit::ReportKind::Analitico},
+                                         std::pair{"sintetico", audit::ReportKind::Sintetico},
+                                         std::pair{"movimentos", audit::ReportKind::Movimentos}})
+            QTest::addRow("%s, %s", engine, name) << QString::fromLatin1(engine) << int(kind);
+}
+
+// Every kind's outline names each product by code and description ("1001 - Traseiro
+// Resfriado"), under the page where it starts.
+void TestAuditReports::productOutlineNodes()
+{
+    QFETCH(QString, engine);
+    QFETCH(int, kind);
+    if (!useEngine(engine))
+        QSKIP("AUDITORIA_PG_CONNINFO is not set");
+    const auto k = audit::ReportKind(kind);
+    const audit::Engine e = audit::engineOfDriver(m_base->driver());
+    db::Query q(QStringLiteral("Data_Base"));
+    q.setForwardOnly(true);
+    q.setSql(statementOf(k, e));
+    audit::bindParameters(q, Run{});
+    audit::AuditReport report(k, q);
+    struct OutlineSink : report::PageSink {
+        QStringList products;
+        void page(report::Page &&p) override
+        {
+            for (const report::OutlineEntry &entry : p.outline)
+                if (entry.level > 0)
+                    products << entry.text;
+        }
+    } sink;
+    report.report().generate(sink);
+    QVERIFY(!sink.products.isEmpty());
+    QVERIFY2(sink.products.contains(QStringLiteral("1001 - Traseiro Resfriado")), qPrintable(sink.products.join(QLatin1Char('|'))));
+    for (const QString &node : sink.products)
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d+ - \\S")).match(node).hasMatch(), qPrintable(node));
 }
 
 QTEST_MAIN(TestAuditReports)
