@@ -831,7 +831,12 @@ void TestPreviewProgress::failedGenerationShowsOneError()
     ui::Application::instance()->setErrorHandler([this](QObject *, const std::exception &e) {
         m_errors << QString::fromUtf8(e.what());
         QDialog shown;   // the error window's place: modal, closed by the user
-        QTimer::singleShot(30, &shown, &QDialog::accept);
+        QTimer user;
+        user.setSingleShot(true);
+        db::CancellableWork::markOwn(&shown);   // the module's error window
+        db::CancellableWork::markOwn(&user);    // stands in for the user at it
+        connect(&user, &QTimer::timeout, &shown, &QDialog::accept);
+        user.start(30);
         shown.exec();
     });
 
@@ -841,6 +846,7 @@ void TestPreviewProgress::failedGenerationShowsOneError()
     QString statusAfter;
     QElapsedTimer sinceError;
     QTimer probe;
+    db::CancellableWork::markOwn(&probe);   // stands in for the user at the module's windows
     probe.setInterval(5);
     connect(&probe, &QTimer::timeout, [&] {
         TF_Preview *preview = F_Preview;
@@ -1012,6 +1018,7 @@ void TestPreviewProgress::printToFileIsTheCommandLinesPdf()
     int pages = 0;
     int step = 0;   // 0: generating; 1: printing whole; 2: printing a range; 3: done
     QTimer probe;
+    db::CancellableWork::markOwn(&probe);   // stands in for the user at the module's windows
     probe.setInterval(5);
     connect(&probe, &QTimer::timeout, [&] {
         QWidget *modal = QApplication::activeModalWidget();
@@ -1127,6 +1134,7 @@ void TestPreviewProgress::syntheticStatusKeepsItsCount()
     QStringList statuses;
     int finalPages = 0;
     QTimer probe;
+    db::CancellableWork::markOwn(&probe);   // stands in for the user at the module's windows
     probe.setInterval(5);
     connect(&probe, &QTimer::timeout, [&] {
         TF_Preview *preview = F_Preview;
