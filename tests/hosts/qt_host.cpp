@@ -17,7 +17,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
-#include <QDateEdit>
+#include <QLineEdit>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QLabel>
@@ -213,8 +213,9 @@ int main(int argc, char **argv)
     QElapsedTimer shown;
     shown.start();
     while (shown.elapsed() < 300) app.processEvents(QEventLoop::AllEvents, 50);
-    window->findChild<QDateEdit *>(QStringLiteral("cxDataInicial"))->setDate(QDate(2026, 3, 1));
-    window->findChild<QDateEdit *>(QStringLiteral("cxDataFinal"))->setDate(QDate(2026, 3, 31));
+    // The period fields are masked text fields (dd/mm/aaaa).
+    window->findChild<QLineEdit *>(QStringLiteral("cxDataInicial"))->setText(QStringLiteral("01/03/2026"));
+    window->findChild<QLineEdit *>(QStringLiteral("cxDataFinal"))->setText(QStringLiteral("31/03/2026"));
     window->findChild<QRadioButton *>(QStringLiteral("rbAnalitico"))->setChecked(true);
     auto *empresa = window->findChild<QComboBox *>(QStringLiteral("dbLookEmpresa"));
     empresa->setCurrentIndex(empresa->findData(company));
