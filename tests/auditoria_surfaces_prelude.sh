@@ -52,12 +52,12 @@ stopped_backend_run() {
   waitfor 'pg "select 1 from pg_locks where granted and relation = '"'"'talvo_mat.saldo_estoque'"'"'::regclass and mode = '"'"'AccessExclusiveLock'"'"'" | grep -q 1'
   AUDITORIA_PG_ANSWER_TIMEOUT=2 "$A" report --postgres "$P" --company 3 --from 2026-03-03 --to 2026-03-31 --csv antigo.csv --lock-timeout 2 &
   pid=$!
-  waitfor 'pg "select pid from pg_locks where not granted" | grep -q .'
-  backend=$(pg "select pid from pg_locks where not granted limit 1")
+  waitfor 'pg "select l.pid from pg_locks l join pg_stat_activity a using (pid) where not l.granted and a.datname = current_database()" | grep -q .'
+  backend=$(pg "select l.pid from pg_locks l join pg_stat_activity a using (pid) where not l.granted and a.datname = current_database() limit 1")
   kill -STOP $backend || { kill $pid $holder; exit 99; }
   wait $pid; rc=$?; kill -CONT $backend
   # The holder's backend sleeps on with its lock when only psql goes: end it on the server.
-  pg "select pg_terminate_backend(pid) from pg_stat_activity where query like '%pg_sleep(60)%' and pid <> pg_backend_pid()" > /dev/null
+  pg "select pg_terminate_backend(pid) from pg_stat_activity where query like '%pg_sleep(60)%' and datname = current_database() and pid <> pg_backend_pid()" > /dev/null
   wait $holder; exit $rc
 }
 

@@ -479,7 +479,9 @@ void TestAuditoriaFailures::connectionLostHalfWay()
     PGconn *admin = PQconnectdb(m_databases->pgConninfo().toUtf8().constData());
     QCOMPARE(PQstatus(admin), CONNECTION_OK);
     const auto waitingBackend = [&] {
-        PGresult *r = PQexec(admin, "select pid from pg_locks where not granted and pid <> pg_backend_pid() limit 1");
+        PGresult *r = PQexec(admin, "select l.pid from pg_locks l join pg_stat_activity a using (pid) "
+                               "where not l.granted and a.datname = current_database() "
+                               "and l.pid <> pg_backend_pid() limit 1");
         const QByteArray pid = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1 ? PQgetvalue(r, 0, 0) : "";
         PQclear(r);
         return pid;
