@@ -417,7 +417,7 @@ void Viewer::updateStatus()
     // A report of two passes knows its page count from the first: it is not counted again.
     const int known = m_generating && m_report ? m_report->pageCount() : 0;
     const QString status =
-        QStringLiteral("Página %1 de %2").arg(pageNumberText(absolutePageNo()), pageNumberText(known > 0 ? known : pageCount()));
+        QStringLiteral("Página %1 de %2").arg(pageNumberText(absolutePageNo()), pageNumberText(known > 0 ? known : m_pages.count()));
     setStatus(m_generating && known == 0 ? status + QStringLiteral(" (contando...)") : status);
 }
 

@@ -37,7 +37,9 @@ public:
     bool generating() const { return m_generating; }
     // Shows pages generated elsewhere.
     void setPages(PageStore pages);
-    int pageCount() const { return m_pages.count(); }
+    // The pages shown: while the report is generated, those published at the last pause,
+    // which the outline and the thumbnails show too (the status counts every page laid out).
+    int pageCount() const { return m_published; }
     // A page by its 1-based number (read back from the store).
     Page page(int pageNo) const { return m_pages.page(pageNo - 1); }
     // Outline entries of every page, in order.
