@@ -1,11 +1,15 @@
 // The stock audit statements on the demo data give the same rows, figure for figure, on
-// SQLite and on PostgreSQL.
+// SQLite and on PostgreSQL; the outputs auditoria writes of them are the same bytes.
 #include "audit/AuditStatements.h"
 #include "db/Database.h"
 #include "db/Query.h"
+#include "support/AuditoriaProgram.h"
 #include "support/ErpEngines.h"
+#include "support/XlsxReadBack.h"
 #include "support/TestDatabases.h"
 
+#include <QJsonObject>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
 
@@ -17,6 +21,8 @@ private slots:
     void cleanupTestCase();
     void sameRows_data();
     void sameRows();
+    void sameOutputs_data();
+    void sameOutputs();
 
 private:
     QByteArray csv(const QString &alias, bool synthetic, const audit::AuditFilters &f);
@@ -101,6 +107,72 @@ void TestAuditCrossEngine::sameRows()
     QCOMPARE(liteRows.size(), pgRows.size());
     for (int i = 0; i < liteRows.size(); ++i)
         QCOMPARE(liteRows[i], pgRows[i]);
+}
+
+// Every kind, the whole year, as the command writes it on each engine: the CSVs are the
+// same bytes and the workbooks' "Dados" the same cells, so both give one fingerprint.
+void TestAuditCrossEngine::sameOutputs_data()
+{
+    QTest::addColumn<QStringList>("command");
+    QTest::addColumn<bool>("workbook");
+    const QStringList year{QStringLiteral("--from"), QStringLiteral("2026-01-01"), QStringLiteral("--to"),
+                           QStringLiteral("2026-12-31")};
+    for (int company = 1; company <= 3; ++company) {
+        const QStringList common = QStringList{QStringLiteral("--company"), QString::number(company)} + year;
+        for (const char *kind : {"synthetic", "analytic", "movimentos"})
+            QTest::addRow("%s, company %d", kind, company)
+                << QStringList{QStringLiteral("report"), QStringLiteral("--kind"), QString::fromLatin1(kind)} + common
+                // The analytic workbook of one company: its other companies only add reading time.
+                << (QByteArray(kind) != "analytic" || company == 2);
+        QTest::addRow("reconciliation, company %d", company)
+            << QStringList{QStringLiteral("reconcile"), QStringLiteral("--all")} + common << true;
+    }
+}
+
+void TestAuditCrossEngine::sameOutputs()
+{
+    QFETCH(QStringList, command);
+    QFETCH(bool, workbook);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QList<QStringList> engines{{QStringLiteral("--sqlite"), m_engines->sqliteFolder()},
+                                     {QStringLiteral("--postgres"), m_engines->pgConninfo()}};
+    QList<QByteArray> csvs, fingerprints;
+    QList<QJsonArray> sheets;
+    for (int e = 0; e < engines.size(); ++e) {
+        const QString csv = dir.filePath(QStringLiteral("%1.csv").arg(e));
+        const QString xlsx = dir.filePath(QStringLiteral("%1.xlsx").arg(e));
+        QStringList outputs{QStringLiteral("--csv"), csv};
+        if (workbook) outputs << QStringLiteral("--xlsx") << xlsx;
+        for (int o = 0; o < outputs.size(); o += 2) {
+            const testsupport::ProgramRun run =
+                testsupport::runAuditoria(command + engines[e] + outputs.mid(o, 2));
+            // The reconciliation says by 3 that it found something.
+            QVERIFY2(run.exitCode == 0 || (run.exitCode == 3 && command.first() == QLatin1String("reconcile")),
+                     qPrintable(run.err));
+        }
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        csvs << file.readAll();
+        if (workbook) {
+            const QJsonObject book = testsupport::readXlsx(xlsx);
+            sheets << testsupport::xlsxCells(book, QStringLiteral("Dados"));
+            fingerprints << book.value(QStringLiteral("custom")).toObject().value(QStringLiteral("SHA-256 das linhas")).toString().toLatin1();
+        }
+    }
+    QVERIFY2(csvs[0].count('\n') > 1, "the case must list rows");
+    const QList<QByteArray> liteLines = csvs[0].split('\n'), pgLines = csvs[1].split('\n');
+    QCOMPARE(liteLines.size(), pgLines.size());
+    for (int i = 0; i < liteLines.size(); ++i)
+        QCOMPARE(liteLines[i], pgLines[i]);
+    if (!workbook) return;
+    QCOMPARE(sheets[0].size(), sheets[1].size());
+    // The header and every row of the CSV.
+    QCOMPARE(sheets[0].last().toArray().at(0).toInt(), int(liteLines.size()) - 1);
+    for (int i = 0; i < sheets[0].size(); ++i)
+        QCOMPARE(sheets[0][i], sheets[1][i]);
+    QCOMPARE(fingerprints[0].size(), 64);
+    QCOMPARE(fingerprints[0], fingerprints[1]);
 }
 
 QTEST_GUILESS_MAIN(TestAuditCrossEngine)

@@ -7,6 +7,7 @@
 #include "db/SqliteDriver.h"
 #include <QFile>
 #include <QtTest>
+#include <cmath>
 #include <cstdio>
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -179,6 +180,8 @@ private slots:
     void navigationAndLocate();
     void forwardOnlyNavigation_data() { addEngines(); }
     void forwardOnlyNavigation();
+    void roundedFigures_data();
+    void roundedFigures();
     void streamsAMillionRows_data() { addEngines(); }
     void streamsAMillionRows();
     void localEditsNeverReachTheDatabase_data() { addEngines(); }
@@ -877,6 +880,48 @@ void TstDbEngines::forwardOnlyNavigation()
     QCOMPARE(openCursors(*database), 1);
     half.close();
     QCOMPARE(openCursors(*database), 0);
+}
+
+void TstDbEngines::roundedFigures_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<bool>("forwardOnly");
+    for (const QString &engine : {kSqlite, kPostgres})
+        for (const bool forwardOnly : {false, true})
+            QTest::addRow("%s, %s", qPrintable(engine), forwardOnly ? "streamed" : "cached") << engine << forwardOnly;
+}
+
+// A query of figures gets every floating-point value rounded as the outputs write it, and
+// nothing else changed; without it the values are the engine's own.
+void TstDbEngines::roundedFigures()
+{
+    QFETCH(QString, engine);
+    QFETCH(bool, forwardOnly);
+    REQUIRE_ENGINE(engine);
+    const auto database = ownDatabase(engine);
+
+    const QString sql = QStringLiteral(
+        "select cast(0.1 as double precision) + cast(0.2 as double precision) as soma, 7 as n, 'a,b' as t, "
+        "cast(101064988.90522243 as double precision) as grande, cast(-0.000000001 as double precision) as zero, "
+        "cast(null as double precision) as nada");
+    db::Query q;
+    q.setForwardOnly(forwardOnly);
+    q.setSql(sql);
+    q.open();
+    QCOMPARE(q.fieldByName("soma").asFloat(), 0.1 + 0.2);
+    q.close();
+
+    q.setRoundedFigures(true);
+    q.open();
+    QVERIFY_THROWS_EXCEPTION(db::Error, q.setRoundedFigures(false));
+    QCOMPARE(q.fieldByName("soma").asFloat(), 0.3);
+    QCOMPARE(q.fieldByName("n").value().type(), db::FieldType::Integer);
+    QCOMPARE(q.fieldByName("n").asInteger(), 7);
+    QCOMPARE(q.fieldByName("t").asString(), QStringLiteral("a,b"));
+    QCOMPARE(q.fieldByName("grande").asFloat(), 101064988.905222);
+    QCOMPARE(q.fieldByName("zero").asFloat(), 0.0);
+    QVERIFY(!std::signbit(q.fieldByName("zero").asFloat()));
+    QVERIFY(q.fieldByName("nada").isNull());
 }
 
 void TstDbEngines::streamsAMillionRows()

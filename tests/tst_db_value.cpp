@@ -1,6 +1,7 @@
 // Values: text with the module's format settings, numbers from text, day counts, CSV cells.
 #include "db/Error.h"
 #include "db/FormatSettings.h"
+#include "db/Figure.h"
 #include "db/RowFingerprint.h"
 #include "db/Value.h"
 #include <QRandomGenerator>
@@ -294,11 +295,20 @@ void TstDbValue::csvCell_data()
     QTest::newRow("trailing zeros cut") << db::Value(1234.5) << "1234.5";
     QTest::newRow("tie goes away from zero") << db::Value(0.001953125) << "0.00195313";
     QTest::newRow("negative tie") << db::Value(-0.001953125) << "-0.00195313";
-    QTest::newRow("tie above 2^43") << db::Value(8796093022208.0 + 0.001953125) << "8796093022208.00195313";
+    QTest::newRow("above 2^43: two decimals") << db::Value(8796093022208.0 + 0.001953125) << "8796093022208";
     QTest::newRow("rounded below half") << db::Value(-12.913098164) << "-12.91309816";
     QTest::newRow("negative zero") << db::Value(-0.0) << "0";
     QTest::newRow("tiny negative is zero") << db::Value(-0.000000001) << "0";
     QTest::newRow("large") << db::Value(1e20) << "100000000000000000000";
+    // Fifteen significant digits at most: the digits both engines' sums agree on.
+    QTest::newRow("eight whole digits, seven decimals") << db::Value(12345678.123456789) << "12345678.1234568";
+    QTest::newRow("nine whole digits, six decimals") << db::Value(101064988.90522243) << "101064988.905222";
+    QTest::newRow("the neighbour prints the same") << db::Value(101064988.90522242) << "101064988.905222";
+    QTest::newRow("twelve whole digits") << db::Value(-999999999999.9944) << "-999999999999.994";
+    QTest::newRow("rounds up to eight whole digits") << db::Value(9999999.999999999) << "10000000";
+    QTest::newRow("fifteen whole digits, a tie") << db::Value(123456789012345.5) << "123456789012346";
+    QTest::newRow("fifteen whole digits, a negative tie") << db::Value(-123456789012344.5) << "-123456789012345";
+    QTest::newRow("fourteen whole digits, a tie") << db::Value(12345678901234.25) << "12345678901234.3";
     QTest::newRow("infinity") << db::Value(INFINITY) << "inf";
     QTest::newRow("date") << db::Value(QDate(2026, 1, 31)) << "2026-01-31";
     QTest::newRow("date and time") << db::Value(at(2026, 12, 5, 7, 8, 9)) << "2026-12-05 07:08:09";
@@ -320,12 +330,13 @@ void TstDbValue::csvCell()
     QCOMPARE(db::csvCell(value), cell);
 }
 
-// Every number cell is QString::number(x, 'f', 8) without trailing zeros, "-0" as "0":
-// checked over a sweep of magnitudes, eighth-decimal ties and plain random doubles.
+// Every number cell is QString::number(x, 'f', d) without trailing zeros, "-0" as "0", d
+// the figure's decimals (8, fewer past seven whole digits): checked over a sweep of
+// magnitudes, eighth-decimal ties and plain random doubles.
 void TstDbValue::csvNumbersAsQtWritesThem()
 {
     const auto reference = [](double x) {
-        QString s = QString::number(x, 'f', 8);
+        QString s = QString::number(x, 'f', std::fabs(x) < 1e15 ? db::figureDecimals(x) : 8);
         while (s.endsWith(QLatin1Char('0'))) s.chop(1);
         if (s.endsWith(QLatin1Char('.'))) s.chop(1);
         return s == QLatin1String("-0") ? QStringLiteral("0") : s;
@@ -342,6 +353,10 @@ void TstDbValue::csvNumbersAsQtWritesThem()
         const QString cell = db::csvCell(db::Value(x));
         if (cell != reference(x))
             QFAIL(qPrintable(QStringLiteral("%1: %2 instead of %3").arg(x, 0, 'g', 17).arg(cell, reference(x))));
+        // The figure is that number, and rounding it again changes nothing.
+        const double figure = db::roundedFigure(x);
+        if (db::csvCell(db::Value(figure)) != cell || db::roundedFigure(figure) != figure)
+            QFAIL(qPrintable(QStringLiteral("%1: rounded to %2").arg(x, 0, 'g', 17).arg(figure, 0, 'g', 17)));
     }
 }
 

@@ -111,6 +111,8 @@ void AuditRun::noteSnapshot()
 void AuditRun::bind(db::Query &query, bool everyPair) const
 {
     query.close();
+    // Every output of the run, on either engine, shows the same figures.
+    query.setRoundedFigures(true);
     const Engine engine = engineOf(query.databaseName());
     query.setRowCheck(figureCheck(m_request, query.databaseName()));
     switch (m_request.kind) {

@@ -94,8 +94,8 @@ public:
     void noteSnapshot();
 
     // Gives `query` the statement of the run's kind for its database's engine and binds the
-    // filters by name; its rows refuse a figure that is not a finite number (FigureCheck.h).
-    // The caller (or a report) opens it.
+    // filters by name; its rows refuse a figure that is not a finite number (FigureCheck.h)
+    // and arrive rounded (db::Query::setRoundedFigures). The caller (or a report) opens it.
     void bind(db::Query &query, bool everyPair = false) const;
 
     // Checks the run (when check() was not called), opens `sink`, runs the statement

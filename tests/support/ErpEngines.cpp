@@ -95,6 +95,11 @@ void ErpEngines::generateDemoData()
     }
 }
 
+QString ErpEngines::pgConninfo() const
+{
+    return m_pgTestDb ? m_pgTestDb->conninfo() : QString();
+}
+
 QByteArray csvOf(db::Query &q)
 {
     QBuffer out;

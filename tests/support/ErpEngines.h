@@ -32,6 +32,7 @@ public:
     bool hasPostgres() const { return bool(m_pgDb); }
     QString sqliteAlias() const;
     QString pgAlias() const;   // empty without the test server
+    QString pgConninfo() const;   // the PostgreSQL database's connection string; empty without it
     // The aliases of the engines there are.
     QStringList aliases() const;
 

@@ -232,9 +232,11 @@ QStringList statementConciliacao(Engine engine)
                .arg(d.fromDayNumber(QStringLiteral("primeiro_dia_divergente")))
         << QStringLiteral("       %1 primeiro_dia_negativo,").arg(d.fromDayNumber(QStringLiteral("primeiro_dia_negativo")))
         << QStringLiteral("       case when menor_saldo_peso < -%1 then menor_saldo_peso end menor_saldo_peso,").arg(zero)
-        << QStringLiteral("       movimentos_sem_custo, %1 primeiro_dia_sem_custo, produtos_por_entrada,")
+        // Counts as integers on both engines (PostgreSQL sums integers as numeric), so that
+        // a workbook writes them alike.
+        << QStringLiteral("       cast(movimentos_sem_custo as integer) movimentos_sem_custo, %1 primeiro_dia_sem_custo, produtos_por_entrada,")
                .arg(d.fromDayNumber(QStringLiteral("primeiro_dia_sem_custo")))
-        << QStringLiteral("       movimentos_fora_do_periodo, peso_fora_do_periodo, valor_fora_do_periodo,")
+        << QStringLiteral("       cast(movimentos_fora_do_periodo as integer) movimentos_fora_do_periodo, peso_fora_do_periodo, valor_fora_do_periodo,")
         << QStringLiteral("       %1 primeiro_dia_fora_do_periodo, %2 ultimo_dia_fora_do_periodo,")
                .arg(d.fromDayNumber(QStringLiteral("primeiro_dia_fora_do_periodo")),
                     d.fromDayNumber(QStringLiteral("ultimo_dia_fora_do_periodo")))

@@ -52,7 +52,10 @@ QString movementCost(const Dialect &d);
 
 // An average cost: value over weight, 0 when the weight is 0. Weights carry three
 // decimals; a sum of binary floating-point weights that should be 0 can come out as
-// 1e-15, so "0" is tested at a millionth of a unit.
+// 1e-15, so "0" is tested at a millionth of a unit. Value and weight are divided as the
+// outputs show them, at eight decimals: over a small weight the digits beyond those,
+// where the engines' sums part (binary on SQLite, exact on PostgreSQL), would reach the
+// average's own eight.
 QString averageCost(const QString &value, const QString &weight);
 
 } // namespace audit::statements

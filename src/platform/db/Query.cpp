@@ -1,4 +1,5 @@
 #include "Query.h"
+#include "Figure.h"
 #include "Database.h"
 #include "Error.h"
 #include "SqlParams.h"
@@ -115,6 +116,34 @@ void Query::setForwardOnly(bool on)
     m_forwardOnly = on;
 }
 
+void Query::setRoundedFigures(bool on)
+{
+    if (m_active)
+        throw Error(QStringLiteral("Não é possível mudar o arredondamento de uma consulta aberta"));
+    m_roundedFigures = on;
+}
+
+namespace {
+
+// The rows of a statement with every floating-point value rounded as a figure.
+class RoundedFigures : public Cursor {
+public:
+    explicit RoundedFigures(std::unique_ptr<Cursor> rows) : m_rows(std::move(rows)) {}
+    const std::vector<ColumnInfo> &columns() const override { return m_rows->columns(); }
+    bool fetch(std::vector<Value> &row) override
+    {
+        if (!m_rows->fetch(row)) return false;
+        for (Value &v : row)
+            if (v.type() == FieldType::Float) v = Value(roundedFigure(v.toDouble()));
+        return true;
+    }
+
+private:
+    std::unique_ptr<Cursor> m_rows;
+};
+
+} // namespace
+
 std::vector<Value> Query::boundValues(const QStringList &names) const
 {
     std::vector<Value> values;
@@ -133,7 +162,9 @@ void Query::open()
     Database &database = Database::byAlias(m_databaseName);
     Connection &connection = database.connection();
     const ParsedStatement statement = parseParameters(sqlText(), connection.placeholderStyle());
-    adopt(connection.execute(statement.text, boundValues(statement.names), m_forwardOnly), database, true);
+    std::unique_ptr<Cursor> rows = connection.execute(statement.text, boundValues(statement.names), m_forwardOnly);
+    if (m_roundedFigures) rows = std::make_unique<RoundedFigures>(std::move(rows));
+    adopt(std::move(rows), database, true);
 }
 
 void Query::openRows(std::unique_ptr<Cursor> rows)

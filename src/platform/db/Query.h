@@ -95,6 +95,11 @@ public:
     // checked when first read. Kept until replaced; empty: none.
     void setRowCheck(RowCheck check) { m_rowCheck = std::move(check); }
     bool forwardOnly() const { return m_forwardOnly; }
+    // Floating-point values arrive rounded as the figures of an output (db::roundedFigure),
+    // so that every output of the rows, on either engine, shows the same numbers. Only
+    // while closed; kept until changed.
+    void setRoundedFigures(bool on);
+    bool roundedFigures() const { return m_roundedFigures; }
 
     void open();       // runs the statement and positions on the first row
     // Opens the query over rows read earlier (kept by the caller) instead of running the
@@ -142,6 +147,7 @@ private:
     QStringList m_sql;
     std::vector<Param> m_params;
     bool m_forwardOnly = false;
+    bool m_roundedFigures = false;
     bool m_active = false;
     bool m_eof = true;
     bool m_bof = true;

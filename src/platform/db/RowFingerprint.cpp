@@ -1,4 +1,5 @@
 #include "RowFingerprint.h"
+#include "Figure.h"
 #include "Query.h"
 #include "Value.h"
 #include <charconv>
@@ -10,8 +11,10 @@ namespace db {
 
 namespace {
 
-// A number as QString::number(x, 'f', 8) writes it (correctly rounded, an exact tie away
-// from zero), without trailing zeros or full stop, "-0" as "0".
+// A figure rounded as every output rounds it (roundedFigure), with its decimals and no
+// trailing zeros or full stop; "-0" never occurs. The rounded number is the binary number
+// nearest to a decimal of at most fifteen significant digits, so writing it with those
+// decimals gives that decimal back.
 void appendNumber(QByteArray &out, double x)
 {
     if (!std::isfinite(x)) {
@@ -19,25 +22,15 @@ void appendNumber(QByteArray &out, double x)
         return;
     }
     const qsizetype start = out.size();
-    // std::to_chars rounds an exact tie to even, so those few values (odd multiples of
-    // 2^-9, the only ones that end in a 5 right after the eighth decimal) take Qt's way.
-    const double scaled = std::ldexp(x, 9);
-    const bool tie = std::fabs(scaled) < 0x1p53 && scaled == std::trunc(scaled) && std::fmod(scaled, 2.0) != 0.0;
-    if (tie) {
-        out += QString::number(x, 'f', 8).toLatin1();
-    } else {
-        char digits[340];   // the largest double in full, with eight decimals
-        const auto r = std::to_chars(digits, digits + sizeof digits, x, std::chars_format::fixed, 8);
-        out.append(digits, r.ptr - digits);
-    }
+    const double r = roundedFigure(x);
+    char digits[340];   // the largest double in full
+    const auto written = std::to_chars(digits, digits + sizeof digits, r, std::chars_format::fixed, figureDecimals(r));
+    out.append(digits, written.ptr - digits);
+    if (out.indexOf('.', start) < 0) return;
     qsizetype end = out.size();
     while (end > start && out.at(end - 1) == '0') --end;
     if (end > start && out.at(end - 1) == '.') --end;
     out.truncate(end);
-    if (out.size() - start == 2 && out.at(start) == '-' && out.at(start + 1) == '0') {
-        out.truncate(start);
-        out += '0';
-    }
 }
 
 void appendInteger(QByteArray &out, qint64 v)

@@ -16,9 +16,9 @@ namespace db {
 class Query;
 class Value;
 
-// A value as one CSV cell: numbers with a full stop and at most eight decimals (every
-// digit of a weight times an average cost and no more, so that the engines' exact and
-// compensated sums print the same), dates as YYYY-MM-DD (with the time when it is not
+// A value as one CSV cell: numbers with a full stop, rounded as every output rounds them
+// (Figure.h: eight decimals, at most fifteen significant digits, so that both engines'
+// sums print the same), no trailing zeros; dates as YYYY-MM-DD (with the time when it is not
 // midnight), texts quoted when they hold a comma, a quote or a line break; Null is empty.
 QString csvCell(const Value &v);
 // A CSV cell of a text (a column name): quoted as above.

@@ -370,7 +370,7 @@ select codigo_material, codigo_almoxarifado,
   from decisivo
  group by codigo_material, codigo_almoxarifado
 ), com_diferenca as (
-select r.*, case when abs(peso_final) < 0.0000005 then 0 else valor_final / peso_final end custo_medio_final, peso_final - peso_registrado diferenca_peso,
+select r.*, case when abs(peso_final) < 0.0000005 then 0.0 else round(valor_final, 8) / round(peso_final, 8) end custo_medio_final, peso_final - peso_registrado diferenca_peso,
        case when r.entradas = 1 then q.listagens else 0 end produtos_por_entrada
   from par r
        left join produto_auditado q on q.codigo_material = r.codigo_material and q.primeiro_do_material = 1
@@ -408,8 +408,8 @@ select (select cast(p.codigo_produto as integer) from talvo_ven.produto p where 
        datetime(primeiro_dia_divergente) primeiro_dia_divergente, peso_movimentos_dia_divergente, peso_registrado_dia_divergente,
        datetime(primeiro_dia_negativo) primeiro_dia_negativo,
        case when menor_saldo_peso < -0.0000005 then menor_saldo_peso end menor_saldo_peso,
-       movimentos_sem_custo, datetime(primeiro_dia_sem_custo) primeiro_dia_sem_custo, produtos_por_entrada,
-       movimentos_fora_do_periodo, peso_fora_do_periodo, valor_fora_do_periodo,
+       cast(movimentos_sem_custo as integer) movimentos_sem_custo, datetime(primeiro_dia_sem_custo) primeiro_dia_sem_custo, produtos_por_entrada,
+       cast(movimentos_fora_do_periodo as integer) movimentos_fora_do_periodo, peso_fora_do_periodo, valor_fora_do_periodo,
        datetime(primeiro_dia_fora_do_periodo) primeiro_dia_fora_do_periodo, datetime(ultimo_dia_fora_do_periodo) ultimo_dia_fora_do_periodo,
        quantidade_achados,
        substr(case when achado_saldo_ausente = 1 then ' SALDO_AUSENTE' else '' end || case when achado_diferenca = 1 then ' DIFERENCA' else '' end || case when achado_negativo = 1 then ' NEGATIVO' else '' end || case when achado_valor_sem_peso = 1 then ' VALOR_SEM_PESO' else '' end || case when achado_sem_custo = 1 then ' SEM_CUSTO' else '' end || case when achado_entrada_compartilhada = 1 then ' ENTRADA_COMPARTILHADA' else '' end || case when achado_fora_do_periodo = 1 then ' FORA_DO_PERIODO' else '' end, 2) achados,
