@@ -299,7 +299,7 @@ void TestAuditoriaCli::helpAndVersion_data()
         << QStringList{"Options:", "Displays"};
     QTest::newRow("reconcile help")
         << QStringList{"reconcile", "--help"} << 0
-        << QStringList{"Opções:", "--csv", "--pdf", "--xlsx", "Códigos de saída:", "0  nada encontrado",
+        << QStringList{"Opções:", "--csv", "--pdf", "--xlsx", "Códigos de saída:", "0  nada a corrigir",
                        "3  há achados", "2  uso incorreto"}
         << QStringList{"Options:", "--fingerprint"};
     QTest::newRow("unknown option") << QStringList{"report", "--bogus"} << 2

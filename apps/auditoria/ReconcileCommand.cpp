@@ -22,16 +22,27 @@ bool parseTolerance(QString text, double *kg)
     return true;
 }
 
+// Only findings that need action make the run's status 3: an explanation (a difference
+// that is no fault) is reported, never alarmed.
 int reportFindings(const audit::RunResult &r)
 {
-    // Without --all and without findings the statement brings no row, and no count of the pairs.
+    // Without --all and with nothing listed the statement brings no row, and no count of the pairs.
     QTextStream err(stderr);
-    if (r.pairsWithFindings == 0)
-        err << "Nenhuma divergência encontrada." << Qt::endl;
-    else
+    const QString explained =
+        r.pairsOnlyExplained == 1
+            ? QStringLiteral("1 material/almoxarifado apenas com explicações (nada a corrigir)")
+            : QStringLiteral("%1 materiais/almoxarifados apenas com explicações (nada a corrigir)").arg(r.pairsOnlyExplained);
+    if (r.pairsWithFindings == 0) {
+        err << "Nenhuma divergência encontrada";
+        if (r.pairsOnlyExplained > 0) err << "; " << explained;
+        err << "." << Qt::endl;
+    } else {
         err << r.pairsWithFindings
             << (r.pairsWithFindings == 1 ? " material/almoxarifado com achados" : " materiais/almoxarifados com achados")
-            << " de " << r.pairsChecked << " verificados." << Qt::endl;
+            << " de " << r.pairsChecked << " verificados.";
+        if (r.pairsOnlyExplained > 0) err << " Além deles, " << explained << ".";
+        err << Qt::endl;
+    }
     return r.pairsWithFindings > 0 ? kExitFindings : kExitOk;
 }
 
@@ -62,8 +73,9 @@ int runReconcile(const QStringList &arguments)
     request.kind = audit::ReportKind::Conciliacao;
     const QString helpEnd = outputOptions.helpText() +
                             QStringLiteral("\nCódigos de saída:\n"
-                                           "  0  nada encontrado\n"
-                                           "  3  há achados (a saída foi gravada)\n"
+                                           "  0  nada a corrigir: nenhum achado, ou apenas explicações (FORA_DO_PERIODO,\n"
+                                           "     ENTRADA_COMPARTILHADA)\n"
+                                           "  3  há achados a corrigir (a saída foi gravada)\n"
                                            "  1  falha (empresa não permitida, banco inacessível, saída que não pôde ser gravada)\n"
                                            "  2  uso incorreto (opção inválida, período invertido, almoxarifado, produto ou\n"
                                            "     conta que não existem); nada é gravado\n");

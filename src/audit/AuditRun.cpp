@@ -156,6 +156,7 @@ RunResult AuditRun::feed(RunSink &sink, const RunProgress &progress)
     if (m_request.kind == ReportKind::Conciliacao && !q.eof()) {
         result.pairsChecked = q.fieldByName(QStringLiteral("pares_verificados")).asInteger();
         result.pairsWithFindings = q.fieldByName(QStringLiteral("pares_com_achados")).asInteger();
+        result.pairsOnlyExplained = q.fieldByName(QStringLiteral("pares_apenas_com_explicacoes")).asInteger();
     }
     sink.write(*this, q, progress, result);
     return result;

@@ -45,7 +45,8 @@ struct RunResult {
     int pages = 0;     // pages of a printed report
     // The reconciliation's counts of material/warehouse pairs (read from its first row).
     qint64 pairsChecked = 0;
-    qint64 pairsWithFindings = 0;
+    qint64 pairsWithFindings = 0;          // with a finding that needs action
+    qint64 pairsOnlyExplained = 0;         // with explanations only
 };
 
 class AuditRun;

@@ -11,6 +11,7 @@
 
 namespace db {
 class Query;
+class Value;
 }
 
 namespace audit {
@@ -42,19 +43,34 @@ QStringList statementFigurasNaoFinitas(Engine engine, bool reconciliation);
 // the movements of the audit build up, day by day, with the balance the ERP recorded in
 // talvo_mat.saldo_estoque, and names what it finds (see docs/reconciliation.md). Takes the
 // audit's six parameters plus p_tolerancia (kilograms) and p_todos (1: also the rows
-// without findings). Rows come in order of product, material and warehouse.
+// without findings or explanations). Rows come in order of product, material and
+// warehouse. The findings that need action and the explanations (a difference that is no
+// fault) are counted and described apart: quantidade_achados, achados, descricao_achados
+// and pares_com_achados count the first only, and only they make up valor_em_jogo;
+// quantidade_explicacoes, explicacoes, descricao_explicacoes and
+// pares_apenas_com_explicacoes the second.
 QStringList statementConciliacao(Engine engine);
 
-// A finding of the reconciliation: its code, its text, the column that flags it (1 or 0)
-// and the column of the total value of the differences of the rows that have it.
+// A finding of the reconciliation: its code, its text, the column that flags it (1 or 0),
+// the column of the total value the run gives it (the differences still to correct of the
+// pairs that have a finding that needs action; the value of the movements an explanation
+// accounts for; null for an explanation without a value of its own), the column of the
+// count of pairs that have it, and whether it needs action.
 struct ReconciliationFinding {
     QString code;
     QString text;
     QString flagColumn;
     QString totalColumn;
+    QString pairsColumn;
+    bool needsAction = true;
 };
-// In the order of their columns.
+// In the order of their columns: the findings that need action first, then the
+// explanations.
 const QList<ReconciliationFinding> &reconciliationFindings();
+// Whether a reconciliation row is listed when not every pair is asked for: it has a
+// finding that needs action or an explanation (its quantidade_achados and
+// quantidade_explicacoes).
+bool reconciliationRowListed(const db::Value &findings, const db::Value &explanations);
 
 // The filters of one run. Codes of 0 and a product text of "0" mean all.
 struct AuditFilters {

@@ -19,6 +19,7 @@ namespace {
 
 const QString kInfix = QStringLiteral("Conciliacao");
 const QString kNenhumaDivergencia = QStringLiteral("Nenhuma divergência encontrada para os filtros informados.");
+const QString kExplicacao = QStringLiteral("Explicação: ");
 const QString kNenhumMaterial = QStringLiteral("Nenhum material encontrado para os filtros informados.");
 
 const Column kColumns[] = {
@@ -35,6 +36,8 @@ const Column kColumns[] = {
     {"Data", "PRIMEIRO_DIA_DIVERGENTE", "DiaDivergente", 168.0, 13.0, Qt::AlignLeft, Content::Date},
     {"Movimentos", "PESO_MOVIMENTOS_DIA_DIVERGENTE", "PesoMovimentosDia", 182.0, 15.0, Qt::AlignRight, Content::Number},
     {"Registrado", "PESO_REGISTRADO_DIA_DIVERGENTE", "PesoRegistradoDia", 198.0, 15.0, Qt::AlignRight, Content::Number},
+    // The findings that need action, then the explanations on a line of their own, labelled
+    // (a memo the detail fills, see ReconciliationReport::showRow).
     {"Achados", "DESCRICAO_ACHADOS", "Achados", 215.0, 68.5, Qt::AlignLeft, Content::Memo},
 };
 
@@ -54,6 +57,7 @@ const SuperHeading kSuperHeadings[] = {
 };
 
 constexpr double kSummaryRow = 3.7;
+const char kAchados[] = "Achados";
 
 // The outline entry of a material: "Material 1 - 1001 - Traseiro Resfriado" (its principal
 // product's code and description, as the rows show them).
@@ -94,8 +98,9 @@ void buildConciliacaoLayout(Report &r, DataPipeline &pipeline)
     };
     static const Line lines[] = {
         {"Materiais/almoxarifados verificados:", "Verificados", "PARES_VERIFICADOS", "#,0"},
-        {"Com achados:", "ComAchados", "PARES_COM_ACHADOS", "#,0"},
-        {"Valor em jogo (diferenças em valor absoluto):", "ValorEmJogo", "VALOR_EM_JOGO", "#,0.00;-#,0.00"},
+        {"Com achados a corrigir:", "ComAchados", "PARES_COM_ACHADOS", "#,0"},
+        {"Apenas com explicações (nada a corrigir):", "ApenasExplicacoes", "PARES_APENAS_COM_EXPLICACOES", "#,0"},
+        {"Valor em jogo (diferenças a corrigir, em valor absoluto):", "ValorEmJogo", "VALOR_EM_JOGO", "#,0.00;-#,0.00"},
         {"Tolerância de peso:", "Tolerancia", "", ""},
     };
     double top = 7.0;
@@ -128,8 +133,17 @@ void buildConciliacaoLayout(Report &r, DataPipeline &pipeline)
     Band &detail = r.detail();
     detail.setName(QStringLiteral("ppDetailBandConciliacao"));
     detail.setHeight(3.4);
-    for (const Column &c : kColumns)
-        detailField(detail, kInfix, c, 0.4, 6);
+    for (const Column &c : kColumns) {
+        if (qstrcmp(c.name, kAchados) != 0) {
+            detailField(detail, kInfix, c, 0.4, 6);
+            continue;
+        }
+        auto &m = detail.add<Memo>(QStringLiteral("ppMemo") + kInfix + QString::fromLatin1(c.name));
+        m.setGeometry(c.left, 0.4, c.width, textHeight(6));
+        m.setFont(QStringLiteral("Arial"), 6);
+        m.setAlignment(c.align);
+        m.setStretch(true);
+    }
     verticalRules(detail, QStringLiteral("ppLineConciliacaoDetalhe"), {0.0, 82.0 - 0.5, 213.9, kRightEdge}, 0, 3.4, true);
 
     // One outline entry (PDF bookmark) per material, over its warehouses' rows: the rows come
@@ -144,31 +158,52 @@ void buildConciliacaoLayout(Report &r, DataPipeline &pipeline)
     pageSummary(r, QStringLiteral("ppPageSummaryBandConciliacao"), kInfix);
     footer(r, ReportKind::Conciliacao, QStringLiteral("ppFooterBandConciliacao"), 8.2, 277.3);
 
-    // The end: the value of the differences per finding, then the value at stake of the whole
-    // run (read from the last row). A pair with several findings is in the line of each, so
-    // the lines do not add up to the value at stake, which counts each pair once: the two
-    // are labelled as such, and no rule sums the lines.
+    // The end, in two parts: the findings that need action, each with its pairs and the
+    // value of their differences still to correct, then the value at stake of the whole run
+    // (read from the last row); apart, the explanations, each with its pairs and the value
+    // of the movements it accounts for. A pair with several findings is in the line of
+    // each, so the lines do not add up to the value at stake, which counts each pair that
+    // needs action once: the two are labelled as such, and no rule sums the lines.
     const auto &findings = reconciliationFindings();
-    const double height = 8.0 + kSummaryRow * (findings.size() + 1) + 3.0;
+    const double height = 2 * 8.0 + kSummaryRow * (findings.size() + 1) + 4.0;
     Band &summary = r.addBand(BandKind::Summary, QStringLiteral("ppSummaryBandConciliacao"), height);
-    label(summary, QStringLiteral("ppLblConciliacaoTotais"),
-          QStringLiteral("Valor das diferenças por achado (em valor absoluto; um material/almoxarifado com vários "
-                         "achados entra em cada um)"),
-          0.8, 2.5, 200.0, 8, Qt::AlignLeft, true);
-    top = 7.5;
-    for (const ReconciliationFinding &f : findings) {
+    top = 2.5;
+    const auto section = [&](const QString &name, const QString &caption) {
+        label(summary, QStringLiteral("ppLblConciliacao%1").arg(name), caption, 0.8, top, 200.0, 8, Qt::AlignLeft, true);
+        top += 4.0;
+        label(summary, QStringLiteral("ppLblConciliacao%1Pares").arg(name), QStringLiteral("Mat./almox."), 130.0, top, 17.0,
+              7, Qt::AlignRight, true);
+        label(summary, QStringLiteral("ppLblConciliacao%1Valor").arg(name), QStringLiteral("Valor"), 150.0, top, 17.0, 7,
+              Qt::AlignRight, true);
+        top += 4.0;
+    };
+    const auto line = [&](const ReconciliationFinding &f) {
         const QString part = f.code.toLower();
         label(summary, QStringLiteral("ppLblConciliacaoCodigo%1").arg(part), f.code, 0.8, top, 40.0, 7);
-        label(summary, QStringLiteral("ppLblConciliacaoTexto%1").arg(part), f.text, 42.0, top, 105.0, 7);
-        dbText(summary, QStringLiteral("ppDBTextConciliacaoTotal%1").arg(part), f.totalColumn.toUpper(), 150.0, top,
-               17.0, 7, Qt::AlignRight, Content::Number);
+        label(summary, QStringLiteral("ppLblConciliacaoTexto%1").arg(part), f.text, 42.0, top, 87.0, 7);
+        auto &pairs = dbText(summary, QStringLiteral("ppDBTextConciliacaoPares%1").arg(part), f.pairsColumn.toUpper(), 130.0,
+                             top, 17.0, 7, Qt::AlignRight, Content::Number);
+        pairs.setDisplayFormat(QStringLiteral("#,0"));
+        dbText(summary, QStringLiteral("ppDBTextConciliacaoTotal%1").arg(part), f.totalColumn.toUpper(), 150.0, top, 17.0,
+               7, Qt::AlignRight, Content::Number);
         top += kSummaryRow;
-    }
+    };
+    section(QStringLiteral("Totais"),
+            QStringLiteral("Achados a corrigir: valor das diferenças por achado (em valor absoluto; um "
+                           "material/almoxarifado com vários achados entra em cada um)"));
+    for (const ReconciliationFinding &f : findings)
+        if (f.needsAction) line(f);
     label(summary, QStringLiteral("ppLblConciliacaoValorEmJogo"),
-          QStringLiteral("Valor em jogo (cada material/almoxarifado com achados uma vez)"), 42.0, top + 1.0, 105.0, 7,
-          Qt::AlignLeft, true);
+          QStringLiteral("Valor em jogo (cada material/almoxarifado com achados a corrigir uma vez)"), 42.0, top + 1.0,
+          105.0, 7, Qt::AlignLeft, true);
     dbText(summary, QStringLiteral("ppDBTextConciliacaoValorEmJogo"), QStringLiteral("VALOR_EM_JOGO"), 150.0, top + 1.0,
            17.0, 7, Qt::AlignRight, Content::Number, true);
+    top += kSummaryRow + 4.0;
+    section(QStringLiteral("Explicacoes"),
+            QStringLiteral("Explicações (nada a corrigir; fora do valor em jogo): valor dos movimentos que explicam a "
+                           "diferença"));
+    for (const ReconciliationFinding &f : findings)
+        if (!f.needsAction) line(f);
 }
 
 ReconciliationReport::ReconciliationReport(db::Query &query, bool allRows)
@@ -187,7 +222,8 @@ ReconciliationReport::ReconciliationReport(db::Query &query, bool allRows)
 void ReconciliationReport::showRow()
 {
     Band &detail = m_report.detail();
-    detail.setVisible(shows(m_pipeline.value(QStringLiteral("quantidade_achados"))));
+    detail.setVisible(shows(m_pipeline.value(QStringLiteral("quantidade_achados")),
+                            m_pipeline.value(QStringLiteral("quantidade_explicacoes"))));
     if (!detail.visible())
         return;
     // The product's identity prints on the first row printed for it.
@@ -197,6 +233,13 @@ void ReconciliationReport::showRow()
     for (const char *part : {"Produto", "ProdutoDescricao", "Produtos"})
         if (Element *e = detail.find(QStringLiteral("ppDBText") + kInfix + QString::fromLatin1(part)))
             e->setVisible(first);
+    QStringList texts;
+    const QString findings = m_pipeline.value(QStringLiteral("descricao_achados")).toText();
+    const QString explanations = m_pipeline.value(QStringLiteral("descricao_explicacoes")).toText();
+    if (!findings.isEmpty()) texts << findings;
+    if (!explanations.isEmpty()) texts << kExplicacao + explanations;
+    if (auto *m = dynamic_cast<Memo *>(detail.find(QStringLiteral("ppMemo") + kInfix + QString::fromLatin1(kAchados))))
+        m->setLines(texts);
 }
 
 void ReconciliationReport::setFingerprint(const QString &filters, const QString &database)
@@ -204,8 +247,9 @@ void ReconciliationReport::setFingerprint(const QString &filters, const QString 
     db::RowFingerprint rows;
     m_query.first();
     const int findings = m_query.fieldByName(QStringLiteral("quantidade_achados")).index();
+    const int explanations = m_query.fieldByName(QStringLiteral("quantidade_explicacoes")).index();
     for (; !m_query.eof(); m_query.next())
-        if (shows(m_query.currentValue(findings)))
+        if (shows(m_query.currentValue(findings), m_query.currentValue(explanations)))
             rows.addRow(m_query);
     m_query.first();
     m_report.setDocumentProperties(db::makeFingerprint(filters, database, rows).properties());

@@ -6,6 +6,7 @@
 // ordered and headed by product; at the end the value of the differences per finding and
 // overall. Built for the command line, like audit::AuditReport.
 #include "AuditReportLayouts.h"
+#include "AuditStatements.h"
 
 #include <report/DataPipeline.h>
 #include <report/Report.h>
@@ -44,8 +45,11 @@ public:
 
 private:
     void showRow();
-    // Whether a row with this count of findings prints.
-    bool shows(const db::Value &findings) const { return m_allRows || findings.toInt() > 0; }
+    // Whether a row with these counts of findings and explanations prints.
+    bool shows(const db::Value &findings, const db::Value &explanations) const
+    {
+        return m_allRows || reconciliationRowListed(findings, explanations);
+    }
 
     db::Query &m_query;
     report::DataPipeline m_pipeline;

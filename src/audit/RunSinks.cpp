@@ -130,8 +130,9 @@ QList<SheetHeadLine> sheetHead(const AuditRun &run, const db::OutputFingerprint 
         return q.eof() ? db::Value(qint64(0)) : q.currentValue(q.fieldByName(QString::fromLatin1(field)).index());
     };
     head.append({QStringLiteral("Materiais/almoxarifados verificados:"), value("pares_verificados")});
-    head.append({QStringLiteral("Com achados:"), value("pares_com_achados")});
-    head.append({QStringLiteral("Valor em jogo (diferenças em valor absoluto):"), value("valor_em_jogo")});
+    head.append({QStringLiteral("Com achados a corrigir:"), value("pares_com_achados")});
+    head.append({QStringLiteral("Apenas com explicações (nada a corrigir):"), value("pares_apenas_com_explicacoes")});
+    head.append({QStringLiteral("Valor em jogo (diferenças a corrigir, em valor absoluto):"), value("valor_em_jogo")});
     head.append({QStringLiteral("Tolerância de peso:"),
                  report::formatNumber(run.request().reconciliation.tolerance, QStringLiteral("#,0.000###"),
                                       db::FormatSettings::module()) +
@@ -139,16 +140,31 @@ QList<SheetHeadLine> sheetHead(const AuditRun &run, const db::OutputFingerprint 
     return head;
 }
 
-// The reconciliation's totals after its rows: the value of the differences per finding and
-// overall (the same on every row of the statement).
+// The reconciliation's totals after its rows (the same on every row of the statement), as
+// the printed report ends: the value of the differences per finding that needs action, the
+// value at stake, which counts each such pair once and so is not the sum of the lines
+// above it, and apart the explanations with the value of the movements they account for.
 QList<SheetHeadLine> sheetSummary(const AuditRun &run, db::Query &q)
 {
     if (run.kind() != ReportKind::Conciliacao || q.eof())
         return {};
-    QList<SheetHeadLine> summary{{QStringLiteral("Valor das diferenças por achado (em valor absoluto)"), db::Value()}};
-    for (const ReconciliationFinding &f : reconciliationFindings())
-        summary.append({f.code + QStringLiteral(" - ") + f.text, q.currentValue(q.fieldByName(f.totalColumn).index())});
-    summary.append({QStringLiteral("Total geral"), q.currentValue(q.fieldByName(QStringLiteral("valor_em_jogo")).index())});
+    const auto value = [&q](const QString &column) { return q.currentValue(q.fieldByName(column).index()); };
+    QList<SheetHeadLine> summary{
+        {QStringLiteral("Achados a corrigir: valor das diferenças por achado (em valor absoluto; um "
+                        "material/almoxarifado com vários achados entra em cada um)"),
+         db::Value()}};
+    const auto &findings = reconciliationFindings();
+    for (const ReconciliationFinding &f : findings)
+        if (f.needsAction) summary.append({f.code + QStringLiteral(" - ") + f.text, value(f.totalColumn)});
+    summary.append({QStringLiteral("Valor em jogo (cada material/almoxarifado com achados a corrigir uma vez; não é a "
+                                   "soma das linhas acima)"),
+                    value(QStringLiteral("valor_em_jogo"))});
+    summary.append({QString(), db::Value()});
+    summary.append({QStringLiteral("Explicações (nada a corrigir; fora do valor em jogo): valor dos movimentos que "
+                                   "explicam a diferença"),
+                    db::Value()});
+    for (const ReconciliationFinding &f : findings)
+        if (!f.needsAction) summary.append({f.code + QStringLiteral(" - ") + f.text, value(f.totalColumn)});
     return summary;
 }
 
@@ -174,7 +190,10 @@ void XlsxSink::write(const AuditRun &run, db::Query &q, const RunProgress &progr
     std::function<bool(const db::Query &)> keep;
     if (run.kind() == ReportKind::Conciliacao && !every) {
         const int findings = q.fieldByName(QStringLiteral("quantidade_achados")).index();
-        keep = [findings](const db::Query &row) { return row.currentValue(findings).toInt() > 0; };
+        const int explanations = q.fieldByName(QStringLiteral("quantidade_explicacoes")).index();
+        keep = [findings, explanations](const db::Query &row) {
+            return reconciliationRowListed(row.currentValue(findings), row.currentValue(explanations));
+        };
     }
 
     // The report's sheet carries the fingerprint of the rows at its head: the rows are read

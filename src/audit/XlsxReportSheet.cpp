@@ -183,6 +183,7 @@ SheetShape reconciliationShape()
                 {"Primeiro dia divergente", "Movimentos", "peso_movimentos_dia_divergente", Cell::Weight},
                 {"Primeiro dia divergente", "Registrado", "peso_registrado_dia_divergente", Cell::Weight},
                 {"", "Achados", "descricao_achados", Cell::Text},
+                {"", "Explicações (nada a corrigir)", "descricao_explicacoes", Cell::Text},
             },
             ProductTotals::Never,
             false,

@@ -3,27 +3,38 @@
 #include "MovementSources.h"
 #include "StatementPieces.h"
 
+#include <db/Value.h>
+
 namespace audit {
 
 using namespace statements;
 
 namespace {
 
-// The findings of the reconciliation: flag column, code and the text shown to the user.
+// The findings of the reconciliation: flag column, code, the text shown to the user, whether
+// it needs action (else it explains a difference that is no fault), and the value the
+// run's totals give it per pair: the difference still to correct, the value of the
+// movements an explanation accounts for, or none.
 struct Finding {
     const char *column;
     const char *code;
     const char *text;
+    bool needsAction;
+    const char *value;   // null: no value of its own
 };
 
+const char kToCorrect[] = "valor_a_corrigir";
+
 const Finding kFindings[] = {
-    {"achado_saldo_ausente", "SALDO_AUSENTE", "Saldo registrado ausente no último dia"},
-    {"achado_diferenca", "DIFERENCA", "Saldo registrado difere do saldo dos movimentos"},
-    {"achado_negativo", "NEGATIVO", "Estoque negativo no período"},
-    {"achado_valor_sem_peso", "VALOR_SEM_PESO", "Valor sem peso no saldo final"},
-    {"achado_sem_custo", "SEM_CUSTO", "Movimento sem custo médio do dia (valorizado a 0)"},
-    {"achado_entrada_compartilhada", "ENTRADA_COMPARTILHADA", "Entradas listadas em vários produtos na auditoria"},
-    {"achado_fora_do_periodo", "FORA_DO_PERIODO", "Movimento na borda do período, lançado em outro dia"},
+    {"achado_saldo_ausente", "SALDO_AUSENTE", "Saldo registrado ausente no último dia", true, kToCorrect},
+    {"achado_diferenca", "DIFERENCA", "Saldo registrado difere do saldo dos movimentos", true, kToCorrect},
+    {"achado_negativo", "NEGATIVO", "Estoque negativo no período", true, kToCorrect},
+    {"achado_valor_sem_peso", "VALOR_SEM_PESO", "Valor sem peso no saldo final", true, kToCorrect},
+    {"achado_sem_custo", "SEM_CUSTO", "Movimento sem custo médio do dia (valorizado a 0)", true, kToCorrect},
+    {"achado_entrada_compartilhada", "ENTRADA_COMPARTILHADA", "Entradas listadas em vários produtos na auditoria", false,
+     nullptr},
+    {"achado_fora_do_periodo", "FORA_DO_PERIODO", "Movimento na borda do período, lançado em outro dia", false,
+     "abs(coalesce(valor_fora_do_periodo, 0))"},
 };
 
 } // namespace
@@ -34,10 +45,16 @@ const QList<ReconciliationFinding> &reconciliationFindings()
         QList<ReconciliationFinding> l;
         for (const Finding &f : kFindings)
             l.append({QString::fromLatin1(f.code), QString::fromUtf8(f.text), QString::fromLatin1(f.column),
-                      QStringLiteral("valor_") + QString::fromLatin1(f.column)});
+                      QStringLiteral("valor_") + QString::fromLatin1(f.column),
+                      QStringLiteral("pares_") + QString::fromLatin1(f.column), f.needsAction});
         return l;
     }();
     return list;
+}
+
+bool reconciliationRowListed(const db::Value &findings, const db::Value &explanations)
+{
+    return findings.toInt() > 0 || explanations.toInt() > 0;
 }
 
 QStringList statementConciliacao(Engine engine)
@@ -200,23 +217,38 @@ QStringList statementConciliacao(Engine engine)
         << QStringLiteral("       case when movimentos_fora_do_periodo > 0 then 1 else 0 end achado_fora_do_periodo")
         << QStringLiteral("  from com_diferenca r")
         << QStringLiteral("), com_totais as (");
-    QStringList flags, codes, texts;
+    QStringList actions, explanations, codes, texts, explanationCodes, explanationTexts, flags;
     for (const Finding &f : kFindings) {
-        flags << QString::fromLatin1(f.column);
-        codes << QStringLiteral("case when %1 = 1 then ' %2' else '' end").arg(QString::fromLatin1(f.column), QString::fromLatin1(f.code));
-        texts << QStringLiteral("case when %1 = 1 then '; %2' else '' end").arg(QString::fromLatin1(f.column), QString::fromUtf8(f.text));
+        const QString column = QString::fromLatin1(f.column);
+        flags << column;
+        (f.needsAction ? actions : explanations) << column;
+        (f.needsAction ? codes : explanationCodes)
+            << QStringLiteral("case when %1 = 1 then ' %2' else '' end").arg(column, QString::fromLatin1(f.code));
+        (f.needsAction ? texts : explanationTexts)
+            << QStringLiteral("case when %1 = 1 then '; %2' else '' end").arg(column, QString::fromUtf8(f.text));
     }
-    const QString atStake = QStringLiteral("abs(coalesce(diferenca_valor, 0))");
-    out << QStringLiteral("select a.*, %1 quantidade_achados,").arg(flags.join(QStringLiteral(" + ")))
-        << QStringLiteral("       count(*) over () pares_verificados,")
-        << QStringLiteral("       sum(case when %1 > 0 then 1 else 0 end) over () pares_com_achados,").arg(flags.join(QStringLiteral(" + ")))
-        << QStringLiteral("       %1 over () valor_em_jogo")
-               .arg(d.sum(QStringLiteral("case when %1 > 0 then %2 else 0 end").arg(flags.join(QStringLiteral(" + ")), atStake)));
-    for (const Finding &f : kFindings)
-        out << QStringLiteral("     , %1 over () valor_%2")
-                   .arg(d.sum(QStringLiteral("case when %1 = 1 then %2 else 0 end").arg(QString::fromLatin1(f.column), atStake)),
-                        QString::fromLatin1(f.column));
-    out << QStringLiteral("  from com_achados a")
+    // The value at stake of a pair that needs action: its difference less the movements at
+    // the period's edge, which explain their part of it, at the closing average cost (a
+    // pair without a recorded balance on the last day has no difference to value).
+    out << QStringLiteral("select a.*, case when quantidade_achados > 0")
+        << QStringLiteral("            then abs(coalesce((diferenca_peso - coalesce(peso_fora_do_periodo, 0)) * custo_medio_final, 0.0))")
+        << QStringLiteral("            else 0.0 end valor_a_corrigir")
+        << QStringLiteral("  from (select c.*, %1 quantidade_achados, %2 quantidade_explicacoes from com_achados c) a")
+               .arg(actions.join(QStringLiteral(" + ")), explanations.join(QStringLiteral(" + ")))
+        << QStringLiteral("), com_resumo as (")
+        << QStringLiteral("select a.*, count(*) over () pares_verificados,")
+        << QStringLiteral("       sum(case when quantidade_achados > 0 then 1 else 0 end) over () pares_com_achados,")
+        << QStringLiteral("       sum(case when quantidade_achados = 0 and quantidade_explicacoes > 0 then 1 else 0 end) over ()"
+                          " pares_apenas_com_explicacoes,")
+        << QStringLiteral("       %1 over () valor_em_jogo").arg(d.sum(QString::fromLatin1(kToCorrect)));
+    for (const Finding &f : kFindings) {
+        const QString column = QString::fromLatin1(f.column);
+        out << QStringLiteral("     , sum(%1) over () pares_%1").arg(column);
+        out << (f.value ? QStringLiteral("     , %1 over () valor_%2")
+                              .arg(d.sum(QStringLiteral("case when %1 = 1 then %2 else 0 end").arg(column, QString::fromLatin1(f.value))), column)
+                        : QStringLiteral("     , null valor_%1").arg(column));
+    }
+    out << QStringLiteral("  from com_totais a")
         << QStringLiteral(")")
         << QStringLiteral("select (select %1 from talvo_ven.produto p where p.codigo_material = t.codigo_material")
                .arg(d.textToNumber(QStringLiteral("p.codigo_produto")))
@@ -240,16 +272,21 @@ QStringList statementConciliacao(Engine engine)
         << QStringLiteral("       %1 primeiro_dia_fora_do_periodo, %2 ultimo_dia_fora_do_periodo,")
                .arg(d.fromDayNumber(QStringLiteral("primeiro_dia_fora_do_periodo")),
                     d.fromDayNumber(QStringLiteral("ultimo_dia_fora_do_periodo")))
-        << QStringLiteral("       quantidade_achados,")
+        << QStringLiteral("       valor_a_corrigir, quantidade_achados,")
         << QStringLiteral("       substr(%1, 2) achados,").arg(codes.join(QStringLiteral(" || ")))
         << QStringLiteral("       substr(%1, 3) descricao_achados,").arg(texts.join(QStringLiteral(" || ")))
+        << QStringLiteral("       quantidade_explicacoes,")
+        << QStringLiteral("       substr(%1, 2) explicacoes,").arg(explanationCodes.join(QStringLiteral(" || ")))
+        << QStringLiteral("       substr(%1, 3) descricao_explicacoes,").arg(explanationTexts.join(QStringLiteral(" || ")))
         << QStringLiteral("       %1,").arg(flags.join(QStringLiteral(", ")))
-        << QStringLiteral("       pares_verificados, pares_com_achados, valor_em_jogo,");
+        << QStringLiteral("       pares_verificados, pares_com_achados, pares_apenas_com_explicacoes, valor_em_jogo,");
     QStringList totals;
-    for (const Finding &f : kFindings) totals << QStringLiteral("valor_") + QString::fromLatin1(f.column);
+    for (const Finding &f : kFindings)
+        totals << QStringLiteral("cast(pares_%1 as integer) pares_%1").arg(QString::fromLatin1(f.column))
+               << QStringLiteral("valor_") + QString::fromLatin1(f.column);
     out << QStringLiteral("       %1").arg(totals.join(QStringLiteral(", ")))
-        << QStringLiteral("  from com_totais t")
-        << QStringLiteral(" where %1 = 1 or quantidade_achados > 0").arg(d.code(QStringLiteral("p_todos")))
+        << QStringLiteral("  from com_resumo t")
+        << QStringLiteral(" where %1 = 1 or quantidade_achados > 0 or quantidade_explicacoes > 0").arg(d.code(QStringLiteral("p_todos")))
         << QStringLiteral(" order by codigo_produto, codigo_material, codigo_almoxarifado");
     return out;
 }

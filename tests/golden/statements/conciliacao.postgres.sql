@@ -244,18 +244,30 @@ select r.*, diferenca_peso * custo_medio_final diferenca_valor,
        case when movimentos_fora_do_periodo > 0 then 1 else 0 end achado_fora_do_periodo
   from com_diferenca r
 ), com_totais as (
-select a.*, achado_saldo_ausente + achado_diferenca + achado_negativo + achado_valor_sem_peso + achado_sem_custo + achado_entrada_compartilhada + achado_fora_do_periodo quantidade_achados,
-       count(*) over () pares_verificados,
-       sum(case when achado_saldo_ausente + achado_diferenca + achado_negativo + achado_valor_sem_peso + achado_sem_custo + achado_entrada_compartilhada + achado_fora_do_periodo > 0 then 1 else 0 end) over () pares_com_achados,
-       sum(case when achado_saldo_ausente + achado_diferenca + achado_negativo + achado_valor_sem_peso + achado_sem_custo + achado_entrada_compartilhada + achado_fora_do_periodo > 0 then abs(coalesce(diferenca_valor, 0)) else 0 end) over () valor_em_jogo
-     , sum(case when achado_saldo_ausente = 1 then abs(coalesce(diferenca_valor, 0)) else 0 end) over () valor_achado_saldo_ausente
-     , sum(case when achado_diferenca = 1 then abs(coalesce(diferenca_valor, 0)) else 0 end) over () valor_achado_diferenca
-     , sum(case when achado_negativo = 1 then abs(coalesce(diferenca_valor, 0)) else 0 end) over () valor_achado_negativo
-     , sum(case when achado_valor_sem_peso = 1 then abs(coalesce(diferenca_valor, 0)) else 0 end) over () valor_achado_valor_sem_peso
-     , sum(case when achado_sem_custo = 1 then abs(coalesce(diferenca_valor, 0)) else 0 end) over () valor_achado_sem_custo
-     , sum(case when achado_entrada_compartilhada = 1 then abs(coalesce(diferenca_valor, 0)) else 0 end) over () valor_achado_entrada_compartilhada
-     , sum(case when achado_fora_do_periodo = 1 then abs(coalesce(diferenca_valor, 0)) else 0 end) over () valor_achado_fora_do_periodo
-  from com_achados a
+select a.*, case when quantidade_achados > 0
+            then abs(coalesce((diferenca_peso - coalesce(peso_fora_do_periodo, 0)) * custo_medio_final, 0.0))
+            else 0.0 end valor_a_corrigir
+  from (select c.*, achado_saldo_ausente + achado_diferenca + achado_negativo + achado_valor_sem_peso + achado_sem_custo quantidade_achados, achado_entrada_compartilhada + achado_fora_do_periodo quantidade_explicacoes from com_achados c) a
+), com_resumo as (
+select a.*, count(*) over () pares_verificados,
+       sum(case when quantidade_achados > 0 then 1 else 0 end) over () pares_com_achados,
+       sum(case when quantidade_achados = 0 and quantidade_explicacoes > 0 then 1 else 0 end) over () pares_apenas_com_explicacoes,
+       sum(valor_a_corrigir) over () valor_em_jogo
+     , sum(achado_saldo_ausente) over () pares_achado_saldo_ausente
+     , sum(case when achado_saldo_ausente = 1 then valor_a_corrigir else 0 end) over () valor_achado_saldo_ausente
+     , sum(achado_diferenca) over () pares_achado_diferenca
+     , sum(case when achado_diferenca = 1 then valor_a_corrigir else 0 end) over () valor_achado_diferenca
+     , sum(achado_negativo) over () pares_achado_negativo
+     , sum(case when achado_negativo = 1 then valor_a_corrigir else 0 end) over () valor_achado_negativo
+     , sum(achado_valor_sem_peso) over () pares_achado_valor_sem_peso
+     , sum(case when achado_valor_sem_peso = 1 then valor_a_corrigir else 0 end) over () valor_achado_valor_sem_peso
+     , sum(achado_sem_custo) over () pares_achado_sem_custo
+     , sum(case when achado_sem_custo = 1 then valor_a_corrigir else 0 end) over () valor_achado_sem_custo
+     , sum(achado_entrada_compartilhada) over () pares_achado_entrada_compartilhada
+     , null valor_achado_entrada_compartilhada
+     , sum(achado_fora_do_periodo) over () pares_achado_fora_do_periodo
+     , sum(case when achado_fora_do_periodo = 1 then abs(coalesce(valor_fora_do_periodo, 0)) else 0 end) over () valor_achado_fora_do_periodo
+  from com_totais a
 )
 select (select cast(p.codigo_produto as bigint) from talvo_ven.produto p where p.codigo_material = t.codigo_material
          order by p.principal desc, cast(p.codigo_produto as bigint) limit 1) codigo_produto,
@@ -270,12 +282,15 @@ select (select cast(p.codigo_produto as bigint) from talvo_ven.produto p where p
        cast(movimentos_sem_custo as integer) movimentos_sem_custo, primeiro_dia_sem_custo primeiro_dia_sem_custo, produtos_por_entrada,
        cast(movimentos_fora_do_periodo as integer) movimentos_fora_do_periodo, peso_fora_do_periodo, valor_fora_do_periodo,
        primeiro_dia_fora_do_periodo primeiro_dia_fora_do_periodo, ultimo_dia_fora_do_periodo ultimo_dia_fora_do_periodo,
-       quantidade_achados,
-       substr(case when achado_saldo_ausente = 1 then ' SALDO_AUSENTE' else '' end || case when achado_diferenca = 1 then ' DIFERENCA' else '' end || case when achado_negativo = 1 then ' NEGATIVO' else '' end || case when achado_valor_sem_peso = 1 then ' VALOR_SEM_PESO' else '' end || case when achado_sem_custo = 1 then ' SEM_CUSTO' else '' end || case when achado_entrada_compartilhada = 1 then ' ENTRADA_COMPARTILHADA' else '' end || case when achado_fora_do_periodo = 1 then ' FORA_DO_PERIODO' else '' end, 2) achados,
-       substr(case when achado_saldo_ausente = 1 then '; Saldo registrado ausente no último dia' else '' end || case when achado_diferenca = 1 then '; Saldo registrado difere do saldo dos movimentos' else '' end || case when achado_negativo = 1 then '; Estoque negativo no período' else '' end || case when achado_valor_sem_peso = 1 then '; Valor sem peso no saldo final' else '' end || case when achado_sem_custo = 1 then '; Movimento sem custo médio do dia (valorizado a 0)' else '' end || case when achado_entrada_compartilhada = 1 then '; Entradas listadas em vários produtos na auditoria' else '' end || case when achado_fora_do_periodo = 1 then '; Movimento na borda do período, lançado em outro dia' else '' end, 3) descricao_achados,
+       valor_a_corrigir, quantidade_achados,
+       substr(case when achado_saldo_ausente = 1 then ' SALDO_AUSENTE' else '' end || case when achado_diferenca = 1 then ' DIFERENCA' else '' end || case when achado_negativo = 1 then ' NEGATIVO' else '' end || case when achado_valor_sem_peso = 1 then ' VALOR_SEM_PESO' else '' end || case when achado_sem_custo = 1 then ' SEM_CUSTO' else '' end, 2) achados,
+       substr(case when achado_saldo_ausente = 1 then '; Saldo registrado ausente no último dia' else '' end || case when achado_diferenca = 1 then '; Saldo registrado difere do saldo dos movimentos' else '' end || case when achado_negativo = 1 then '; Estoque negativo no período' else '' end || case when achado_valor_sem_peso = 1 then '; Valor sem peso no saldo final' else '' end || case when achado_sem_custo = 1 then '; Movimento sem custo médio do dia (valorizado a 0)' else '' end, 3) descricao_achados,
+       quantidade_explicacoes,
+       substr(case when achado_entrada_compartilhada = 1 then ' ENTRADA_COMPARTILHADA' else '' end || case when achado_fora_do_periodo = 1 then ' FORA_DO_PERIODO' else '' end, 2) explicacoes,
+       substr(case when achado_entrada_compartilhada = 1 then '; Entradas listadas em vários produtos na auditoria' else '' end || case when achado_fora_do_periodo = 1 then '; Movimento na borda do período, lançado em outro dia' else '' end, 3) descricao_explicacoes,
        achado_saldo_ausente, achado_diferenca, achado_negativo, achado_valor_sem_peso, achado_sem_custo, achado_entrada_compartilhada, achado_fora_do_periodo,
-       pares_verificados, pares_com_achados, valor_em_jogo,
-       valor_achado_saldo_ausente, valor_achado_diferenca, valor_achado_negativo, valor_achado_valor_sem_peso, valor_achado_sem_custo, valor_achado_entrada_compartilhada, valor_achado_fora_do_periodo
-  from com_totais t
- where cast(:p_todos as bigint) = 1 or quantidade_achados > 0
+       pares_verificados, pares_com_achados, pares_apenas_com_explicacoes, valor_em_jogo,
+       cast(pares_achado_saldo_ausente as integer) pares_achado_saldo_ausente, valor_achado_saldo_ausente, cast(pares_achado_diferenca as integer) pares_achado_diferenca, valor_achado_diferenca, cast(pares_achado_negativo as integer) pares_achado_negativo, valor_achado_negativo, cast(pares_achado_valor_sem_peso as integer) pares_achado_valor_sem_peso, valor_achado_valor_sem_peso, cast(pares_achado_sem_custo as integer) pares_achado_sem_custo, valor_achado_sem_custo, cast(pares_achado_entrada_compartilhada as integer) pares_achado_entrada_compartilhada, valor_achado_entrada_compartilhada, cast(pares_achado_fora_do_periodo as integer) pares_achado_fora_do_periodo, valor_achado_fora_do_periodo
+  from com_resumo t
+ where cast(:p_todos as bigint) = 1 or quantidade_achados > 0 or quantidade_explicacoes > 0
  order by codigo_produto, codigo_material, codigo_almoxarifado
