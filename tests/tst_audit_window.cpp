@@ -89,6 +89,8 @@ private slots:
     void searchesByF3();
     void runBindsTheFilters_data() { addEngines(); }
     void runBindsTheFilters();
+    void productStoredWithALeadingZero_data() { addEngines(); }
+    void productStoredWithALeadingZero();
     void movementTypeRunsItsOwnReport_data() { addEngines(); }
     void movementTypeRunsItsOwnReport();
     void printLeavesTheQueryOpen();
@@ -434,6 +436,39 @@ void TestAuditWindow::searchesByF3()
 
 // What a run binds; an emptied product field counts as all products; a reversed period
 // is accepted without a message; changing the company does not repeat the warehouse check.
+// A product whose code is stored as "01001" is listed as 1001 and chosen by that number, or
+// as stored: the label names it without a message, and the run binds the stored code (which
+// the statements compare), so the report lists its rows.
+void TestAuditWindow::productStoredWithALeadingZero()
+{
+    QFETCH(QString, engine);
+    if (!useEngine(engine))
+        QSKIP("AUDITORIA_PG_CONNINFO is not set");
+    exec(QStringLiteral("update talvo_ven.produto set codigo_produto = '01001' where codigo_produto = '1001'"));
+    const auto restore = qScopeGuard(
+        [this] { exec(QStringLiteral("update talvo_ven.produto set codigo_produto = '1001' where codigo_produto = '01001'")); });
+    TF_RAuditoriaEstoque *w = openWindow();
+    w->rbAnalitico->setChecked(true);
+    w->cxDataInicial->setDate(QDate(2026, 3, 3));
+    w->cxDataFinal->setDate(QDate(2026, 3, 31));
+    const int messages = (*m_messages)->count();
+    int rows = -1;
+    m_onPreview = [&] {
+        rows = 0;
+        m_window->Analitico.pipeline().readRows([&](const std::vector<db::Value> &) { ++rows; });
+    };
+    for (const char *typed : {"1001", "01001"}) {
+        typeInto(w->NumProduto, QString::fromLatin1(typed));
+        QTest::keyClick(w->NumProduto, Qt::Key_Tab);
+        QCOMPARE(w->LblProduto->text(), QStringLiteral("Traseiro Resfriado"));
+        QCOMPARE((*m_messages)->count(), messages);
+        w->B_Visualiza->click();
+        QCOMPARE(m_runs.last().product, QStringLiteral("01001"));
+        QVERIFY2(rows > 0, typed);
+        rows = -1;
+    }
+}
+
 void TestAuditWindow::runBindsTheFilters()
 {
     QFETCH(QString, engine);

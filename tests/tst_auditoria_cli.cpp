@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QtTest>
 #include <memory>
 
@@ -50,6 +51,8 @@ private slots:
     void refusedBeforeWriting();
     void productCodeReadAsANumber_data();
     void productCodeReadAsANumber();
+    void productStoredWithALeadingZero_data();
+    void productStoredWithALeadingZero();
     void outputsSayWhatTheyWrote_data();
     void outputsSayWhatTheyWrote();
     void movementTypeKind_data();
@@ -180,6 +183,65 @@ void TestAuditoriaCli::productCodeReadAsANumber()
     QVERIFY2(text.contains(QStringLiteral("1001 - Traseiro Resfriado")), qPrintable(text.left(2000)));
     QVERIFY(!text.contains(QStringLiteral("Nenhuma movimentação encontrada")));
     QFile::remove(pdf);
+}
+
+void TestAuditoriaCli::productStoredWithALeadingZero_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::newRow("sqlite") << QStringLiteral("sqlite");
+    QTest::newRow("postgres") << QStringLiteral("postgres");
+}
+
+// A product whose code is stored as "01001" is listed as 1001, and chosen by that number as
+// by its stored code: the same rows as before its code had the zero. Where two stored codes
+// read as one number and neither is it, the number is refused with both codes named, and
+// each is chosen as stored.
+void TestAuditoriaCli::productStoredWithALeadingZero()
+{
+    QFETCH(QString, engine);
+    const QStringList database = m_databases->databaseArgs(engine);
+    if (database.isEmpty())
+        QSKIP("AUDITORIA_PG_CONNINFO is not set");
+    const QStringList analytic = QStringList{QStringLiteral("report")} + database + kPeriod +
+                                 QStringList{QStringLiteral("--kind"), QStringLiteral("analytic")};
+    const Result before = testsupport::runAuditoria(analytic + QStringList{"--product", "1001", "--csv", "-"});
+    QCOMPARE(before.exitCode, 0);
+    QVERIFY(before.out.count(QLatin1Char('\n')) > 2);
+
+    m_databases->execute(engine, {QStringLiteral("update talvo_ven.produto set codigo_produto = '01001' where codigo_produto = '1001'")});
+    const auto restore = qScopeGuard([&] {
+        m_databases->execute(engine, {QStringLiteral("delete from talvo_ven.produto where codigo_produto = '001001'"),
+                                      QStringLiteral("update talvo_ven.produto set codigo_produto = '1001' where codigo_produto = '01001'")});
+    });
+    const Result all = testsupport::runAuditoria(analytic + QStringList{"--csv", "-"});
+    QVERIFY2(all.out.contains(QStringLiteral("\n1001,")), qPrintable(all.out.left(500)));   // listed by its number
+    for (const char *typed : {"1001", "01001", "001001"}) {
+        const Result r = testsupport::runAuditoria(analytic + QStringList{"--product", QString::fromLatin1(typed), "--csv", "-"});
+        QVERIFY2(r.exitCode == 0, qPrintable(typed + QStringLiteral(": ") + r.err));
+        QCOMPARE(r.out, before.out);
+    }
+    const QStringList reconcile = QStringList{QStringLiteral("reconcile")} + database + kPeriod;
+    const Result material = testsupport::runAuditoria(reconcile + QStringList{"--product", "1001", "--all", "--csv", "-"});
+    QVERIFY2(material.exitCode == 0 || material.exitCode == 3, qPrintable(material.err));
+    QVERIFY2(material.out.contains(QStringLiteral("01001")), qPrintable(material.out));   // the material's products
+    const QString pdf = m_out.filePath(engine + QStringLiteral("-zero.pdf"));
+    QCOMPARE(testsupport::runAuditoria(analytic + QStringList{"--product", "1001", "--pdf", pdf}).exitCode, 0);
+    QVERIFY(pdfText(pdf).contains(QStringLiteral("1001 - Traseiro Resfriado")));
+    QFile::remove(pdf);
+
+    // A second code that reads as 1001.
+    m_databases->execute(engine, {QStringLiteral(
+        "insert into talvo_ven.produto (sequencial_produto, codigo_produto, descricao, codigo_material, principal, "
+        "id_classificacao_fiscal, id_grupo) values (9001, '001001', 'Traseiro Resfriado Antigo', 1, 0, 1, 1)")});
+    const Result ambiguous = testsupport::runAuditoria(analytic + QStringList{"--product", "1001", "--csv", "-"});
+    QCOMPARE(ambiguous.exitCode, 2);
+    QVERIFY2(ambiguous.err.contains(
+                 QStringLiteral("Há mais de um produto com o código 1001 (001001, 01001): informe o código como está cadastrado.")),
+             qPrintable(ambiguous.err));
+    QVERIFY(ambiguous.out.isEmpty());
+    const Result asStored = testsupport::runAuditoria(analytic + QStringList{"--product", "01001", "--csv", "-"});
+    QCOMPARE(asStored.exitCode, 0);
+    QCOMPARE(asStored.out, before.out);
 }
 
 void TestAuditoriaCli::movementTypeKind_data()

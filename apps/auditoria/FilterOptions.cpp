@@ -84,12 +84,13 @@ QString FilterOptions::read(const QCommandLineParser &parser, audit::AuditFilter
         return QStringLiteral("Almoxarifado inválido: %1 (use um número inteiro).").arg(parser.value(m_warehouse));
     if (!parseCode(parser.value(m_account), &f->account))
         return QStringLiteral("Conta estoque inválida: %1 (use um número inteiro).").arg(parser.value(m_account));
-    // The product as the window's field reads it: a number ("010001" is product 10001).
+    // The product by its number, as the reports show it ("010001" is product 10001, and a
+    // code stored with leading zeros, "09003", is product 9003); the run looks the digits up.
     static const QRegularExpression digits(QStringLiteral("^\\d{1,18}$"));
     const QString product = parser.value(m_product);
     if (!digits.match(product).hasMatch())
         return QStringLiteral("Produto inválido: %1 (use o código numérico).").arg(product);
-    f->product = QString::number(product.toULongLong());
+    f->product = product;
     if (f->from > f->to)
         return QStringLiteral("Período invertido: a data inicial (%1) é posterior à final (%2).")
             .arg(parser.value(m_from), parser.value(m_to));

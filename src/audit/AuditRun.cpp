@@ -72,20 +72,28 @@ void AuditRun::check()
     const AuditFilters &f = m_request.filters;
     checkCompany(f.company);
     m_problems.clear();
+    // A product is chosen by the number the reports show; the statements compare the code
+    // as stored ("09003" for 9003), so the run binds that.
+    const LookupResult product = lookUpProduct(f.product);
     if (!m_request.fromWindow) {
         TDataModule_Library::SetEmpresa(f.company);
-        const auto echoOf = [this](FilterField field, double code, const QString &codeShown) {
-            const LookupResult r = lookUp(field, code, qint64(m_request.filters.company));
+        const auto echoOf = [this](const LookupResult &r, const QString &codeShown) {
             if (!r.problem.isEmpty())
                 m_problems << r.problem;
             return codeShown + QStringLiteral(" - ") + r.label;
         };
+        const qint64 company = qint64(f.company);
         m_echo.empresa = companyText(f.company);
-        m_echo.almoxarifado = echoOf(FilterField::Almoxarifado, f.warehouse, codeText(f.warehouse));
-        m_echo.produto = echoOf(FilterField::Produto, f.product.toDouble(), f.product);
-        m_echo.contaEstoque = echoOf(FilterField::Conta, f.account, codeText(f.account));
+        m_echo.almoxarifado =
+            echoOf(lookUp(FilterField::Almoxarifado, f.warehouse, company), codeText(f.warehouse));
+        // The number the reports show (0 for all products).
+        m_echo.produto =
+            echoOf(product, product.found ? QString::number(product.storedCode.toULongLong()) : f.product);
+        m_echo.contaEstoque = echoOf(lookUp(FilterField::Conta, f.account, company), codeText(f.account));
         m_echo.periodo = periodText(f.from, f.to);
     }
+    if (product.found && !product.all)
+        m_request.filters.product = product.storedCode;
     m_checked = true;
 }
 

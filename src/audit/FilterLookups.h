@@ -30,12 +30,19 @@ struct LookupResult {
     bool found = false;   // the code names a row (and, for a warehouse, one of the company)
     QString label;        // the name label's text: the name, the "all" text or the not-found text
     QString problem;      // the message when the code is refused; empty otherwise
+    QString storedCode;   // a product found: its code as stored ("09003" for 9003)
 };
 
 // Looks `code` up in its table over the module's database ("Data_Base"). A warehouse is
 // also checked against `company` when that is not 0: a warehouse of another company reads
-// "< Todos >" with the message "Almoxarifado não pertence à Empresa!".
+// "< Todos >" with the message "Almoxarifado não pertence à Empresa!". A product is the one
+// the reports show by that number: its code is stored as text of digits, perhaps with
+// leading zeros ("09003" is product 9003); a code stored as the number itself comes first,
+// and a number that several codes with leading zeros read as is refused by name.
 LookupResult lookUp(FilterField field, double code, qint64 company = 0);
+// The product as typed (digits, perhaps with leading zeros): the code as typed when one is
+// stored so, else the product of that number as above. Text that is not digits is not found.
+LookupResult lookUpProduct(const QString &typed);
 
 // The company of a warehouse; 0 when there is no such warehouse.
 qint64 warehouseCompany(double warehouse);

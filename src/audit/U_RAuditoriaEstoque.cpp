@@ -333,7 +333,11 @@ void TF_RAuditoriaEstoque::bcontaClick(QObject *Sender)
 // names, texts and messages as every run's filter echo.
 void TF_RAuditoriaEstoque::verificaCodigo(audit::FilterField campo, TNumEdit *numero, QLabel *rotulo)
 {
-    const audit::LookupResult r = audit::lookUp(campo, numero->Value(), empresaSelecionada());
+    // A product by the digits of its field: a code stored with leading zeros is chosen by
+    // the number the reports show, or as stored.
+    const audit::LookupResult r = campo == audit::FilterField::Produto
+                                      ? audit::lookUpProduct(numero->text())
+                                      : audit::lookUp(campo, numero->Value(), empresaSelecionada());
     rotulo->setText(r.label);
     if (r.problem.isEmpty() || !audit::filterLookup(campo).windowWarns)
         return;

@@ -84,6 +84,32 @@ QStringList AuditFixtureDatabases::databaseArgs(const QString &engine) const
     return {QStringLiteral("--postgres"), pgConninfo()};
 }
 
+void AuditFixtureDatabases::execute(const QString &engine, const QStringList &statements) const
+{
+    if (engine == QLatin1String("sqlite")) {
+        std::string err;
+        sqlite3 *lite = erpdb::sqlite::open(m_sqlite.path().toStdString(), false, erpdb::sqlite::kDefaultUser, &err);
+        if (!lite) throw std::runtime_error("SQLite fixture: " + err);
+        try {
+            run(QStringLiteral("SQLITE"), lite, statements);
+        } catch (...) {
+            sqlite3_close(lite);
+            throw;
+        }
+        sqlite3_close(lite);
+        return;
+    }
+    PGconn *pg = PQconnectdb(pgConninfo().toUtf8().constData());
+    try {
+        if (PQstatus(pg) != CONNECTION_OK) throw std::runtime_error(PQerrorMessage(pg));
+        run(QStringLiteral("POSTGRES"), pg, statements);
+    } catch (...) {
+        PQfinish(pg);
+        throw;
+    }
+    PQfinish(pg);
+}
+
 bool AuditFixtureDatabases::attachTo(db::Database &base, const QString &engine) const
 {
     const bool sqlite = engine == QLatin1String("sqlite");

@@ -47,6 +47,9 @@ public:
     // The auditoria options that choose the database of `engine` ("sqlite" or
     // "postgres"); empty for PostgreSQL without the test server.
     QStringList databaseArgs(const QString &engine) const;
+    // Runs `statements` on the database of `engine` over a connection of its own (a change
+    // of the fixture for one case, undone by the case). Throws db::Error.
+    void execute(const QString &engine, const QStringList &statements) const;
 
 private:
     void closeConnections();
