@@ -1,6 +1,9 @@
 // The stock audit statements on the demo data give the same rows, figure for figure, on
 // SQLite and on PostgreSQL; the outputs auditoria writes of them are the same bytes.
 #include "audit/AuditStatements.h"
+#include "audit/statements/StatementPieces.h"
+#include "db/Figure.h"
+#include "db/RowFingerprint.h"
 #include "db/Database.h"
 #include "db/Query.h"
 #include "support/AuditoriaProgram.h"
@@ -23,6 +26,8 @@ private slots:
     void sameRows();
     void sameOutputs_data();
     void sameOutputs();
+    void averageCostOnBothEngines_data();
+    void averageCostOnBothEngines();
 
 private:
     QByteArray csv(const QString &alias, bool synthetic, const audit::AuditFilters &f);
@@ -173,6 +178,38 @@ void TestAuditCrossEngine::sameOutputs()
         QCOMPARE(sheets[0][i], sheets[1][i]);
     QCOMPARE(fingerprints[0].size(), 64);
     QCOMPARE(fingerprints[0], fingerprints[1]);
+}
+
+void TestAuditCrossEngine::averageCostOnBothEngines_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("weight");
+    QTest::addColumn<QString>("quotient");   // exact
+    // The exact quotient ends in a 5 at the ninth decimal; SQLite's binary quotient falls
+    // on the other side of that half than the binary number nearest to it.
+    QTest::newRow("a half at the ninth decimal") << "17680.072662" << "701.568" << "25.200796875";
+    QTest::newRow("a negative half") << "-87071.7212926" << "4642.88" << "-18.753816875";
+    QTest::newRow("a weight of a few grams") << "13.94739572" << "0.0004" << "34868.4893";
+    QTest::newRow("no weight") << "12.5" << "0.0000001" << "0";
+}
+
+// An average cost on each engine is the exact quotient as the nearest binary number,
+// written as every figure is.
+void TestAuditCrossEngine::averageCostOnBothEngines()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, weight);
+    QFETCH(QString, quotient);
+    const QString expected = db::csvCell(db::Value(db::roundedFigure(quotient.toDouble())));
+    for (const QString &alias : {QStringLiteral("cross_sqlite"), QStringLiteral("cross_pg")}) {
+        db::Query q(alias);
+        q.setRoundedFigures(true);
+        q.setSql(QStringLiteral("select %1 media from (select %2 valor, %3 peso) x")
+                     .arg(audit::statements::averageCost(QStringLiteral("valor"), QStringLiteral("peso")), value, weight));
+        q.open();
+        QVERIFY2(db::csvCell(q.field(0).value()) == expected,
+                 qPrintable(alias + QStringLiteral(": ") + db::csvCell(q.field(0).value()) + QStringLiteral(" instead of ") + expected));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestAuditCrossEngine)

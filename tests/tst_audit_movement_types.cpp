@@ -492,7 +492,9 @@ void TestAuditMovementTypes::materialWithoutPrincipalKeepsEveryProduct()
         const auto &row = reconciled.first();
         COMPARE_FIGURE(row.value(QStringLiteral("peso_final")).toDouble(), 30.0, alias + QStringLiteral(": conciliação"));
         QCOMPARE(row.value(QStringLiteral("produtos_por_entrada")).toDouble(), 2.0);
-        QCOMPARE(row.value(QStringLiteral("achados")).toText(), QStringLiteral("SALDO_AUSENTE ENTRADA_COMPARTILHADA"));
+        // The missing balance needs action; the shared entry is an explanation, apart.
+        QCOMPARE(row.value(QStringLiteral("achados")).toText(), QStringLiteral("SALDO_AUSENTE"));
+        QCOMPARE(row.value(QStringLiteral("explicacoes")).toText(), QStringLiteral("ENTRADA_COMPARTILHADA"));
     }
 }
 

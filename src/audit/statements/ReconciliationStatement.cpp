@@ -229,9 +229,11 @@ QStringList statementConciliacao(Engine engine)
     }
     // The value at stake of a pair that needs action: its difference less the movements at
     // the period's edge, which explain their part of it, at the closing average cost (a
-    // pair without a recorded balance on the last day has no difference to value).
+    // pair without a recorded balance on the last day has no difference to value). Rounded
+    // as the outputs show it, so that the run's sums of it add up the shown figures and
+    // come out the same on both engines.
     out << QStringLiteral("select a.*, case when quantidade_achados > 0")
-        << QStringLiteral("            then abs(coalesce((diferenca_peso - coalesce(peso_fora_do_periodo, 0)) * custo_medio_final, 0.0))")
+        << QStringLiteral("            then round(abs(coalesce((diferenca_peso - coalesce(peso_fora_do_periodo, 0)) * custo_medio_final, 0.0)), 8)")
         << QStringLiteral("            else 0.0 end valor_a_corrigir")
         << QStringLiteral("  from (select c.*, %1 quantidade_achados, %2 quantidade_explicacoes from com_achados c) a")
                .arg(actions.join(QStringLiteral(" + ")), explanations.join(QStringLiteral(" + ")))

@@ -119,7 +119,8 @@ QStringList measureTotals(const Dialect &d, const QStringList &measures)
 
 QString averageCost(const QString &value, const QString &weight)
 {
-    return QStringLiteral("case when abs(%2) < 0.0000005 then 0.0 else round(%1, 8) / round(%2, 8) end").arg(value, weight);
+    return QStringLiteral("case when abs(%2) < 0.0000005 then 0.0 else round(round(%1, 8) / round(%2, 8), 12) end")
+        .arg(value, weight);
 }
 
 } // namespace audit::statements

@@ -55,7 +55,10 @@ QString movementCost(const Dialect &d);
 // 1e-15, so "0" is tested at a millionth of a unit. Value and weight are divided as the
 // outputs show them, at eight decimals: over a small weight the digits beyond those,
 // where the engines' sums part (binary on SQLite, exact on PostgreSQL), would reach the
-// average's own eight.
+// average's own eight. The quotient is rounded to twelve decimals: PostgreSQL divides
+// exactly, so a quotient that ends in a 5 at the ninth decimal (17,680.072662 / 701.568 =
+// 25.200796875) is a half there and goes up, while SQLite's binary quotient falls just
+// below it; at twelve decimals both are that decimal.
 QString averageCost(const QString &value, const QString &weight);
 
 } // namespace audit::statements

@@ -229,7 +229,7 @@ select codigo_material, codigo_almoxarifado,
   from decisivo
  group by codigo_material, codigo_almoxarifado
 ), com_diferenca as (
-select r.*, case when abs(peso_final) < 0.0000005 then 0.0 else round(valor_final, 8) / round(peso_final, 8) end custo_medio_final, peso_final - peso_registrado diferenca_peso,
+select r.*, case when abs(peso_final) < 0.0000005 then 0.0 else round(round(valor_final, 8) / round(peso_final, 8), 12) end custo_medio_final, peso_final - peso_registrado diferenca_peso,
        case when r.entradas = 1 then q.listagens else 0 end produtos_por_entrada
   from par r
        left join produto_auditado q on q.codigo_material = r.codigo_material and q.primeiro_do_material = 1
@@ -245,7 +245,7 @@ select r.*, diferenca_peso * custo_medio_final diferenca_valor,
   from com_diferenca r
 ), com_totais as (
 select a.*, case when quantidade_achados > 0
-            then abs(coalesce((diferenca_peso - coalesce(peso_fora_do_periodo, 0)) * custo_medio_final, 0.0))
+            then round(abs(coalesce((diferenca_peso - coalesce(peso_fora_do_periodo, 0)) * custo_medio_final, 0.0)), 8)
             else 0.0 end valor_a_corrigir
   from (select c.*, achado_saldo_ausente + achado_diferenca + achado_negativo + achado_valor_sem_peso + achado_sem_custo quantidade_achados, achado_entrada_compartilhada + achado_fora_do_periodo quantidade_explicacoes from com_achados c) a
 ), com_resumo as (
