@@ -205,7 +205,10 @@ void TestAuditCrossEngine::averageCostOnBothEngines()
         db::Query q(alias);
         q.setRoundedFigures(true);
         q.setSql(QStringLiteral("select %1 media from (select %2 valor, %3 peso) x")
-                     .arg(audit::statements::averageCost(QStringLiteral("valor"), QStringLiteral("peso")), value, weight));
+                     .arg(audit::statements::averageCost(audit::statements::Dialect{audit::engineOfDriver(
+                                                                db::Database::byAlias(alias).driver())},
+                                                            QStringLiteral("valor"), QStringLiteral("peso")),
+                          value, weight));
         q.open();
         QVERIFY2(db::csvCell(q.field(0).value()) == expected,
                  qPrintable(alias + QStringLiteral(": ") + db::csvCell(q.field(0).value()) + QStringLiteral(" instead of ") + expected));

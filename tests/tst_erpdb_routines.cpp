@@ -274,6 +274,8 @@ private slots:
     void sqliteMissingFilesAreErrors();
     void sqliteCompensatedSumKeepsInfinity_data();
     void sqliteCompensatedSumKeepsInfinity();
+    void sqliteDecimalRound_data();
+    void sqliteDecimalRound();
 
 private:
     void addEngines();
@@ -830,6 +832,36 @@ void TstErpdbRoutines::sqliteCompensatedSumKeepsInfinity()
         QCOMPARE(v.toDouble(), sum);
     else
         QVERIFY(qAbs(v.toDouble() - sum) < 1e-15);
+}
+
+void TstErpdbRoutines::sqliteDecimalRound_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QString>("result");   // the decimal whose nearest binary number it is; "null"; a type name
+    // SQLite's binary quotient 17680.072662 / 701.568 lies just below the exact 25.200796875.
+    QTest::newRow("back to the decimal") << "arredonda(17680.072662 / 701.568, 12)" << "25.200796875";
+    QTest::newRow("an exact half goes up") << "arredonda(2.5, 0)" << "3";
+    QTest::newRow("a negative half goes down") << "arredonda(-2.5, 0)" << "-3";
+    QTest::newRow("eight decimals") << "arredonda(0.1 + 0.2, 8)" << "0.3";
+    QTest::newRow("an integer comes back as a real") << "typeof(arredonda(5, 2))" << "real";
+    QTest::newRow("beyond the digits a double has") << "arredonda(123456789012345.6, 3)" << "123456789012345.6";
+    QTest::newRow("null") << "arredonda(null, 2)" << "null";
+}
+
+// The stand-in's round, as PostgreSQL rounds an exact decimal.
+void TstErpdbRoutines::sqliteDecimalRound()
+{
+    QFETCH(QString, call);
+    QFETCH(QString, result);
+    const db::Value v = session(kSqlite).scalar(QStringLiteral("select ") + call);
+    if (result == QLatin1String("null")) {
+        QVERIFY(v.isNull());
+    } else if (v.type() == db::FieldType::Text) {
+        QCOMPARE(v.toText(), result);
+    } else {
+        QCOMPARE(v.type(), db::FieldType::Float);
+        QCOMPARE(v.toDouble(), result.toDouble());   // the very binary number
+    }
 }
 
 QTEST_GUILESS_MAIN(TstErpdbRoutines)

@@ -1,5 +1,7 @@
 #include "SqliteCompensatedSum.h"
 
+#include "platform/db/Figure.h"
+
 #include <cmath>
 
 namespace erpdb::sqlite {
@@ -61,7 +63,23 @@ void value(sqlite3_context *ctx)
         sqlite3_result_double(ctx, std::isfinite(a->sum) ? a->sum + a->compensation : a->sum);
 }
 
+void decimalRound(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    sqlite3_result_double(ctx, db::roundedToDecimals(sqlite3_value_double(argv[0]), sqlite3_value_int(argv[1])));
+}
+
 } // namespace
+
+bool registerDecimalRound(sqlite3 *db, std::string *error)
+{
+    if (sqlite3_create_function(db, "arredonda", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, decimalRound, nullptr,
+                                nullptr) == SQLITE_OK)
+        return true;
+    if (error) *error = std::string("Não foi possível registrar o arredondamento: ") + sqlite3_errmsg(db);
+    return false;
+}
 
 bool registerCompensatedSum(sqlite3 *db, std::string *error)
 {

@@ -82,7 +82,8 @@ bool prepare(sqlite3 *db, const std::string &folder, const std::string &user, bo
     for (const auto &schema : schemas())
         if (!exec(db, "PRAGMA " + schema + ".mmap_size = " + kMmapSize, error)) return false;
     return createSessionState(db, user.empty() ? kDefaultUser : user, error) && registerRoutines(db, error) &&
-           registerCompensatedSum(db, error) && registerTextRoutines(db, error);
+           registerCompensatedSum(db, error) && registerDecimalRound(db, error) &&
+           registerTextRoutines(db, error);
 }
 
 // The one-row table that statements select constants from.

@@ -54,7 +54,7 @@ QStringList statementRelatorioAnalitico(Engine engine)
         << QStringLiteral("       %1 over w saldo_valor,").arg(d.sum(QStringLiteral("peso * valor_unitario")))
         << QStringLiteral("       %1 over w saldo_peso,").arg(d.sum(QStringLiteral("peso")))
         << QStringLiteral("       %1 saldo_valor_medio,")
-               .arg(averageCost(d.sum(QStringLiteral("peso * valor_unitario")) + QStringLiteral(" over w"),
+               .arg(averageCost(d, d.sum(QStringLiteral("peso * valor_unitario")) + QStringLiteral(" over w"),
                                 d.sum(QStringLiteral("peso")) + QStringLiteral(" over w")))
         << QStringLiteral("       row_number() over w exibir_produto")
         << QStringLiteral("  from movimento_valorizado")

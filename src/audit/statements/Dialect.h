@@ -92,6 +92,12 @@ struct Dialect {
         return pg() ? QStringLiteral("(abs(%1) = 'Infinity' or %1 = 'NaN')").arg(x)
                     : QStringLiteral("abs(%1) = 9e999").arg(x);
     }
+    // A number rounded to `decimals` as PostgreSQL rounds an exact decimal (SQLite: the
+    // stand-in's arredonda, which its own round would give several times slower).
+    QString round(const QString &x, int decimals) const
+    {
+        return QStringLiteral("%1(%2, %3)").arg(pg() ? QStringLiteral("round") : QStringLiteral("arredonda"), x).arg(decimals);
+    }
     // Inner join in the written order. SQLite's planner, left to itself, drives some
     // sources from the unfiltered dimension tables and builds temporary indexes on the
     // movement tables; its CROSS JOIN keeps the order in which a statement is written.

@@ -201,7 +201,7 @@ QStringList statementConciliacao(Engine engine)
         // An entry item of the pair was listed under every listed product of its material.
         << QStringLiteral("), com_diferenca as (")
         << QStringLiteral("select r.*, %1 custo_medio_final, peso_final - peso_registrado diferenca_peso,")
-               .arg(averageCost(QStringLiteral("valor_final"), QStringLiteral("peso_final")))
+               .arg(averageCost(d, QStringLiteral("valor_final"), QStringLiteral("peso_final")))
         << QStringLiteral("       case when r.entradas = 1 then q.listagens else 0 end produtos_por_entrada")
         << QStringLiteral("  from par r")
         << QStringLiteral("       left join produto_auditado q on q.codigo_material = r.codigo_material and q.primeiro_do_material = 1")

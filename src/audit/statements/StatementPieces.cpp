@@ -117,10 +117,10 @@ QStringList measureTotals(const Dialect &d, const QStringList &measures)
     return totals;
 }
 
-QString averageCost(const QString &value, const QString &weight)
+QString averageCost(const Dialect &d, const QString &value, const QString &weight)
 {
-    return QStringLiteral("case when abs(%2) < 0.0000005 then 0.0 else round(round(%1, 8) / round(%2, 8), 12) end")
-        .arg(value, weight);
+    return QStringLiteral("case when abs(%1) < 0.0000005 then 0.0 else %2 end")
+        .arg(weight, d.round(d.round(value, 8) + QStringLiteral(" / ") + d.round(weight, 8), 12));
 }
 
 } // namespace audit::statements

@@ -59,6 +59,6 @@ QString movementCost(const Dialect &d);
 // exactly, so a quotient that ends in a 5 at the ninth decimal (17,680.072662 / 701.568 =
 // 25.200796875) is a half there and goes up, while SQLite's binary quotient falls just
 // below it; at twelve decimals both are that decimal.
-QString averageCost(const QString &value, const QString &weight);
+QString averageCost(const Dialect &d, const QString &value, const QString &weight);
 
 } // namespace audit::statements

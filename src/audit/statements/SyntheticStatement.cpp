@@ -73,7 +73,7 @@ QStringList statementRelatorioSintetico(Engine engine)
             const QString peso = prefix + m + QStringLiteral("_peso");
             const QString valor = prefix + m + QStringLiteral("_valor");
             out << QStringLiteral("       %1, %2, %3 %4_cmp,")
-                       .arg(peso, valor, averageCost(valor, peso), prefix + m);
+                       .arg(peso, valor, averageCost(d, valor, peso), prefix + m);
         }
     }
     out << QStringLiteral("       row_number() over (partition by codigo_produto order by codigo_almoxarifado) exibir_produto")

@@ -6,7 +6,6 @@ namespace db {
 
 namespace {
 
-constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
 constexpr int kDecimals = 8;
 constexpr int kSignificant = 15;
 
@@ -26,20 +25,7 @@ int figureDecimals(double x)
 double roundedFigure(double x)
 {
     if (!std::isfinite(x) || std::fabs(x) >= 1e15) return x;
-    const double scale = kPowersOfTen[figureDecimals(x)];
-    // |x| * scale stays below 10^15, where halves are exact. When the product comes out as
-    // a half, its rounding error (exact through fma) tells on which side of it the exact
-    // product lies: only an exact half goes away from zero.
-    const double p = x * scale;
-    double n = std::round(p);
-    if (std::fabs(p - std::trunc(p)) == 0.5) {
-        const double error = std::fma(x, scale, -p);
-        if (error > 0) n = std::ceil(p);
-        else if (error < 0) n = std::floor(p);
-    }
-    // The quotient of an exact integer by an exact power of ten: the nearest binary number.
-    const double r = n / scale;
-    return r == 0 ? 0.0 : r;
+    return roundedToDecimals(x, figureDecimals(x));
 }
 
 } // namespace db

@@ -339,7 +339,7 @@ select codigo_produto, codigo_material, descricao_produto, codigo_grupo, nome_gr
        peso * valor_unitario total_movimento,
        soma_compensada(peso * valor_unitario) over w saldo_valor,
        soma_compensada(peso) over w saldo_peso,
-       case when abs(soma_compensada(peso) over w) < 0.0000005 then 0.0 else round(round(soma_compensada(peso * valor_unitario) over w, 8) / round(soma_compensada(peso) over w, 8), 12) end saldo_valor_medio,
+       case when abs(soma_compensada(peso) over w) < 0.0000005 then 0.0 else arredonda(arredonda(soma_compensada(peso * valor_unitario) over w, 8) / arredonda(soma_compensada(peso) over w, 8), 12) end saldo_valor_medio,
        row_number() over w exibir_produto
   from movimento_valorizado
 window w as (partition by codigo_produto order by data_saldo, operacao, ordem, codigo_almoxarifado, chave rows between unbounded preceding and current row)

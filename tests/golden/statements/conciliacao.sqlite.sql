@@ -370,7 +370,7 @@ select codigo_material, codigo_almoxarifado,
   from decisivo
  group by codigo_material, codigo_almoxarifado
 ), com_diferenca as (
-select r.*, case when abs(peso_final) < 0.0000005 then 0.0 else round(round(valor_final, 8) / round(peso_final, 8), 12) end custo_medio_final, peso_final - peso_registrado diferenca_peso,
+select r.*, case when abs(peso_final) < 0.0000005 then 0.0 else arredonda(arredonda(valor_final, 8) / arredonda(peso_final, 8), 12) end custo_medio_final, peso_final - peso_registrado diferenca_peso,
        case when r.entradas = 1 then q.listagens else 0 end produtos_por_entrada
   from par r
        left join produto_auditado q on q.codigo_material = r.codigo_material and q.primeiro_do_material = 1
