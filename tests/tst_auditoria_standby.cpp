@@ -116,7 +116,12 @@ void TestAuditoriaStandby::initTestCase()
     waited.start();
     while (answer(standbyDb, QStringLiteral("select to_regclass('talvo.marca_da_replica') is not null and "
                                             "pg_last_xact_replay_timestamp() is not null")) != QLatin1String("t")) {
-        QVERIFY2(waited.elapsed() < 60000, "the standby did not replay the primary's transaction");
+        if (waited.elapsed() >= 120000) {
+            QFile log(m_standbyDir + QStringLiteral("/server.log"));
+            log.open(QIODevice::ReadOnly);
+            QFAIL(qPrintable(QStringLiteral("the standby did not replay the primary's transaction; its log ends:\n") +
+                             QString::fromUtf8(log.readAll().right(3000))));
+        }
         QThread::msleep(100);
     }
 }
