@@ -204,6 +204,16 @@ void TestAuditoriaStandby::outputsNameTheStandbyAndItsLag()
     if (!kind.isEmpty()) args << QStringLiteral("--kind") << kind;
     const Result r = testsupport::runAuditoria(args);
     QVERIFY2(r.exitCode == 0 || (command == QLatin1String("reconcile") && r.exitCode == 3), qPrintable(r.err));
+    // The line that says what was written names the standby once, inside its own
+    // parentheses: "38 páginas gravadas em F (1212 linhas; réplica em espera ...)."
+    const QString written = command == QLatin1String("report") && output == QLatin1String("--pdf")
+                                ? QStringLiteral("gravadas? em %1 \\(\\d+ linhas?; réplica em espera %2, atraso [^()]*\\)\\.$")
+                                : QStringLiteral("gravadas? em %1 \\(réplica em espera %2, atraso [^()]*\\)\\.$");
+    QVERIFY2(QRegularExpression(written.arg(QRegularExpression::escape(file), QRegularExpression::escape(m_standbyServer)),
+                                QRegularExpression::MultilineOption)
+                 .match(r.err)
+                 .hasMatch(),
+             qPrintable(r.err));
 
     const QString property = QStringLiteral("réplica em espera (hot standby) %1, atraso de reprodução ").arg(m_standbyServer);
     const QRegularExpression echo(QStringLiteral("03/03/2026 a 31/03/2026 — réplica em espera %1, atraso de \\d")

@@ -143,11 +143,17 @@ int runToOutput(const audit::RunRequest &request, const OutputChoice &output, au
         *result = run.feed(*sink, [&](const QString &text) { progress.show(text); });
     }
     QTextStream err(stderr);
-    err << writtenLine(run, output, *result);
+    QString line = writtenLine(run, output, *result);
     // Rows read on a hot standby are as old as its replay: a CSV, which has no properties,
-    // is told about here.
-    if (!run.echo().replica.isEmpty()) err << " (" << run.echo().replica << ")";
-    err << "." << Qt::endl;
+    // is told about here. A line that already ends in parentheses ("(310 linhas)") takes
+    // it inside them.
+    if (const QString &replica = run.echo().replica; !replica.isEmpty()) {
+        if (line.endsWith(QLatin1Char(')')))
+            line.insert(line.size() - 1, QStringLiteral("; ") + replica);
+        else
+            line += QStringLiteral(" (%1)").arg(replica);
+    }
+    err << line << "." << Qt::endl;
     return kExitOk;
 }
 
