@@ -300,6 +300,7 @@ private slots:
     void footerKeepsItsLastRow_data();
     void footerKeepsItsLastRow();
     void groupOutlineEntriesTakeTheirText();
+    void groupThatPrintsNothingHasNoOutlineEntry();
     void memoLinesBreakAsQtBreaksThem_data();
     void memoLinesBreakAsQtBreaksThem();
     void textIndexCountsEveryHit_data();
@@ -1465,6 +1466,26 @@ void TestReportEngine::groupOutlineEntriesTakeTheirText()
             entries << QStringLiteral("%1:%2:%3").arg(e.level).arg(e.page).arg(e.text);
     QCOMPARE(entries, (QStringList{"0:1:Página 1", "1:1:P1 - linha 1.1", "1:1:P2 - linha 2.1", "0:2:Página 2",
                                    "1:2:P3 - linha 3.1"}));
+}
+
+// A group none of whose bands print (its rows hidden, no header or footer) has no outline
+// entry: the next group's first row carries only that group's entry.
+void TestReportEngine::groupThatPrintsNothingHasNoOutlineEntry()
+{
+    MovementData data(MovementData::groups(3, 2));
+    ListReport list(data.query);
+    Group &g = list.r.addGroup(QStringLiteral("ppGroup1"), QStringLiteral("codigo_produto"));
+    g.header().setHeight(0);
+    g.footer().setHeight(0);
+    list.r.detail().beforePrint = [&](Band &b) {
+        b.setVisible(list.pipeline.value(QStringLiteral("codigo_produto")).toText() != QLatin1String("P2"));
+    };
+    const std::vector<Page> pages = generate(list.r);
+    QCOMPARE(pages.size(), size_t(1));
+    QStringList entries;
+    for (const OutlineEntry &e : pages[0].outline)
+        entries << QStringLiteral("%1:%2:%3@%4").arg(e.level).arg(e.page).arg(e.text).arg(unitsToMm(e.top), 0, 'f', 1);
+    QCOMPARE(entries, (QStringList{"0:1:Página 1@0.0", "1:1:P1@30.0", "1:1:P3@40.0"}));
 }
 
 // The page text index counts every occurrence (case-insensitive, never across two texts)

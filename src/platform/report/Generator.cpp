@@ -187,6 +187,10 @@ void Generator::endGroup(size_t index)
 {
     Group &group = *m_groups[index];
     emitBody(group.footer());
+    // A group that printed nothing (its rows hidden, no header or footer) has nowhere to
+    // point to: its entry, and those of groups inside it, go instead of landing on the
+    // next group's first row.
+    std::erase_if(m_pendingOutline, [&](const OutlineEntry &e) { return e.level > int(index); });
     if (m_keptGroup == &group)
         flushKept();
     if (index == 0)
