@@ -6,7 +6,6 @@
 #include "Report.h"
 #include "io/DiskSpace.h"
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -22,11 +21,9 @@ PrinterDevice::~PrinterDevice()
     if (!m_painter.isActive())
         return;
     // The print stopped half way (a failure, a cancel): the job is aborted where the
-    // printer allows it, and a file it was writing is removed rather than left cut short.
+    // printer allows it.
     m_printer.abort();
     m_painter.end();
-    if (m_printer.outputFormat() == QPrinter::PdfFormat && !m_printer.outputFileName().isEmpty())
-        QFile::remove(m_printer.outputFileName());
 }
 
 void PrinterDevice::page(Page &&page)
@@ -44,10 +41,7 @@ void PrinterDevice::page(Page &&page)
             throw Error(QStringLiteral("Não foi possível iniciar a impressão na impressora \"%1\".")
                             .arg(m_printer.printerName()));
     } else if (!m_printer.newPage()) {
-        const QString refused = QStringLiteral("A impressora recusou uma nova página.");
-        if (!outputFile().isEmpty())
-            fileFailed(refused);
-        throw Error(refused);
+        throw Error(QStringLiteral("A impressora recusou uma nova página."));
     }
     ++m_printed;
     const double scale = deviceScale(m_printer.resolution());
@@ -63,33 +57,6 @@ void PrinterDevice::finish()
     if (m_printed == 0)
         throw Error(QStringLiteral("Nenhuma página do relatório está no intervalo escolhido."));
     m_painter.end();
-    // Qt's PDF writer says nothing of a last write that failed: a file cut short ends
-    // without the trailer's "%%EOF".
-    const QString file = outputFile();
-    if (file.isEmpty() || !QFileInfo(file).isFile())   // a FIFO or a device is not read back
-        return;
-    QFile written(file);
-    const bool complete = written.open(QIODevice::ReadOnly) && written.size() > 0 &&
-                          written.seek(qMax<qint64>(0, written.size() - 64)) && written.readAll().contains("%%EOF");
-    written.close();
-    if (!complete) {
-        QFile::remove(file);
-        fileFailed(QStringLiteral("A impressão no arquivo \"%1\" ficou incompleta e foi removida.").arg(file));
-    }
-}
-
-QString PrinterDevice::outputFile() const
-{
-    return m_printer.outputFormat() == QPrinter::PdfFormat ? m_printer.outputFileName() : QString();
-}
-
-void PrinterDevice::fileFailed(const QString &message) const
-{
-    const QString file = outputFile();
-    if (io::isDiskFull(file))
-        throw Error(io::diskFullLead(file, QStringLiteral("gravar a impressão \"%1\"").arg(QFileInfo(file).fileName())) +
-                    QLatin1Char('\n') + message);
-    throw Error(message);
 }
 
 namespace {

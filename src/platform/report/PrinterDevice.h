@@ -12,7 +12,8 @@ namespace report {
 class Report;
 
 // Draws pages on a printer as they arrive, keeping those in the printer's page range.
-// Stays open over several generations (copies printed one after another).
+// Stays open over several generations (copies printed one after another). A print to a
+// file never comes here: printReport writes it through the PDF writer.
 class PrinterDevice : public PageSink {
 public:
     explicit PrinterDevice(QPrinter &printer);
@@ -24,12 +25,6 @@ public:
     void setPagePrinted(std::function<void(int)> f) { m_pagePrinted = std::move(f); }
 
 private:
-    // The file a print to a PDF file writes; empty for a printer.
-    QString outputFile() const;
-    // Throws report::Error with `message`, led by "Disco cheio..." when the file's disk is
-    // full (Qt's PDF writer says no more than that a page was refused).
-    [[noreturn]] void fileFailed(const QString &message) const;
-
     QPrinter &m_printer;
     std::function<void(int)> m_pagePrinted;
     QPainter m_painter;
